@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <thread>
+
 using namespace velk;
 
 namespace {
@@ -32,9 +36,18 @@ protected:
         if (!tool_.isEmpty()) qputenv("XDG_DATA_HOME", previous_);
     }
 
-    ToolRun run(const QStringList& args) const
+    // fileSizeLimit > 0: the tool runs under that RLIMIT_FSIZE with SIGXFSZ ignored, as on a
+    // disk with that much room for any one file.
+    ToolRun run(const QStringList& args, rlim_t fileSizeLimit = 0) const
     {
         QProcess p;
+        if (fileSizeLimit > 0) {
+            p.setChildProcessModifier([fileSizeLimit] {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit limit{fileSizeLimit, fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), home_.path());
         p.setProcessEnvironment(env);
@@ -120,6 +133,11 @@ TEST_F(ToolTest, BadUsageExitsTwoAndWritesNothing)
         {"--suite"},
         {"--colour", "x", "list"},
         {"--suite", "a", "--standard", "b", "list"},
+        // Standard names become file names: these would land outside the intended one.
+        {"--standard", "..", "write", "k", "--int", "1"},
+        {"--standard", ".", "list"},
+        {"--standard", "../x", "list"},
+        {"--standard", "", "list"},
     };
     for (const QStringList& args : cases) {
         const ToolRun got = run(args);
@@ -127,6 +145,8 @@ TEST_F(ToolTest, BadUsageExitsTwoAndWritesNothing)
         EXPECT_TRUE(got.err.startsWith("velk-defaults: ")) << got.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(suiteFile(Defaults::kAppGroupSuite)));
+    EXPECT_FALSE(QFile::exists(suiteFile("velk")));
+    EXPECT_FALSE(QFile::exists(home_.path() + "/..sqlite"));
 }
 
 TEST_F(ToolTest, UnreadableSuiteIsReportedAndKept)
@@ -142,6 +162,79 @@ TEST_F(ToolTest, UnreadableSuiteIsReportedAndKept)
     EXPECT_EQ(run({"list"}).status, 3);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), junk);
+}
+
+// A suite with many rows, then pages of it overwritten: the tool reports the damage as errors
+// and never writes into the file.
+TEST_F(ToolTest, ADamagedFileIsAnErrorNotAShortList)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> pages; // 1-based, as SQLite counts them
+    };
+    for (const Case& c : {Case{"the roots of the table and its index", {2, 3}}, Case{"the last page", {-1}}}) {
+        const QString name = QStringLiteral("damaged.") + QString::number(c.pages.front());
+        // Written on a thread of its own: its connection closes when it ends, so every row is
+        // in the main file, not in a write-ahead log.
+        std::thread([&] {
+            auto suite = Defaults::suite(name);
+            ASSERT_TRUE(suite);
+            for (int i = 0; i < 300; ++i)
+                ASSERT_TRUE(suite->setString(QStringLiteral("key.%1").arg(i, 3, 10, QLatin1Char('0')), QString(300, QLatin1Char('v'))));
+        }).join();
+        const QString path = suiteFile(name);
+        ASSERT_FALSE(QFile::exists(path + "-wal"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 pageCount = file.size() / 4096;
+        ASSERT_GT(pageCount, 10);
+        for (int page : c.pages) {
+            file.seek((page > 0 ? page - 1 : pageCount + page) * 4096);
+            file.write(QByteArray(4096, char(0xA5)));
+        }
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray damaged = file.readAll();
+        file.close();
+
+        const ToolRun list = run({"--suite", name, "list"});
+        EXPECT_EQ(list.status, 3) << c.what;
+        EXPECT_TRUE(list.err.contains("cannot")) << list.err.toStdString();
+        const ToolRun write = run({"--suite", name, "write", "new", "--int", "1"});
+        EXPECT_EQ(write.status, 3) << c.what;
+        EXPECT_TRUE(write.err.contains("damaged")) << write.err.toStdString();
+        if (c.pages.front() == 2) {
+            EXPECT_EQ(run({"--suite", name, "read", "key.150"}).status, 3);
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), damaged) << c.what;
+        file.close();
+    }
+}
+
+// A value that does not fit on the disk: the write fails with a message and a non-zero exit,
+// and the file is unchanged.
+TEST_F(ToolTest, AWriteThatDoesNotFitFailsAndKeepsTheFile)
+{
+    const QString name = QStringLiteral("full");
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(run({"--suite", name, "write", QStringLiteral("k%1").arg(i), "--string", QString(1000, QLatin1Char('v'))}).status, 0);
+    QFile file(suiteFile(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    // Room for the shared-memory index (32 KiB) beside the file, not for the value's pages.
+    const rlim_t room = rlim_t(std::max<qsizetype>(before.size(), 32768));
+    const QString big(100000, QLatin1Char('b'));
+
+    const ToolRun got = run({"--suite", name, "write", "big", "--string", big}, room);
+    EXPECT_EQ(got.status, 3);
+    EXPECT_TRUE(got.err.contains("velk-defaults: cannot write big in " + suiteFile(name))) << got.err.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+    EXPECT_EQ(run({"--suite", name, "read", "big"}).status, 1);
+    EXPECT_EQ(run({"--suite", name, "read", "k39"}).out, QString(1000, QLatin1Char('v')) + "\n");
 }
 
 } // namespace

@@ -1,0 +1,133 @@
+#include "platform/view/Glow.h"
+
+#include <cmath>
+#include <vector>
+
+namespace velk::view::detail {
+
+QSizeF devicePixels(const QPaintDevice* dev)
+{
+    if (auto image = dynamic_cast<const QImage*>(dev)) return QSizeF(image->size());
+    return QSizeF(dev->width(), dev->height()) * dev->devicePixelRatioF();
+}
+
+void drawLayer(QPainter& painter, const QImage& image, QPointF deviceOffset)
+{
+    const QPaintDevice* dev = painter.device();
+    const qreal dpr = dev->devicePixelRatioF();
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(QRectF(deviceOffset / dpr, devicePixels(dev) / dpr), image, QRectF(image.rect()));
+    painter.restore();
+}
+
+namespace {
+
+// One box-blur pass along rows: the mean of the 2 * radius + 1 values around each, with
+// values past the ends counting as zero.
+void boxRows(const quint8* __restrict src, quint8* __restrict dst, int w, int h, int radius)
+{
+    // Fixed-point reciprocal: a division per pixel dominates otherwise. The largest sum times
+    // it stays below 255 << 24, inside 32 bits.
+    const quint32 inv = quint32((1u << 24) / unsigned(2 * radius + 1));
+    // The window enters the row until `enterEnd` and leaves it from `leaveStart`.
+    const int enterEnd = std::max(0, w - radius - 1), leaveStart = std::min(w, radius);
+    for (int y = 0; y < h; ++y) {
+        const quint8* s = src + size_t(y) * w;
+        quint8* d = dst + size_t(y) * w;
+        quint32 sum = 0;
+        for (int i = 0; i <= radius && i < w; ++i)
+            sum += s[i];
+        int i = 0;
+        for (; i < std::min(leaveStart, enterEnd); ++i) {
+            d[i] = quint8((sum * inv) >> 24);
+            sum += s[i + radius + 1];
+        }
+        for (; i < enterEnd; ++i) {
+            d[i] = quint8((sum * inv) >> 24);
+            sum += s[i + radius + 1];
+            sum -= s[i - radius];
+        }
+        for (; i < w; ++i) {
+            d[i] = quint8((sum * inv) >> 24);
+            if (i >= radius) sum -= s[i - radius];
+            if (i + radius + 1 < w) sum += s[i + radius + 1];
+        }
+    }
+}
+
+// The same along columns, a row at a time so the inner loops run over contiguous memory.
+void boxColumns(const quint8* __restrict src, quint8* __restrict dst, int w, int h, int radius,
+                std::vector<quint32>& sum)
+{
+    const quint32 inv = quint32((1u << 24) / unsigned(2 * radius + 1));
+    sum.assign(size_t(w), 0);
+    quint32* acc = sum.data();
+    for (int r = 0; r <= radius && r < h; ++r) {
+        const quint8* s = src + size_t(r) * w;
+        for (int x = 0; x < w; ++x)
+            acc[x] += s[x];
+    }
+    for (int y = 0; y < h; ++y) {
+        quint8* d = dst + size_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            d[x] = quint8((acc[x] * inv) >> 24);
+        if (y - radius >= 0) {
+            const quint8* out = src + size_t(y - radius) * w;
+            for (int x = 0; x < w; ++x)
+                acc[x] -= out[x];
+        }
+        if (y + radius + 1 < h) {
+            const quint8* in = src + size_t(y + radius + 1) * w;
+            for (int x = 0; x < w; ++x)
+                acc[x] += in[x];
+        }
+    }
+}
+
+} // namespace
+
+// Turns a painted layer into its glow: the coverage (alpha) blurred, three box blurs in each
+// direction approximating a Gaussian of standard deviation `sigma`, then filled with `color`.
+// Only the alpha is blurred because the glow is one colour: the colour channels would carry
+// the same shape at four times the work.
+void glow(QImage& img, const QColor& color, qreal sigma)
+{
+    const int w = img.width(), h = img.height();
+    const size_t count = size_t(w) * size_t(h);
+    thread_local std::vector<quint8> plane, scratch;
+    thread_local std::vector<quint32> sums;
+    plane.resize(count);
+    scratch.resize(count);
+    for (int y = 0; y < h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        quint8* a = plane.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            a[x] = quint8(qAlpha(line[x]));
+    }
+    if (sigma >= 0.3) {
+        const int box = std::max(1, int(std::lround(std::sqrt(4 * sigma * sigma + 1))));
+        const int radius = box / 2;
+        for (int k = 0; k < 3; ++k) {
+            boxRows(plane.data(), scratch.data(), w, h, radius);
+            boxColumns(scratch.data(), plane.data(), w, h, radius, sums);
+        }
+    }
+    // The premultiplied colour at every coverage, rounded as the painter's own blending does.
+    const QRgb premul = qPremultiply(color.rgba());
+    std::array<QRgb, 256> shade;
+    for (quint32 a = 0; a < 256; ++a) {
+        quint64 t = ((quint64(premul) | (quint64(premul) << 24)) & 0x00ff00ff00ff00ffull) * a;
+        t = (t + ((t >> 8) & 0x00ff00ff00ff00ffull) + 0x0080008000800080ull) >> 8;
+        t &= 0x00ff00ff00ff00ffull;
+        shade[a] = QRgb(quint32(t) | quint32(t >> 24));
+    }
+    for (int y = 0; y < h; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        const quint8* a = plane.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            line[x] = shade[a[x]];
+    }
+}
+
+} // namespace velk::view::detail
