@@ -1,0 +1,141 @@
+#include "app/screens/WidgetCard.h"
+
+#include "shared/look/Theme.h"
+#include "shared/look/ThemeStore.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <algorithm>
+
+namespace velk::app {
+
+namespace {
+
+constexpr qreal kCornerRadius = 14; // design points
+
+QColor toQColor(const Color& c) { return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a)); }
+
+} // namespace
+
+WidgetCard::WidgetCard(QSizeF designSize, ThemeSettings theme, Content content,
+                       std::optional<ThemeSettings::SurfaceStyle> surfaceOverride, QWidget* parent)
+    : QWidget(parent), designSize_(designSize), theme_(std::move(theme)), content_(std::move(content)),
+      surfaceOverride_(surfaceOverride)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+bool WidgetCard::systemDark()
+{
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+void WidgetCard::setTheme(const ThemeSettings& theme)
+{
+    if (theme == theme_) return;
+    theme_ = theme;
+    stale_ = true;
+    update();
+}
+
+QRectF WidgetCard::widgetRect() const
+{
+    const qreal u = scaleUnit();
+    const QSizeF s(designSize_.width() * u, designSize_.height() * u);
+    return QRectF(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), s);
+}
+
+qreal WidgetCard::scaleUnit() const
+{
+    if (!(designSize_.width() > 0) || !(designSize_.height() > 0)) return 0;
+    return std::max<qreal>(0, std::min(width() / designSize_.width(), height() / designSize_.height()));
+}
+
+bool WidgetCard::hasPreview() const
+{
+    auto* self = const_cast<WidgetCard*>(this);
+    if (!self->view_) self->view_ = content_ ? content_() : std::nullopt;
+    return view_->has_value();
+}
+
+void WidgetCard::ensurePicture()
+{
+    const QRectF rect = widgetRect();
+    const qreal ratio = devicePixelRatioF();
+    const bool dark = systemDark();
+    const QSize pixels = (rect.size() * ratio).toSize();
+    if (!stale_ && pixels == pictureSize_ && ratio == pictureRatio_ && dark == pictureDark_) return;
+    stale_ = false;
+    pictureSize_ = pixels;
+    pictureRatio_ = ratio;
+    pictureDark_ = dark;
+    picture_ = QImage();
+    tree_.reset();
+    if (!hasPreview() || pixels.isEmpty()) return;
+
+    ThemeSettings look = theme_;
+    if (surfaceOverride_) look.surface = *surfaceOverride_;
+    // The widget's root reads the look while it is laid out; the scope hands it this card's.
+    ThemeStore::PreviewScope scope(look);
+    view::Environment env;
+    env.colorScheme = dark ? view::ColorScheme::dark : view::ColorScheme::light;
+    tree_ = view::layout(**view_, rect.size(), env);
+    picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture_.setDevicePixelRatio(ratio);
+    picture_.fill(Qt::transparent);
+    QPainter p(&picture_);
+    p.setRenderHint(QPainter::Antialiasing);
+    view::paint(*tree_, p);
+}
+
+QImage WidgetCard::picture()
+{
+    ensurePicture();
+    return picture_;
+}
+
+QJsonObject WidgetCard::inspectTree()
+{
+    ensurePicture();
+    return tree_ ? view::inspect(*tree_) : QJsonObject();
+}
+
+void WidgetCard::paintEvent(QPaintEvent*)
+{
+    ensurePicture();
+    const QRectF rect = widgetRect();
+    if (rect.isEmpty()) return;
+    const qreal radius = kCornerRadius * scaleUnit();
+    const VelkTheme& resolved = VelkThemes::resolve(theme_.themeID, pictureDark_);
+
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(rect, radius, radius);
+    p.save();
+    p.setClipPath(shape);
+    if (picture_.isNull())
+        p.fillRect(rect, toQColor(resolved.bg));
+    else
+        p.drawImage(rect.topLeft(), picture_);
+    p.restore();
+    // The hairline stays one point wide at every scale.
+    p.setPen(QPen(toQColor(resolved.t.opacity(resolved.lineAlpha)), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+void WidgetCard::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+        stale_ = true;
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
+} // namespace velk::app
