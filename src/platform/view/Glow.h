@@ -3,7 +3,9 @@
 // need the painted pixels (shadow used as a glow, masks).
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <deque>
+#include <optional>
 
 namespace velk::view::detail {
 
@@ -54,11 +56,48 @@ private:
     qreal m_scale;
 };
 
+// Runs `draw` (a drawing within `bounds`, in the painter's coordinates) in bands of at most
+// `bandRows` device rows when it is taller than one. The raster engine hands a drawing of more
+// than about a hundred spans (a row has one to a few) to its worker threads, and waking them
+// costs more processor time than the rows themselves; the bands stay on the painting thread and
+// give the same pixels, since only whole rows are clipped. Turned painters and clipped ones
+// draw at once: their bands would be paths.
+template <class Draw>
+void inRowBands(QPainter& painter, const QRectF& bounds, int bandRows, Draw&& draw)
+{
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxScale || painter.hasClipping()) {
+        draw();
+        return;
+    }
+    const QRectF device = t.mapRect(bounds);
+    const int top = int(std::floor(device.top())) - 1, bottom = int(std::ceil(device.bottom())) + 1;
+    if (!(bottom - top > bandRows) || !(std::abs(device.top()) < 1e6 && std::abs(device.bottom()) < 1e6)) {
+        draw();
+        return;
+    }
+    const qreal dpr = painter.device()->devicePixelRatioF();
+    const qreal width = painter.device()->width();
+    const QTransform world = painter.worldTransform();
+    for (int y = top; y < bottom; y += bandRows) {
+        painter.save();
+        painter.resetTransform();
+        painter.setClipRect(QRectF(0, y / dpr, width, std::min(bandRows, bottom - y) / dpr));
+        painter.setWorldTransform(world);
+        draw();
+        painter.restore();
+    }
+}
+
 // Draws a layer over the painter's device, pixel for pixel, shifted by `deviceOffset` pixels.
-void drawLayer(QPainter& painter, const QImage& image, QPointF deviceOffset = {});
+// With `inked` (layer pixels outside it are clear), only the device pixels it reaches are drawn:
+// those are the same pixels, and a small layer scaled up to the device costs far less there.
+void drawLayer(QPainter& painter, const QImage& image, QPointF deviceOffset = {},
+               const std::optional<QRect>& inked = std::nullopt);
 
 // Turns a painted layer into its glow: the coverage blurred to about a Gaussian of standard
-// deviation `sigma` (in layer pixels), filled with `color`.
-void glow(QImage& img, const QColor& color, qreal sigma);
+// deviation `sigma` (in layer pixels), filled with `color`. Returns the box of the pixels left
+// with any coverage (empty when none are).
+QRect glow(QImage& img, const QColor& color, qreal sigma);
 
 } // namespace velk::view::detail
