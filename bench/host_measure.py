@@ -52,10 +52,11 @@ def place(count):
 
 
 def cpu_ms(pid):
-    """CPU time of the live threads, in ms, to the nanosecond the scheduler counts (the process's
-    utime + stime in /proc are in 10 ms ticks, a quarter of the Qt program's start). Threads that
-    ended are not counted: none of either program ends in its first seconds."""
-    return sum(ns for ns, _ in task_counters(pid).values()) / 1e6
+    """CPU time of the whole process, in ms, to the nanosecond the scheduler counts: the
+    process's CPU clock (clock_getcpuclockid) holds every thread's time, those that already
+    ended too. The process's user and system time in /proc come in 10 ms ticks, a quarter of
+    the Qt program's start."""
+    return time.clock_gettime_ns(((~pid) << 3) | 2) / 1e6
 
 
 def memory(pid):
@@ -86,16 +87,14 @@ def threads(pid):
     return len(os.listdir(f"/proc/{pid}/task"))
 
 
-def task_counters(pid):
-    """{tid: (cpu ns, context switches)} of the live threads."""
+def switches(pid):
+    """{tid: context switches} of the live threads."""
     out = {}
     for task in glob.glob(f"/proc/{pid}/task/*"):
         try:
-            with open(f"{task}/schedstat") as f:
-                ns = int(f.read().split()[0])
             with open(f"{task}/status") as f:
-                sw = sum(int(l.split()[1]) for l in f if l.startswith(("voluntary_ctxt", "nonvoluntary_ctxt")))
-            out[task.rsplit("/", 1)[1]] = (ns, sw)
+                out[task.rsplit("/", 1)[1]] = sum(
+                    int(l.split()[1]) for l in f if l.startswith(("voluntary_ctxt", "nonvoluntary_ctxt")))
         except (OSError, ValueError, IndexError):
             pass
     return out
@@ -140,9 +139,11 @@ def start_up(cmd):
 
 def idle(pids):
     """Samples every SAMPLE seconds over IDLE seconds: per process the CPU (ms), the separate
-    wall-clock seconds in which a thread woke, the CPU of the minute's refresh (ms, from just
-    before the whole minute to 2 s after it) and the fewest and most threads."""
-    last = {pid: task_counters(pid) for pid in pids}
+    wall-clock seconds in which a thread woke (or ran and ended), the CPU of the minute's
+    refresh (ms, from just before the whole minute to 2 s after it) and the fewest and most
+    threads."""
+    last = {pid: switches(pid) for pid in pids}
+    last_cpu = {pid: cpu_ms(pid) for pid in pids}
     r = {pid: dict(cpu=0.0, seconds=set(), refresh=0.0, tmin=threads(pid), tmax=threads(pid)) for pid in pids}
     begin = time.time()
     while time.time() - begin < IDLE:
@@ -150,18 +151,21 @@ def idle(pids):
         now = time.time()
         into_minute = now % 60
         for pid in pids:
-            cur = task_counters(pid)
-            d_ns = d_sw = 0
-            for tid, (ns, sw) in cur.items():
-                ns0, sw0 = last[pid].get(tid, (0, 0))
-                d_ns += ns - ns0
-                d_sw += sw - sw0
+            cur = switches(pid)
+            cpu = cpu_ms(pid)
+            d_ms = cpu - last_cpu[pid]
+            last_cpu[pid] = cpu
+            d_sw = 0
+            for tid, sw in cur.items():
+                d_sw += sw - last[pid].get(tid, 0)
             last[pid] = {**last[pid], **cur}
-            r[pid]["cpu"] += d_ns / 1e6
-            if d_sw > 0:
+            r[pid]["cpu"] += d_ms
+            # A thread that started and ended between two samples leaves no switch count,
+            # only its CPU time.
+            if d_sw > 0 or d_ms > 0:
                 r[pid]["seconds"].add(int(now))
             if into_minute < 2 + SAMPLE:
-                r[pid]["refresh"] += d_ns / 1e6
+                r[pid]["refresh"] += d_ms
             n = len(cur)
             r[pid]["tmin"] = min(r[pid]["tmin"], n)
             r[pid]["tmax"] = max(r[pid]["tmax"], n)
