@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
@@ -61,10 +62,16 @@ BENCHMARK(BM_DenseRootLayoutAndPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosec
 
 // The desktop host's road: a widget whose content changed (a new reading on every render)
 // laid out and painted as the host paints a tile, into a cleared image under the tile's
-// rounded clip. The readings come round only after a thousand renders.
+// rounded clip, with Qt's thread pool as the host sets it (one thread that stays: the raster
+// engine hands it the tall fills). The readings come round only after a thousand renders.
 void BM_DenseRootInHostTile(benchmark::State& state)
 {
     ThemeStore::save({QStringLiteral("green"), ThemeSettings::SurfaceStyle::solid});
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    const int expiry = pool->expiryTimeout();
+    pool->setMaxThreadCount(1);
+    pool->setExpiryTimeout(-1);
     constexpr qreal kCornerRadius = 20; // the host's tile corner at scale 1
     const QSizeF size(344, 344);
     const qreal dpr = qreal(state.range(0));
@@ -93,6 +100,8 @@ void BM_DenseRootInHostTile(benchmark::State& state)
         bench::renderOnce(render);
     bench::keepImage(image, "DenseRootInHostTile", dpr);
     bench::compareWithTextClock(state, size, dpr, render);
+    pool->setMaxThreadCount(threads);
+    pool->setExpiryTimeout(expiry);
 }
 BENCHMARK(BM_DenseRootInHostTile)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
