@@ -25,9 +25,10 @@ View denseContent(const WCtx& ctx, int reading = 42)
 {
     const qreal u = ctx.u;
     const WidgetPalette& pal = ctx.pal;
-    std::vector<DotBarChart::Bar> bars;
     const double values[] = {0.2, 0.55, 0.8, 0.35, 1.0, 0.65, 0.1};
     const char* days[] = {"M", "T", "W", "T", "F", "S", "S"};
+    std::vector<DotBarChart::Bar> bars;
+    bars.reserve(std::size(values));
     for (int i = 0; i < 7; ++i)
         bars.emplace_back(values[i], i == 4 ? std::optional<Color>(pal.accent) : std::nullopt, days[i]);
     auto small = [&](const char* s) {
