@@ -1,5 +1,8 @@
 #include "platform/desktop/DesktopEntries.h"
 
+#include "platform/core/FileSave.h"
+#include "platform/core/Log.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -7,6 +10,33 @@
 #include <QStandardPaths>
 
 namespace velk {
+
+namespace {
+
+// A desktop file is a few kilobytes; anything far larger is not one.
+constexpr qint64 kMaxEntryBytes = 256 * 1024;
+
+// Every folder of an id's path is a plain name: no "..", ".", or empty part that would step
+// out of the applications folder.
+bool staysInside(const QString& relativePath)
+{
+    for (const QString& part : relativePath.split(u'/'))
+        if (part.isEmpty() || part == u"." || part == u"..") return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<DesktopEntries::Entry> DesktopEntries::read(const QString& path)
+{
+    QString why;
+    const std::optional<QByteArray> text = readRegularFile(path, kMaxEntryBytes, &why);
+    if (!text) {
+        qCWarning(lcGeneral).noquote() << "desktop entry skipped:" << why;
+        return std::nullopt;
+    }
+    return parse(*text);
+}
 
 QString DesktopEntries::xdgHome(const char* variable, const QString& fallbackUnderHome)
 {
@@ -71,9 +101,7 @@ DesktopEntries::DesktopEntries(const QStringList& dirs)
         QDirIterator it(dir, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            QFile file(path);
-            if (file.size() > 256 * 1024 || !file.open(QIODevice::ReadOnly)) continue;
-            const std::optional<Entry> entry = parse(file.readAll());
+            const std::optional<Entry> entry = read(path);
             if (!entry) continue;
             QString id = QDir(dir).relativeFilePath(path);
             id.replace(u'/', u'-');
@@ -128,9 +156,7 @@ std::optional<QString> DesktopEntries::findApplication(const QStringList& words,
             // An earlier folder's file of the same id hides this one, even when it does not match.
             if (seen.contains(id)) continue;
             seen.insert(id);
-            QFile file(path);
-            if (file.size() > 256 * 1024 || !file.open(QIODevice::ReadOnly)) continue;
-            const std::optional<Entry> entry = parse(file.readAll());
+            const std::optional<Entry> entry = read(path);
             if (entry && !entry->hidden && !entry->exec.isEmpty() &&
                 (holds(entry->categories) || holds(entry->keywords)))
                 return id;
@@ -148,7 +174,7 @@ std::optional<QString> DesktopEntries::findFile(const QString& desktopId, const 
         QString rel = desktopId;
         while (true) {
             const QString path = dir + u'/' + rel;
-            if (QFile::exists(path)) return path;
+            if (staysInside(rel) && QFile::exists(path)) return path;
             const int dash = rel.indexOf(u'-');
             if (dash < 0) break;
             rel[dash] = u'/';

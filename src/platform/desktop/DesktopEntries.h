@@ -39,13 +39,17 @@ public:
     };
     // The [Desktop Entry] group of one file's text; nothing when it has no Name.
     static std::optional<Entry> parse(const QByteArray& text);
+    // The entry in the file at path, read as any file of the user's is (a regular file, never
+    // waited on, at most 256 KiB); nothing, with a warning in the log, when it cannot be.
+    static std::optional<Entry> read(const QString& path);
 
     // The id of the first shown, runnable application whose Categories or Keywords hold one of
     // `words` (compared without case), in folder order and then by id; nothing when none does.
     static std::optional<QString> findApplication(const QStringList& words,
                                                   const QStringList& dirs = applicationDirs());
 
-    // Path of the desktop file with this id ("org.example.App.desktop"), or nothing.
+    // Path of the desktop file with this id ("org.example.App.desktop") inside one of the
+    // folders, or nothing; an id that would lead out of them ("..-x.desktop") finds nothing.
     static std::optional<QString> findFile(const QString& desktopId, const QStringList& dirs = applicationDirs());
 
 private:

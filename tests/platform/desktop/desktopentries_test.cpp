@@ -1,6 +1,7 @@
 // Application names from desktop files, and starting the default application of a role.
 #include "platform/desktop/AppLauncher.h"
 #include "platform/desktop/DesktopEntries.h"
+#include "support/HostileFiles.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -102,4 +103,85 @@ TEST(AppLauncherTest, LaunchesTheDefaultMailClientInTheBackground)
     EXPECT_TRUE(AppLauncher::launch(*id));
     EXPECT_TRUE(velk::test::waitFor([&] { return QFile::exists(marker); }));
     EXPECT_FALSE(AppLauncher::launch("missing.desktop"));
+}
+
+TEST(AppLauncherTest, FilesThatAreNotPlainDesktopFilesAreRefusedWithoutWaiting)
+{
+    // A FIFO, a link to /dev/zero and an oversized file, each as a desktop entry and as the
+    // user's mimeapps.list: none is waited on or read without end, and the defaults of the
+    // system-wide list still count.
+    QTemporaryDir dir;
+    const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+    const QString userList = qEnvironmentVariable("XDG_CONFIG_HOME") + "/mimeapps.list";
+    const QByteArray configDirs = qgetenv("XDG_CONFIG_DIRS");
+    qputenv("XDG_CONFIG_DIRS", dir.path().toUtf8());
+    write(dir.path() + "/mimeapps.list", "[Default Applications]\ntext/calendar=plain.desktop\n");
+    write(apps + "/plain.desktop", "[Desktop Entry]\nName=Plain\nExec=true\n");
+    const QByteArray oversized =
+        "[Default Applications]\ntext/calendar=hostile.desktop\n[Desktop Entry]\nName=Big\nExec=true\nKeywords=Big;\n" +
+        QByteArray(1100 * 1024, '#');
+
+    QFile::remove(userList);
+    const auto makers = velk::test::hostileFileMakers(apps + "/hostile.desktop", oversized);
+    const auto listMakers = velk::test::hostileFileMakers(userList, oversized);
+    for (size_t i = 0; i < makers.size(); ++i) {
+        ASSERT_TRUE(makers[i]()) << i;
+        ASSERT_TRUE(listMakers[i]()) << i;
+        EXPECT_FALSE(DesktopEntries::read(apps + "/hostile.desktop").has_value()) << i;
+        QString error;
+        EXPECT_FALSE(AppLauncher::launch("hostile.desktop", &error)) << i;
+        EXPECT_TRUE(error.contains("hostile.desktop")) << error.toStdString();
+        EXPECT_EQ(AppLauncher::defaultApplication("text/calendar"), QStringLiteral("plain.desktop")) << i;
+        EXPECT_EQ(DesktopEntries({apps}).nameForWindowClass("hostile", "hostile"), std::nullopt) << i;
+        EXPECT_EQ(DesktopEntries::findApplication({"big"}, {apps}), std::nullopt) << i;
+        QFile::remove(apps + "/hostile.desktop");
+        QFile::remove(userList);
+    }
+    qputenv("XDG_CONFIG_DIRS", configDirs);
+}
+
+TEST(AppLauncherTest, DefaultIdsResolveOnlyInsideTheApplicationFolders)
+{
+    // An id is a file name whose dashes may stand for subfolders; none of its parts may step
+    // out of the folder, so a list naming such an id falls through to the next one listed.
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString apps = data + "/applications";
+    write(data + "/outside.desktop", "[Desktop Entry]\nName=Outside\nExec=true\n");
+    write(apps + "/sub/inside.desktop", "[Desktop Entry]\nName=Inside\nExec=true\n");
+    write(apps + "/good.desktop", "[Desktop Entry]\nName=Good\nExec=true\n");
+
+    EXPECT_EQ(DesktopEntries::findFile("..-outside.desktop", {apps}), std::nullopt);
+    EXPECT_EQ(DesktopEntries::findFile("sub-..-..-outside.desktop", {apps}), std::nullopt);
+    EXPECT_EQ(DesktopEntries::findFile(data + "/outside.desktop", {apps}), std::nullopt);
+    EXPECT_EQ(DesktopEntries::findFile("sub-inside.desktop", {apps}), apps + "/sub/inside.desktop");
+
+    const QString list = qEnvironmentVariable("XDG_CONFIG_HOME") + "/mimeapps.list";
+    write(list, "[Default Applications]\n"
+                "x-scheme-handler/a=..-outside.desktop;" +
+                    data.toUtf8() + "/outside.desktop;good.desktop;\n" + "x-scheme-handler/b=..-outside.desktop\n");
+    EXPECT_EQ(AppLauncher::defaultApplication("x-scheme-handler/a"), QStringLiteral("good.desktop"));
+    EXPECT_EQ(AppLauncher::defaultApplication("x-scheme-handler/b"), std::nullopt);
+    QFile::remove(list);
+}
+
+TEST(AppLauncherTest, AFailedStartIsReportedToTheCaller)
+{
+    const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+    write(apps + "/no-binary.desktop", "[Desktop Entry]\nName=Gone\nExec=velk-program-that-is-not-installed %u\n");
+    write(apps + "/no-exec.desktop", "[Desktop Entry]\nName=Nothing\n");
+    write(apps + "/bad-path.desktop", "[Desktop Entry]\nName=Gone\nExec=/nonexistent/bin/tool\n");
+    const struct {
+        const char* id;
+        const char* says;
+    } cases[] = {
+        {"no-binary.desktop", "velk-program-that-is-not-installed"},
+        {"bad-path.desktop", "/nonexistent/bin/tool"},
+        {"no-exec.desktop", "Exec"},
+        {"not-installed.desktop", "no such application"},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(AppLauncher::launch(c.id, &error)) << c.id;
+        EXPECT_TRUE(error.contains(c.says)) << c.id << ": " << error.toStdString();
+    }
 }
