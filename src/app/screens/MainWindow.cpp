@@ -6,6 +6,7 @@
 #include "app/screens/SecondaryText.h"
 #include "app/screens/SymbolIcon.h"
 #include "app/screens/ThemeView.h"
+#include "platform/core/Clock.h"
 #include "platform/view/Layout.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@ namespace {
 
 constexpr int kRoleKind = Qt::UserRole;
 constexpr int kRoleCategory = Qt::UserRole + 1;
+// Seconds in which a repeated "open" link for the same target starts nothing more.
+constexpr double kOpenRepeatGap = 3;
 
 // Four hard-edged quarters clockwise from the top: the themes' signature colours.
 QIcon themeWheelIcon()
@@ -233,6 +236,14 @@ void MainWindow::handleUrl(const QUrl& url)
     static const QStringList targets{QStringLiteral("weather"), QStringLiteral("calendar"),
                                      QStringLiteral("reminders")};
     if (!targets.contains(target) || !links_ || !links_->findApp || !links_->launchApp) return;
+    // One start per target within a few seconds, however many links arrive at once (a clock
+    // set back does not hold it up).
+    const Date now = Clock::now();
+    if (const auto last = lastOpen_.constFind(target); last != lastOpen_.cend()) {
+        const double since = now.secondsSince(*last);
+        if (since >= 0 && since < kOpenRepeatGap) return;
+    }
+    lastOpen_.insert(target, now);
     const std::optional<QString> app = links_->findApp(target);
     // With no such app installed, VELK stays where it is.
     if (!app || !links_->launchApp(*app)) return;

@@ -3,7 +3,9 @@
 // detail that shows the gallery of all widgets, of one category, or the theme screen. It also
 // answers the widgets' velkwidgets:// links and opens the notes sheet.
 #include "app/screens/WidgetCatalog.h"
+#include "platform/core/Date.h"
 
+#include <QHash>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -78,6 +80,8 @@ private:
     GalleryView* gallery_ = nullptr;
     ThemeView* themeView_ = nullptr;
     bool syncing_ = false;
+    // When each "open" target was last asked for: a burst of the same link starts one app.
+    QHash<QString, Date> lastOpen_;
 };
 
 } // namespace velk::app

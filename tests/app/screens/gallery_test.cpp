@@ -6,6 +6,7 @@
 #include "app/screens/MainWindow.h"
 #include "app/screens/WidgetCard.h"
 #include "platform/calendar/CalendarStore.h"
+#include "platform/core/Clock.h"
 #include "platform/timeline/WidgetCenter.h"
 #include "shared/look/ThemeStore.h"
 #include "support/WaitFor.h"
@@ -295,6 +296,8 @@ TEST(MainWindowUrls, OpenLinksStartTheUsersAppAndStepAside)
               "[Default Applications]\ntext/calendar=test-calendar.desktop\n");
     writeFile(apps + QStringLiteral("/test-calendar.desktop"), "[Desktop Entry]\nName=Calendar\nExec=true\n");
 
+    const Date start = Date::fromUnix(1'800'000'000);
+    ClockPin pin(start);
     Window w;
     QStringList launched;
     w.links.launchApp = [&](const QString& id) {
@@ -322,12 +325,50 @@ TEST(MainWindowUrls, OpenLinksStartTheUsersAppAndStepAside)
         EXPECT_EQ(w.window.selection(), SidebarItem::of(Category::battery)) << c.url;
     }
 
-    // An app that cannot be started leaves VELK where it is.
+    // An app that cannot be started leaves VELK where it is (asked for after the few seconds
+    // in which a repeated link starts nothing).
+    Clock::pin(start.addingSeconds(10));
     w.links.launchApp = [](const QString&) { return false; };
     w.window.showNormal();
     w.window.handleUrl(QUrl(QStringLiteral("velkwidgets://open/calendar")));
     EXPECT_FALSE(w.window.isMinimized());
     qputenv("XDG_DATA_DIRS", dataDirs);
+}
+
+TEST(MainWindowUrls, ABurstOfOpenLinksStartsEachAppOnce)
+{
+    // Hundreds of links in one go start each app once, without looking it up each time; the
+    // same link a few seconds later starts it again.
+    const Date start = Date::fromUnix(1'800'000'000);
+    ClockPin pin(start);
+    Window w;
+    int lookups = 0;
+    QStringList launched;
+    w.links.findApp = [&](const QString& target) {
+        ++lookups;
+        return std::optional<QString>(target + QStringLiteral(".desktop"));
+    };
+    w.links.launchApp = [&](const QString& id) {
+        launched << id;
+        return true;
+    };
+    for (int i = 0; i < 300; ++i) {
+        w.window.handleUrl(QUrl(QStringLiteral("velkwidgets://open/weather")));
+        w.window.handleUrl(QUrl(QStringLiteral("velkwidgets://open/calendar")));
+    }
+    EXPECT_EQ(launched, (QStringList{"weather.desktop", "calendar.desktop"}));
+    EXPECT_EQ(lookups, 2);
+
+    Clock::pin(start.addingSeconds(2));
+    w.window.handleUrl(QUrl(QStringLiteral("velkwidgets://open/weather")));
+    EXPECT_EQ(launched.size(), 2);
+    Clock::pin(start.addingSeconds(5));
+    w.window.handleUrl(QUrl(QStringLiteral("velkwidgets://open/weather")));
+    EXPECT_EQ(launched.size(), 3);
+    // A clock set back holds nothing up.
+    Clock::pin(start.addingSeconds(-60));
+    w.window.handleUrl(QUrl(QStringLiteral("velkwidgets://open/weather")));
+    EXPECT_EQ(launched.size(), 4);
 }
 
 TEST(Gallery, BannerFollowsConsentAndConnectAsksTheServices)
