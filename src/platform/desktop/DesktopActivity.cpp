@@ -1,113 +1,129 @@
 #include "platform/desktop/DesktopActivity.h"
 
-#include "platform/desktop/DesktopEntries.h"
+#include "platform/core/Log.h"
+#include "platform/desktop/ActivitySources.h"
+#include "platform/desktop/KWinActiveWindow.h"
 
-#include <QElapsedTimer>
-#include <QtGlobal>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/scrnsaver.h>
-
-#include <mutex>
+#include <QDBusMessage>
 
 namespace velk {
 
-namespace {
+namespace activity {
 
-class NoActivity final : public DesktopActivity {
-public:
-    std::optional<QString> frontmostApplicationName() override { return std::nullopt; }
-    double idleSeconds() override { return 0; }
-};
-
-// A window may vanish between two requests; Xlib's default handler would end the process.
-int ignoreXError(Display*, XErrorEvent*)
+QString ApplicationNames::displayName(const QString& instance, const QString& windowClass)
 {
-    return 0;
+    if (!entries_ || sinceScan_.elapsed() > 5 * 60 * 1000) {
+        entries_.emplace();
+        sinceScan_.start();
+    }
+    return entries_->displayName(instance, windowClass);
 }
 
-class X11Activity final : public DesktopActivity {
+bool hasOwner(const QDBusConnection& bus, const QString& service)
+{
+    if (!bus.isConnected()) return false;
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    ask << service;
+    const QDBusMessage reply = bus.call(ask, QDBus::Block, 1000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().first().toBool();
+}
+
+namespace {
+
+const QString kMutterService = QStringLiteral("org.gnome.Mutter.IdleMonitor");
+
+// GNOME tells the idle time only over D-Bus. The answer is asked for at each sample (twice a
+// minute) and waited for at most half a second, so a hung compositor holds nothing up long.
+class MutterIdle final : public DesktopActivity {
 public:
-    explicit X11Activity(Display* display) : display_(display)
-    {
-        static std::once_flag once;
-        std::call_once(once, [] { XSetErrorHandler(ignoreXError); });
-        root_ = DefaultRootWindow(display_);
-        activeAtom_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
-        int eventBase = 0, errorBase = 0;
-        hasScreenSaver_ = XScreenSaverQueryExtension(display_, &eventBase, &errorBase);
-    }
-    ~X11Activity() override { XCloseDisplay(display_); }
+    explicit MutterIdle(const QDBusConnection& bus) : bus_(bus) {}
 
-    std::optional<QString> frontmostApplicationName() override
-    {
-        const Window window = activeWindow();
-        if (window == None) return std::nullopt;
-        XClassHint hint{nullptr, nullptr};
-        if (!XGetClassHint(display_, window, &hint)) return std::nullopt;
-        const QString instance = QString::fromLocal8Bit(hint.res_name ? hint.res_name : "");
-        const QString windowClass = QString::fromLocal8Bit(hint.res_class ? hint.res_class : "");
-        if (hint.res_name) XFree(hint.res_name);
-        if (hint.res_class) XFree(hint.res_class);
-        if (instance.isEmpty() && windowClass.isEmpty()) return std::nullopt;
-        return entries().displayName(instance, windowClass);
-    }
-
+    std::optional<QString> frontmostApplicationName() override { return std::nullopt; }
     double idleSeconds() override
     {
-        if (!hasScreenSaver_) return 0;
-        XScreenSaverInfo* info = XScreenSaverAllocInfo();
-        if (!info) return 0;
-        double seconds = 0;
-        if (XScreenSaverQueryInfo(display_, root_, info)) seconds = double(info->idle) / 1000.0;
-        XFree(info);
-        return seconds;
+        const QDBusMessage ask =
+            QDBusMessage::createMethodCall(kMutterService, QStringLiteral("/org/gnome/Mutter/IdleMonitor/Core"),
+                                           kMutterService, QStringLiteral("GetIdletime"));
+        const QDBusMessage reply = bus_.call(ask, QDBus::Block, 500);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return 0;
+        bool ok = false;
+        const qulonglong ms = reply.arguments().first().toULongLong(&ok);
+        return ok ? double(ms) / 1000.0 : 0;
     }
 
 private:
-    Window activeWindow()
-    {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        Window window = None;
-        if (XGetWindowProperty(display_, root_, activeAtom_, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
-                               &data) == Success &&
-            data && type == XA_WINDOW && format == 32 && count == 1)
-            window = Window(*reinterpret_cast<unsigned long*>(data));
-        if (data) XFree(data);
-        return window;
-    }
+    QDBusConnection bus_;
+};
 
-    // Desktop files are read once, and again at most every five minutes, so a program
-    // installed while the app runs is named by its entry soon after.
-    const DesktopEntries& entries()
-    {
-        if (!entries_ || sinceScan_.elapsed() > 5 * 60 * 1000) {
-            entries_.emplace();
-            sinceScan_.start();
-        }
-        return *entries_;
-    }
+// The focused application from one source and the idle time from another (either may be
+// missing: then nothing, or 0).
+class CombinedActivity final : public DesktopActivity {
+public:
+    CombinedActivity(std::shared_ptr<DesktopActivity> focus, std::shared_ptr<DesktopActivity> idle)
+        : focus_(std::move(focus)), idle_(std::move(idle))
+    {}
 
-    Display* display_;
-    Window root_ = None;
-    Atom activeAtom_ = None;
-    bool hasScreenSaver_ = false;
-    std::optional<DesktopEntries> entries_;
-    QElapsedTimer sinceScan_;
+    std::optional<QString> frontmostApplicationName() override
+    {
+        return focus_ ? focus_->frontmostApplicationName() : std::nullopt;
+    }
+    double idleSeconds() override { return idle_ ? idle_->idleSeconds() : 0; }
+
+private:
+    std::shared_ptr<DesktopActivity> focus_;
+    std::shared_ptr<DesktopActivity> idle_;
 };
 
 } // namespace
 
+std::shared_ptr<DesktopActivity> openMutterIdle(const QDBusConnection& bus)
+{
+    if (!hasOwner(bus, kMutterService)) return nullptr;
+    return std::make_shared<MutterIdle>(bus);
+}
+
+} // namespace activity
+
 std::unique_ptr<DesktopActivity> DesktopActivity::system()
 {
-    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
-        if (Display* display = XOpenDisplay(nullptr)) return std::make_unique<X11Activity>(display);
-    return std::make_unique<NoActivity>();
+    std::shared_ptr<DesktopActivity> focus, idle;
+    const char* focusFrom = "nothing";
+    const char* idleFrom = "nothing";
+    // On a Wayland session XWayland sees only its own windows and its own input, so the
+    // compositor is asked first; X11 answers what it does not.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        activity::Offers offers;
+        const std::shared_ptr<DesktopActivity> wayland = activity::openWayland(&offers);
+        if (offers.focus) {
+            focus = wayland;
+            focusFrom = "the Wayland compositor";
+        }
+        if (offers.idle) {
+            idle = wayland;
+            idleFrom = "the Wayland compositor";
+        }
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!focus && (focus = KWinActiveWindow::start(bus))) focusFrom = "a KWin script";
+        if (!idle && (idle = activity::openMutterIdle(bus))) idleFrom = "GNOME's idle monitor";
+    }
+    if (!focus || !idle) {
+        if (const std::shared_ptr<DesktopActivity> x11 = activity::openX11()) {
+            if (!focus) {
+                focus = x11;
+                focusFrom = "X11";
+            }
+            if (!idle) {
+                idle = x11;
+                idleFrom = "X11";
+            }
+        }
+    }
+    qCInfo(lcGeneral) << "screen time: the focused application from" << focusFrom << "and the idle time from"
+                      << idleFrom;
+    return std::make_unique<activity::CombinedActivity>(std::move(focus), std::move(idle));
 }
 
 } // namespace velk

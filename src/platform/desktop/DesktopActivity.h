@@ -1,9 +1,14 @@
 #pragma once
 // What the user is doing at the desktop: the application in front and how long since the last
-// input. On an X11 session (or XWayland) the answers come from the EWMH active window and the
-// X screen saver extension; where neither can be asked (no display, a Wayland session without
-// XWayland) there is no application and the idle time is 0, so a screen-time sample credits
-// nothing.
+// input. Each comes from the first source the session offers:
+//   - on Wayland ($WAYLAND_DISPLAY), the compositor over a connection of our own: the focused
+//     window from the wlr foreign-toplevel protocol (sway and other wlroots compositors), the
+//     idle time from ext-idle-notify or KDE's idle protocol; on KWin the focused window from a
+//     KWin script; on GNOME the idle time from its idle monitor (D-Bus);
+//   - X11 ($DISPLAY, also XWayland): the EWMH active window and the screen saver extension.
+// Where none answers there is no application and the idle time is 0, so a screen-time sample
+// credits nothing. GNOME tells no program which of its Wayland windows has the focus: there
+// only XWayland's windows are seen.
 #include <QString>
 #include <memory>
 #include <optional>
@@ -19,7 +24,7 @@ public:
     // Seconds since the user last moved the pointer, clicked, scrolled or typed; 0 when unknown.
     virtual double idleSeconds() = 0;
 
-    // The session's activity: X11 when $DISPLAY can be opened, else one that knows nothing.
+    // The session's activity, from the sources above.
     static std::unique_ptr<DesktopActivity> system();
 };
 

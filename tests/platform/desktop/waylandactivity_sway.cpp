@@ -1,0 +1,106 @@
+// The focused application and idle time on a real Wayland compositor: a headless sway
+// (scripts/wayland-session runs this binary inside one), two plain Wayland windows of our own
+// and swaymsg to move the focus. XWayland is running too, so the X11 road is there and would
+// see neither window: what the test sees comes from the Wayland protocols.
+#include "platform/desktop/DesktopActivity.h"
+#include "support/WaitFor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using velk::DesktopActivity;
+
+namespace {
+
+class SwaySession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qEnvironmentVariableIsEmpty("SWAYSOCK"))
+            GTEST_SKIP() << "needs a sway session (run through scripts/wayland-session)";
+        swaymsg_ = QStandardPaths::findExecutable("swaymsg");
+        ASSERT_FALSE(swaymsg_.isEmpty());
+    }
+    void TearDown() override
+    {
+        for (auto& w : windows_) {
+            w->terminate();
+            w->waitForFinished(5000);
+        }
+    }
+
+    // A window with this app id, once sway has mapped it.
+    void openWindow(const QString& appId)
+    {
+        auto& w = windows_.emplace_back(std::make_unique<QProcess>());
+        w->setProcessChannelMode(QProcess::ForwardedChannels);
+        w->start(QStringLiteral(VELK_WAYLAND_WINDOW), {appId});
+        ASSERT_TRUE(w->waitForStarted());
+        ASSERT_TRUE(velk::test::waitFor([&] { return tree().contains("\"app_id\": \"" + appId.toUtf8() + "\""); }))
+            << appId.toStdString();
+    }
+    bool sway(const QString& command)
+    {
+        QProcess p;
+        p.start(swaymsg_, {command});
+        return p.waitForFinished() && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    QByteArray tree()
+    {
+        QProcess p;
+        p.start(swaymsg_, {"-t", "get_tree"});
+        p.waitForFinished();
+        return p.readAllStandardOutput();
+    }
+
+    QString swaymsg_;
+    std::vector<std::unique_ptr<QProcess>> windows_;
+};
+
+} // namespace
+
+TEST_F(SwaySession, TheFocusedWindowNamesTheApplication)
+{
+    QFile entry(qEnvironmentVariable("XDG_DATA_HOME") + "/applications/org.example.Notepad.desktop");
+    QDir().mkpath(QFileInfo(entry).path());
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nName=Notepad\nExec=notepad\n");
+    entry.close();
+
+    const std::unique_ptr<DesktopActivity> activity = DesktopActivity::system();
+    openWindow("org.example.Notepad");
+    openWindow("org.example.Calculator");
+
+    ASSERT_TRUE(sway("[app_id=\"org.example.Notepad\"] focus"));
+    EXPECT_TRUE(velk::test::waitFor([&] { return activity->frontmostApplicationName() == u"Notepad"; }))
+        << activity->frontmostApplicationName().value_or("(none)").toStdString();
+    ASSERT_TRUE(sway("[app_id=\"org.example.Calculator\"] focus"));
+    // No desktop file: the app id itself.
+    EXPECT_TRUE(velk::test::waitFor(
+        [&] { return activity->frontmostApplicationName() == u"org.example.Calculator"; }));
+
+    // Both gone: nothing has the focus.
+    TearDown();
+    windows_.clear();
+    EXPECT_TRUE(velk::test::waitFor([&] { return activity->frontmostApplicationName() == std::nullopt; }));
+}
+
+TEST_F(SwaySession, NoInputForAWhileIsIdleTime)
+{
+    const std::unique_ptr<DesktopActivity> activity = DesktopActivity::system();
+    // The headless session has no input devices: from now on nobody types.
+    EXPECT_TRUE(velk::test::waitFor([&] { return activity->idleSeconds() >= 1.0; }));
+    const double idle = activity->idleSeconds();
+    EXPECT_TRUE(velk::test::waitFor([&] { return activity->idleSeconds() >= idle + 1.0; }));
+    EXPECT_LT(activity->idleSeconds(), 600.0);
+
+    // The pointer moves: idle no more.
+    ASSERT_TRUE(sway("seat - cursor move 10 10"));
+    EXPECT_TRUE(velk::test::waitFor([&] { return activity->idleSeconds() < 1.0; }));
+}
