@@ -15,7 +15,7 @@ namespace velk {
 namespace {
 
 // A mimeapps.list of a few hundred associations is a few kilobytes.
-constexpr qint64 kMaxMimeappsBytes = 1024 * 1024;
+constexpr qint64 kMaxMimeappsBytes = qint64{1024} * 1024;
 
 // The ids of the [Default Applications] line for a MIME type, in their order.
 QStringList defaultsIn(const QByteArray& text, const QString& mimeType)
@@ -29,7 +29,7 @@ QStringList defaultsIn(const QByteArray& text, const QString& mimeType)
             continue;
         }
         if (!inDefaults) continue;
-        const int eq = line.indexOf('=');
+        const qsizetype eq = line.indexOf('=');
         if (eq <= 0 || QString::fromUtf8(line.left(eq).trimmed()) != mimeType) continue;
         for (const QByteArray& id : line.mid(eq + 1).split(';'))
             if (!id.trimmed().isEmpty()) ids << QString::fromUtf8(id.trimmed());

@@ -12,7 +12,7 @@ namespace activity {
 
 QString ApplicationNames::displayName(const QString& instance, const QString& windowClass)
 {
-    if (!entries_ || sinceScan_.elapsed() > 5 * 60 * 1000) {
+    if (!entries_ || sinceScan_.elapsed() > qint64{5} * 60 * 1000) {
         entries_.emplace();
         sinceScan_.start();
     }

@@ -14,7 +14,7 @@ namespace velk {
 namespace {
 
 // A desktop file is a few kilobytes; anything far larger is not one.
-constexpr qint64 kMaxEntryBytes = 256 * 1024;
+constexpr qint64 kMaxEntryBytes = qint64{256} * 1024;
 
 // Every folder of an id's path is a plain name: no "..", ".", or empty part that would step
 // out of the applications folder.
@@ -74,7 +74,7 @@ std::optional<DesktopEntries::Entry> DesktopEntries::parse(const QByteArray& tex
             continue;
         }
         if (!inMain) continue;
-        const int eq = line.indexOf('=');
+        const qsizetype eq = line.indexOf('=');
         if (eq <= 0) continue;
         const QByteArray key = line.left(eq).trimmed();
         const QString value = QString::fromUtf8(line.mid(eq + 1).trimmed());
@@ -175,7 +175,7 @@ std::optional<QString> DesktopEntries::findFile(const QString& desktopId, const 
         while (true) {
             const QString path = dir + u'/' + rel;
             if (staysInside(rel) && QFile::exists(path)) return path;
-            const int dash = rel.indexOf(u'-');
+            const qsizetype dash = rel.indexOf(u'-');
             if (dash < 0) break;
             rel[dash] = u'/';
         }

@@ -94,8 +94,8 @@ std::unique_ptr<KWinActiveWindow> KWinActiveWindow::start(const QDBusConnection&
         self->path_.clear();
         return nullptr;
     }
-    self->watcher_ = new QDBusServiceWatcher(kKWinService, self->bus_, QDBusServiceWatcher::WatchForOwnerChange,
-                                             self.get());
+    self->watcher_ =
+        new QDBusServiceWatcher(kKWinService, self->bus_, QDBusServiceWatcher::WatchForOwnerChange, self.get());
     KWinActiveWindow* raw = self.get();
     connect(self->watcher_, &QDBusServiceWatcher::serviceOwnerChanged, raw,
             [raw](const QString&, const QString&, const QString& newOwner) {

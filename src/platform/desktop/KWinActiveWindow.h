@@ -38,7 +38,8 @@ public:
 
 public slots:
     // Called by the script: the class and instance of the window that now has the focus, both
-    // empty when none has.
+    // empty when none has. The bus's method name.
+    // NOLINTNEXTLINE(readability-identifier-naming)
     Q_SCRIPTABLE void Activated(const QString& resourceClass, const QString& resourceName);
 
 private:

@@ -186,7 +186,8 @@ void WaylandActivity::global(wl_registry* registry, uint32_t name, const char* i
             registry, name, &zwlr_foreign_toplevel_manager_v1_interface, std::min(version, kToplevelVersion)));
         zwlr_foreign_toplevel_manager_v1_add_listener(toplevels_, &managerListener, this);
     } else if (is(ext_idle_notifier_v1_interface) && !extIdle_) {
-        extIdle_ = static_cast<ext_idle_notifier_v1*>(wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1));
+        extIdle_ =
+            static_cast<ext_idle_notifier_v1*>(wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1));
     } else if (is(org_kde_kwin_idle_interface) && !kdeIdle_) {
         kdeIdle_ = static_cast<org_kde_kwin_idle*>(wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1));
     }
@@ -299,7 +300,8 @@ void WaylandActivity::pump()
 // The compositor went away (or closed our connection): from now on nothing is known.
 void WaylandActivity::breakDown()
 {
-    qCWarning(lcGeneral) << "screen time: lost the Wayland connection:" << qt_error_string(wl_display_get_error(display_));
+    qCWarning(lcGeneral) << "screen time: lost the Wayland connection:"
+                         << qt_error_string(wl_display_get_error(display_));
     broken_ = true;
     if (notifier_) notifier_->setEnabled(false);
     idleSince_.invalidate();

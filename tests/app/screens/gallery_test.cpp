@@ -74,7 +74,7 @@ public:
     QStringList added;
     QString answer = QStringLiteral("w1");
 public slots:
-    QString AddWidget(const QString& kind)
+    QString AddWidget(const QString& kind) // NOLINT(readability-identifier-naming): the bus's name
     {
         added << kind;
         return answer;

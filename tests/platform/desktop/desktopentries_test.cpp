@@ -119,7 +119,7 @@ TEST(AppLauncherTest, FilesThatAreNotPlainDesktopFilesAreRefusedWithoutWaiting)
     write(apps + "/plain.desktop", "[Desktop Entry]\nName=Plain\nExec=true\n");
     const QByteArray oversized =
         "[Default Applications]\ntext/calendar=hostile.desktop\n[Desktop Entry]\nName=Big\nExec=true\nKeywords=Big;\n" +
-        QByteArray(1100 * 1024, '#');
+        QByteArray(qsizetype{1100} * 1024, '#');
 
     QFile::remove(userList);
     const auto makers = velk::test::hostileFileMakers(apps + "/hostile.desktop", oversized);

@@ -107,7 +107,6 @@ int main(int argc, char** argv)
     xdg_toplevel_set_app_id(toplevel, argv[1]);
     xdg_toplevel_set_title(toplevel, argv[1]);
     wl_surface_commit(s.surface);
-    while (wl_display_dispatch(display) >= 0) {
-    }
+    while (wl_display_dispatch(display) >= 0) {}
     return 0;
 }

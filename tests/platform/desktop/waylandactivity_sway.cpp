@@ -14,6 +14,10 @@
 #include <memory>
 #include <vector>
 
+// Xlib's macros break Qt headers read after it.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 using velk::DesktopActivity;
 
 namespace {
@@ -33,6 +37,8 @@ protected:
             w->terminate();
             w->waitForFinished(5000);
         }
+        if (x11_) XCloseDisplay(x11_);
+        x11_ = nullptr;
     }
 
     // A window with this app id, once sway has mapped it.
@@ -44,6 +50,20 @@ protected:
         ASSERT_TRUE(w->waitForStarted());
         ASSERT_TRUE(velk::test::waitFor([&] { return tree().contains("\"app_id\": \"" + appId.toUtf8() + "\""); }))
             << appId.toStdString();
+    }
+    // An X11 window of this class on XWayland, once sway has mapped it.
+    void openX11Window(const char* instance, const char* windowClass)
+    {
+        if (!x11_) x11_ = XOpenDisplay(nullptr);
+        ASSERT_NE(x11_, nullptr) << "no XWayland display";
+        const Window w = XCreateSimpleWindow(x11_, DefaultRootWindow(x11_), 0, 0, 64, 64, 0, 0, 0);
+        XClassHint hint{const_cast<char*>(instance), const_cast<char*>(windowClass)};
+        XSetClassHint(x11_, w, &hint);
+        XMapWindow(x11_, w);
+        XFlush(x11_);
+        ASSERT_TRUE(velk::test::waitFor([&] {
+            return tree().contains(QByteArray("\"class\": \"") + windowClass + "\"");
+        })) << windowClass;
     }
     bool sway(const QString& command)
     {
@@ -60,6 +80,7 @@ protected:
     }
 
     QString swaymsg_;
+    Display* x11_ = nullptr;
     std::vector<std::unique_ptr<QProcess>> windows_;
 };
 
@@ -82,10 +103,14 @@ TEST_F(SwaySession, TheFocusedWindowNamesTheApplication)
         << activity->frontmostApplicationName().value_or("(none)").toStdString();
     ASSERT_TRUE(sway("[app_id=\"org.example.Calculator\"] focus"));
     // No desktop file: the app id itself.
-    EXPECT_TRUE(velk::test::waitFor(
-        [&] { return activity->frontmostApplicationName() == u"org.example.Calculator"; }));
+    EXPECT_TRUE(velk::test::waitFor([&] { return activity->frontmostApplicationName() == u"org.example.Calculator"; }));
+    // An XWayland window is one of the compositor's too, known by its WM_CLASS.
+    openX11Window("xterm", "XTerm");
+    ASSERT_TRUE(sway("[class=\"XTerm\"] focus"));
+    EXPECT_TRUE(velk::test::waitFor([&] { return activity->frontmostApplicationName() == u"XTerm"; }))
+        << activity->frontmostApplicationName().value_or("(none)").toStdString();
 
-    // Both gone: nothing has the focus.
+    // All gone: nothing has the focus.
     TearDown();
     windows_.clear();
     EXPECT_TRUE(velk::test::waitFor([&] { return activity->frontmostApplicationName() == std::nullopt; }));
