@@ -2,7 +2,11 @@
 // (scripts/wayland-session runs this binary inside one), two plain Wayland windows of our own
 // and swaymsg to move the focus. XWayland is running too, so the X11 road is there and would
 // see neither window: what the test sees comes from the Wayland protocols.
+#include "app/services/UsageTracker.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Defaults.h"
 #include "platform/desktop/DesktopActivity.h"
+#include "shared/data/activity/UsageLog.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
@@ -114,6 +118,29 @@ TEST_F(SwaySession, TheFocusedWindowNamesTheApplication)
     TearDown();
     windows_.clear();
     EXPECT_TRUE(velk::test::waitFor([&] { return activity->frontmostApplicationName() == std::nullopt; }));
+}
+
+TEST_F(SwaySession, TheTrackerCreditsTheFocusedWindow)
+{
+    velk::Defaults::shared().remove(velk::UsageLog::kKey);
+    std::unique_ptr<DesktopActivity> activity = DesktopActivity::system();
+    DesktopActivity* seen = activity.get(); // the tracker's from here on
+    velk::UsageTracker tracker(std::move(activity));
+    openWindow("org.example.Editor");
+    openWindow("org.example.Viewer");
+
+    velk::ClockPin pin(velk::Date::fromUnix(1796904000)); // 2026-12-10 12:00 UTC
+    ASSERT_TRUE(sway("[app_id=\"org.example.Editor\"] focus"));
+    ASSERT_TRUE(velk::test::waitFor([&] { return seen->frontmostApplicationName() == u"org.example.Editor"; }));
+    tracker.sample();
+    velk::Clock::pin(velk::Date::fromUnix(1796904000 + 20));
+    ASSERT_TRUE(sway("[app_id=\"org.example.Viewer\"] focus"));
+    ASSERT_TRUE(velk::test::waitFor([&] { return seen->frontmostApplicationName() == u"org.example.Viewer"; }));
+    tracker.sample();
+
+    const auto day = velk::UsageLog::load().days.value("2026-12-10");
+    EXPECT_EQ(day.value("org.example.Editor"), 30);
+    EXPECT_EQ(day.value("org.example.Viewer"), 20);
 }
 
 TEST_F(SwaySession, NoInputForAWhileIsIdleTime)
