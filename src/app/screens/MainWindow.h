@@ -61,6 +61,8 @@ public:
 
 signals:
     void settingsRequested();
+    // "Quit VELK" at the foot of the sidebar.
+    void quitRequested();
 
 private:
     void showDetail();
