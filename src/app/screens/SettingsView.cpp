@@ -54,7 +54,7 @@ QGroupBox* group(const QString& header, QWidget* parent, QFormLayout** form)
 // Picking the option already shown is no change: nothing is written and nothing runs, also
 // while the key is absent and the fallback shows.
 QComboBox* picker(const std::vector<Option>& options, Defaults store, const QString& key, qint64 fallback,
-                  std::function<void(qint64)> changed, const QString& label, QWidget* parent)
+                  const std::function<void(qint64)>& changed, const QString& label, QWidget* parent)
 {
     auto* box = new QComboBox(parent);
     box->setAccessibleName(label);

@@ -41,8 +41,8 @@ std::optional<WindowPlace> WindowPlace::kept(const QString& key)
 
 void WindowPlace::keep(const QString& key) const
 {
-    const QJsonObject o{{QStringLiteral("screen"), screen},          {QStringLiteral("x"), position.x()},
-                        {QStringLiteral("y"), position.y()},         {QStringLiteral("width"), size.width()},
+    const QJsonObject o{{QStringLiteral("screen"), screen},        {QStringLiteral("x"), position.x()},
+                        {QStringLiteral("y"), position.y()},       {QStringLiteral("width"), size.width()},
                         {QStringLiteral("height"), size.height()}, {QStringLiteral("maximized"), maximized}};
     const QString text = QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
     if (Defaults::standard().string(key) != text) Defaults::standard().setString(key, text);
@@ -54,7 +54,8 @@ bool WindowPlace::restore(QWidget* window, const QString& key)
     const std::optional<WindowPlace> place = kept(key);
     if (!place) return false;
     const QList<QScreen*> screens = QGuiApplication::screens();
-    const auto on = std::find_if(screens.begin(), screens.end(), [&](QScreen* s) { return s->name() == place->screen; });
+    const auto on =
+        std::find_if(screens.begin(), screens.end(), [&](QScreen* s) { return s->name() == place->screen; });
     // The screen it was on is gone: the window system places it, at the default size.
     if (on == screens.end()) return false;
     const QRect area = (*on)->availableGeometry();

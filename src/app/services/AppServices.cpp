@@ -88,7 +88,7 @@ void AppServices::restartStatsTimer()
         statsTimer_->deleteLater();
     }
     const qint64 seconds = Defaults::standard().integer(kPollSecondsKey);
-    const int intervalMs = seconds > 0 && seconds <= 24 * 3600 ? int(seconds * 1000) : 60'000;
+    const int intervalMs = seconds > 0 && seconds <= qint64{24} * 3600 ? int(seconds * 1000) : 60'000;
     MusicListener* music = collectors_.music;
     statsTimer_ = services::repeatQueued(this, intervalMs, [this, music] {
         reloadKinds(kSystemKinds, ReloadNotice::none);
@@ -155,7 +155,7 @@ bool AppServices::requestCalendarAccess()
     return CalendarAccess::setStatus(CalendarEntityType::event, CalendarAuthorizationStatus::fullAccess);
 }
 
-void AppServices::requestAccess(CalendarEntityType type, std::function<void(bool granted)> then)
+void AppServices::requestAccess(CalendarEntityType type, const std::function<void(bool granted)>& then)
 {
     if (!accessPrompt_) {
         then(type == CalendarEntityType::reminder ? requestRemindersAccess() : requestCalendarAccess());

@@ -68,7 +68,7 @@ private:
     void mediaSynced();
     // Asks (through the prompt when there is one), records the answer, then calls `then` with
     // whether full access was recorded.
-    void requestAccess(CalendarEntityType type, std::function<void(bool granted)> then);
+    void requestAccess(CalendarEntityType type, const std::function<void(bool granted)>& then);
 
     Collectors collectors_;
     bool remindersConnected_ = false;

@@ -108,8 +108,8 @@ TEST(Keyboard, TabReachesTheCardsArrowsMoveAndReturnSelects)
         Qt::Key key;
         size_t to;
     } moves[] = {
-        {Qt::Key_Right, 1}, {Qt::Key_Down, size_t(1 + columns)}, {Qt::Key_Left, size_t(columns)},
-        {Qt::Key_Up, 0},    {Qt::Key_Left, 0}, // the grid's edge: the focus stays
+        {Qt::Key_Right, 1}, {Qt::Key_Down, size_t(1 + columns)}, {Qt::Key_Left, size_t(columns)}, {Qt::Key_Up, 0},
+        {Qt::Key_Left, 0}, // the grid's edge: the focus stays
         {Qt::Key_Up, 0},
     };
     for (const auto& m : moves) {
@@ -167,8 +167,8 @@ TEST(Keyboard, ReturnPressesTheFocusedButtonAndShortcutsClose)
     Defaults::shared().remove(ExtrasStore::kHabitsKey);
 
     // Settings closes on Escape and on Ctrl+W.
-    for (const auto& [key, modifiers] :
-         {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers(Qt::NoModifier)}, std::pair{Qt::Key_W, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Escape, Qt::KeyboardModifiers(Qt::NoModifier)},
+                                         std::pair{Qt::Key_W, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
         a.app.openSettings();
         SettingsView* settings = a.app.settingsWindow();
         App::activate(settings);
@@ -200,7 +200,8 @@ TEST(Accessibility, EveryControlHasAName)
         EXPECT_TRUE(i->state().selectable);
     }
     WidgetGalleryCard* first = window->gallery()->visibleCards().front();
-    QAccessible::queryAccessibleInterface(first)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QAccessible::queryAccessibleInterface(first)->actionInterface()->doAction(
+        QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(first)->state().selected);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(window->searchField())->text(QAccessible::Name), "Search");
 

@@ -30,7 +30,10 @@ struct App {
     AppLinks links;
     VelkApp app{&links};
     int quits = 0;
-    App() { app.setQuitAction([this] { ++quits; }); }
+    App()
+    {
+        app.setQuitAction([this] { ++quits; });
+    }
 };
 
 void activate(QWidget* window)
