@@ -76,7 +76,8 @@ public:
     QStringList added;
     QString answer = QStringLiteral("w1");
 public slots:
-    QString AddWidget(const QString& kind)
+    // The interface's own method name, as the bus calls it.
+    QString AddWidget(const QString& kind) // NOLINT(readability-identifier-naming)
     {
         added << kind;
         return answer;
