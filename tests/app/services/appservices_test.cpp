@@ -45,7 +45,6 @@ protected:
     AppServices::Collectors collectors() { return {&usage, &music, &mail, &batteries, &location}; }
 
 public:
-
     QTemporaryDir dir;
     UsageTracker usage{std::make_unique<NoActivity>()};
     MusicListener music{new MusicPlayer()};
