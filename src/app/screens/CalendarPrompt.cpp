@@ -18,7 +18,7 @@ QString CalendarPrompt::question(CalendarEntityType type)
 QString CalendarPrompt::explanation(const QString& folder)
 {
     return QStringLiteral("VELK reads the .ics files in %1 (one folder per calendar) and shows what they hold in "
-                          "its widgets. Nothing is sent anywhere. You can change this later with Connect.")
+                          "its widgets. Nothing is sent anywhere. If you don't allow it, Connect asks again.")
         .arg(folder);
 }
 

@@ -204,8 +204,9 @@ void VelkApp::start(const Launch& launch)
     if (!launch.loginItem) {
         openMain();
     } else if (!trayAvailable) {
-        // Without a tray a login-item start would leave no way in: the window, out of the way.
-        openMain();
+        // Without a tray a login-item start would leave no way in: the window, out of the way
+        // (shown minimised from the start, never in front for a moment).
+        makeMain();
         main_->showMinimized();
     }
     if (!launch.urls.isEmpty()) openUrls(launch.urls);
@@ -288,6 +289,12 @@ void VelkApp::releaseClosedWindows()
 
 void VelkApp::openMain()
 {
+    makeMain();
+    bringForward(main_.get());
+}
+
+void VelkApp::makeMain()
+{
     if (!main_) {
         main_ = std::make_unique<MainWindow>(theme_.get(), links_, [](QWidget* parent, bool composing) {
             NotesManagerView::present(parent, composing);
@@ -299,7 +306,6 @@ void VelkApp::openMain()
         connect(main_.get(), &MainWindow::quitRequested, this, &VelkApp::quit);
         addQuitShortcut(main_.get());
     }
-    bringForward(main_.get());
 }
 
 void VelkApp::openSettings()

@@ -78,6 +78,8 @@ private:
     // Deletes the windows that are closed now (not merely hidden for a moment) and gives the
     // memory back.
     void releaseClosedWindows();
+    // The main window, built when there is none; not shown.
+    void makeMain();
     // Without a tray no window left open means no way back in: the app ends.
     void quitWhenNoWindowIsLeft();
     void keepMainPlace();
