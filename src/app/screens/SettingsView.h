@@ -45,6 +45,9 @@ public:
     QString mailFooter() const;
     QString versionText() const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void launchChanged(bool on);
     void focusChanged(qint64 minutes);
