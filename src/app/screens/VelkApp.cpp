@@ -16,6 +16,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFont>
@@ -28,6 +29,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -139,6 +141,19 @@ bool VelkApp::forwardToRunningInstance(const Launch& launch)
     }
     const QDBusMessage reply = bus.call(call, QDBus::Block, kDbusTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+VelkApp::Instance VelkApp::claimOrHandOver(const Launch& launch, int patienceMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (claimInstance()) return Instance::claimed;
+        if (forwardToRunningInstance(launch)) return Instance::handedOver;
+        if (waited.elapsed() >= patienceMs) return Instance::noAnswer;
+        // The holder may be ending (its name then comes free) or still starting up.
+        QThread::msleep(100);
+    }
 }
 
 VelkApp::VelkApp(AppLinks* links, QObject* parent)
