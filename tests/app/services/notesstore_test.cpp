@@ -1,8 +1,10 @@
 // The notes store: its operations, the file they leave, an unreadable file kept aside, a
-// failed write keeping the old file, and a kill -9 in the middle of saves.
+// failed write keeping the old file and list, no fallback folder, a planted link, and a kill -9
+// in the middle of saves.
 #include "app/services/NotesStore.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Coding.h"
+#include "support/FixtureServer.h"
 #include "support/HostileFiles.h"
 
 #include <QCoreApplication>
@@ -95,22 +97,24 @@ TEST_F(NotesStoreTest, SharedIdsAndNotesThatAreNotThere)
     EXPECT_TRUE(store.notes().isEmpty());
 }
 
-TEST_F(NotesStoreTest, AnUnreadableFileIsKeptAsideBeforeTheFirstSave)
+TEST_F(NotesStoreTest, AnUnreadableFileIsKeptAsideOnLoading)
 {
     const QByteArray old =
         R"([{"id":"8C2E1B4A-5D6F-4E3A-9B1C-2D3E4F5A6B7C","text":"keep me","edited":1}])"; // no "pinned"
     write(path, old);
     NotesStore store(path);
     EXPECT_TRUE(store.notes().isEmpty());
-    EXPECT_EQ(read(path), old); // loading writes nothing
-    EXPECT_EQ(store.keptAsidePath(), std::nullopt);
+    // Moved at once, so the sheet can say where before anything is added.
+    const QString aside =
+        path + ".unreadable-" + Date(800000000.5).toQDateTime().toLocalTime().toString("yyyyMMdd-HHmmss");
+    EXPECT_EQ(store.keptAsidePath(), aside);
+    EXPECT_EQ(read(aside), old);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_TRUE(store.problem().isEmpty());
 
     store.add("new");
     EXPECT_EQ(QJsonDocument::fromJson(read(path)).array().size(), 1);
-    const QString aside =
-        path + ".unreadable-" + Date(800000000.5).toQDateTime().toLocalTime().toString("yyyyMMdd-HHmmss");
     EXPECT_EQ(read(aside), old);
-    EXPECT_EQ(store.keptAsidePath(), aside);
     store.add("newer"); // only once
     EXPECT_EQ(QDir(dir.path()).entryList({"notes.json.unreadable-*"}).size(), 1);
 }
@@ -132,9 +136,70 @@ TEST_F(NotesStoreTest, AFailedWriteKeepsTheOldFileAndSaysSo)
     setrlimit(RLIMIT_FSIZE, &old);
 
     EXPECT_FALSE(store.lastSaveSucceeded());
+    EXPECT_TRUE(store.lastSaveError().contains(path)) << store.lastSaveError().toStdString();
     EXPECT_EQ(read(path), before);
-    EXPECT_EQ(store.notes().size(), 2);                           // the list in memory is the new one
+    // The list is what the file holds, not the note that was lost.
+    ASSERT_EQ(store.notes().size(), 1);
+    EXPECT_EQ(store.notes()[0].text, QStringLiteral("small"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no leftover temporary file
+
+    // The next change is saved and clears the failure.
+    store.add("again");
+    EXPECT_TRUE(store.lastSaveSucceeded());
+    EXPECT_TRUE(store.lastSaveError().isEmpty());
+    EXPECT_EQ(NotesStore(path).notes(), store.notes());
+}
+
+// Notes never fall back to a shared folder: without a container nothing is read from or
+// written to the temporary folder, and every change fails with the reason.
+TEST_F(NotesStoreTest, WithoutAContainerNothingIsReadOrWrittenInTheTemporaryFolder)
+{
+    velk::test::ScopedEnv data("XDG_DATA_HOME", (dir.path() + "/data").toUtf8());
+    velk::test::ScopedEnv tmp("TMPDIR", dir.path().toUtf8());
+    write(dir.path() + "/data", "a file where the data folder should be");
+    const QByteArray planted =
+        R"([{"id":"8C2E1B4A-5D6F-4E3A-9B1C-2D3E4F5A6B7C","text":"planted","edited":1,"pinned":false}])";
+    write(dir.path() + "/notes.json", planted);
+
+    EXPECT_EQ(NotesStore::fileURL(), std::nullopt);
+    NotesStore store;
+    EXPECT_TRUE(store.notes().isEmpty());
+    EXPECT_TRUE(store.path().isEmpty());
+    EXPECT_TRUE(store.problem().contains(dir.path() + "/data/velk/group/")) << store.problem().toStdString();
+    int changes = 0;
+    QObject::connect(&store, &NotesStore::notesChanged, [&] { ++changes; });
+    store.add("mine");
+    EXPECT_FALSE(store.lastSaveSucceeded());
+    EXPECT_EQ(store.lastSaveError(), store.problem());
+    EXPECT_TRUE(store.notes().isEmpty());
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(read(dir.path() + "/notes.json"), planted);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2); // the planted file and the blocker
+}
+
+// A link planted at the path is replaced by the new file; the file it named keeps its bytes and
+// its mode.
+TEST_F(NotesStoreTest, ALinkAtThePathIsReplacedNotWrittenThrough)
+{
+    const QString target = dir.path() + "/elsewhere.json";
+    const QByteArray theirs =
+        R"([{"id":"8C2E1B4A-5D6F-4E3A-9B1C-2D3E4F5A6B7C","text":"theirs","edited":1,"pinned":false}])";
+    write(target, theirs);
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(target, path));
+
+    NotesStore store(path);
+    store.add("mine");
+    EXPECT_TRUE(store.lastSaveSucceeded()) << store.lastSaveError().toStdString();
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(read(target), theirs);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(NotesStore(path).notes(), store.notes());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2); // no leftover temporary file
 }
 
 // Whatever sits at the path, loading neither waits on it nor reads it without end, and the
