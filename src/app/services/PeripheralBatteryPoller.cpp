@@ -120,6 +120,12 @@ std::vector<PeripheralBatteryPoller::Device> PeripheralBatteryPoller::readBlueto
             report += process.readAllStandardOutput();
             tooLarge = report.size() > kMaxReportBytes;
         }
+    } else {
+        // The tool ended on its own, perhaps leaving a child behind that holds its output; that
+        // child would otherwise live on, one more at every poll. While any member is alive the
+        // group's number cannot be given to another process, and with none left this finds no
+        // one: the tool was reaped only moments ago, far too soon for its number to come round.
+        ::kill(-group, SIGKILL);
     }
     if (tooLarge) {
         qCWarning(lcMedia) << "battery report larger than" << kMaxReportBytes << "bytes; no devices taken from it";

@@ -6,8 +6,8 @@
 // empty list, as does one whose report is larger than the cap. A level outside 0-100 is no
 // reading and is left out.
 //
-// The tool runs in a process group of its own, so that on the time-out a child it left holding
-// the output ends with it.
+// The tool runs in a process group of its own, so that a child it left holding the output
+// ends with it, on the time-out or when the tool itself ends.
 #include "shared/models/PowerRecords.h"
 
 #include <QJsonValue>
