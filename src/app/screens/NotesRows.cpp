@@ -148,8 +148,7 @@ void NoteRow::resizeEvent(QResizeEvent*)
     pin_->setGeometry(QRect(QPoint(pinX, NotesList::kRowPadding), button));
     const int textH = WrappedText::heightFor(note_.text, list_->textFont_, column);
     text_->setGeometry(0, NotesList::kRowPadding, column, textH);
-    edited_->setGeometry(0, NotesList::kRowPadding + textH + NotesList::kColumnSpacing, column,
-                         list_->editedHeight_);
+    edited_->setGeometry(0, NotesList::kRowPadding + textH + NotesList::kColumnSpacing, column, list_->editedHeight_);
 }
 
 NotesList::NotesList(const QString& emptyText, QWidget* parent) : QScrollArea(parent)
@@ -230,9 +229,9 @@ void NotesList::measure()
     };
     // The bar is needed when the rows overflow at the full width; a narrower column is never
     // shorter, so they overflow beside the bar too. Plainly too many rows skip the first try.
-    const int leastRow = std::max(QFontMetrics(textFont_).height() + kColumnSpacing + editedHeight_,
-                                  buttonSize_.height()) +
-                         2 * kRowPadding;
+    const int leastRow =
+        std::max(QFontMetrics(textFont_).height() + kColumnSpacing + editedHeight_, buttonSize_.height()) +
+        2 * kRowPadding;
     bool bar = kMarginTop + notes_.size() * qsizetype(leastRow) > outerHeight;
     int total = layOut(bar ? outerWidth - barWidth : outerWidth);
     if (!bar && total > outerHeight) {
@@ -294,9 +293,8 @@ void NotesList::placeRows()
     std::vector<qsizetype> unmatched;
     for (qsizetype i : wanted) {
         const NoteItem& n = notes_[i];
-        const auto same = std::find_if(reusable.begin(), reusable.end(), [&](NoteRow* r) {
-            return r->note_.id == n.id && r->note_.text == n.text;
-        });
+        const auto same = std::find_if(reusable.begin(), reusable.end(),
+                                       [&](NoteRow* r) { return r->note_.id == n.id && r->note_.text == n.text; });
         if (same == reusable.end()) {
             unmatched.push_back(i);
             continue;

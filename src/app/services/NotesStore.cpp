@@ -166,9 +166,7 @@ void NotesStore::change(const QList<NoteItem>& notes)
     // Saved first and taken only then: what is shown stays what the file holds, and a note
     // that did not reach the disk is never shown as if it had.
     lastSaveError_.clear();
-    if (path_.isEmpty())
-        lastSaveError_ = problem_;
-    else if (!moveUnreadableAside())
+    if (path_.isEmpty() || !moveUnreadableAside())
         lastSaveError_ = problem_;
     else
         save(notes, path_, &lastSaveError_);

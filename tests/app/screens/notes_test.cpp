@@ -56,17 +56,17 @@ public:
     {
         return aside.isEmpty() ? std::nullopt : std::optional<QString>(aside);
     }
-    QString lastSaveError() const override { return lastError; }
+    QString lastSaveError() const override { return lastError_; }
     QString problem() const override { return standing; }
 
 private:
     // As the store does: a change that is not saved is not taken.
     bool failed()
     {
-        lastError = standing.isEmpty() ? failWith : standing;
-        return !lastError.isEmpty();
+        lastError_ = standing.isEmpty() ? failWith : standing;
+        return !lastError_.isEmpty();
     }
-    QString lastError;
+    QString lastError_;
 };
 
 QList<NoteItem> numberedNotes(int count)

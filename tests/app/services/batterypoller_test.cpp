@@ -27,7 +27,7 @@ const QStringList kBatteryKinds{"velk.battery.devices", "velk.battery.ring", "ve
 
 QString script(const QTemporaryDir& dir, const QByteArray& body)
 {
-    const QString path = dir.path() + "/tool.sh";
+    QString path = dir.path() + "/tool.sh";
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write("#!/bin/sh\n" + body);

@@ -80,7 +80,7 @@ protected:
         Defaults::shared().remove(ClockFormat::kTimeFormatKey);
         QFile::remove(notesPath());
     }
-    ClockPin pin{kNow};
+    ClockPin pin_{kNow};
 };
 
 TEST_F(NotesWidgets, TheFileLivesInTheGroupContainer)

@@ -112,7 +112,7 @@ int run(const QStringList& args)
     }
     if (suite && standardApp) return usage(QStringLiteral("--suite and --standard exclude each other"));
     if (i >= args.size()) return usage(QStringLiteral("no command"));
-    const QString command = args[i++];
+    const QString& command = args[i++];
     const QStringList rest = args.mid(i);
 
     const auto expect = [&](qsizetype n) { return rest.size() == n; };
