@@ -31,6 +31,8 @@ public:
     void remove(const NoteItem& note) override { store_->remove(note); }
     void togglePin(const NoteItem& note) override { store_->togglePin(note); }
     std::optional<QString> keptAsidePath() const override { return store_->keptAsidePath(); }
+    QString lastSaveError() const override { return store_->lastSaveError(); }
+    QString problem() const override { return store_->problem(); }
 
 private:
     NotesStore* store_;
