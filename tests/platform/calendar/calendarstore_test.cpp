@@ -357,7 +357,10 @@ TEST_F(CalendarStoreTest, StoresShareOneParseUntilAFileChanges)
     // A change of the same size, by replacing the file as sync tools do, is seen at once.
     ASSERT_TRUE(replace("Dentist", "Doctor!"));
     EXPECT_EQ(dentist(), "Doctor!");
-    EXPECT_EQ(log.count(), 2 * onceParsed);
+    // Only that file is parsed again, and the one that could not be read is tried again: the
+    // other files' problems are not said twice.
+    EXPECT_GT(log.count(), onceParsed);
+    EXPECT_LT(log.count(), 2 * onceParsed) << "unchanged files were parsed again";
     // So are an edit in place to another size, a new file and a removed one.
     {
         QFile f(root + "/Personal/tomorrow.ics");
@@ -515,6 +518,53 @@ TEST(CalendarStoreCases, InstancesAndTheirLengths)
          "2027-11-06T00:00:00",
          "2027-11-09T00:00:00",
          {"2027-11-06T16:00:00Z/2027-11-07T19:00:00Z"}},
+        {"an empty text value drops that value, not the series",
+         "empty-values.ics",
+         "UTC",
+         "pills",
+         "2027-11-05T00:00:00",
+         "2027-11-06T00:00:00",
+         {"2027-11-05T08:00:00Z/2027-11-05T08:10:00Z"}},
+        {"a cancelled instance with an empty value stays cancelled",
+         "empty-values.ics",
+         "UTC",
+         "walk",
+         "2027-11-03T00:00:00",
+         "2027-11-06T00:00:00",
+         {"2027-11-03T12:00:00Z/2027-11-03T13:00:00Z", "2027-11-05T12:00:00Z/2027-11-05T13:00:00Z"}},
+        {"a bad date in a list of dates costs that date only",
+         "rdate-list.ics",
+         "UTC",
+         "tasting",
+         "2027-11-01T00:00:00",
+         "2027-11-06T00:00:00",
+         {"2027-11-02T18:00:00Z/2027-11-02T19:00:00Z", "2027-11-04T18:00:00Z/2027-11-04T19:00:00Z"}},
+        // Moved from 09:00 to 10:00 and shortened to half an hour from the 27th on; 10:00 stays
+        // 10:00 after the clocks go forward on the 28th. The 29th is cancelled by its own key.
+        {"an override for this and the future moves every later instance",
+         "this-and-future.ics",
+         "Europe/Berlin",
+         "choir",
+         "2027-03-25T00:00:00",
+         "2027-03-31T00:00:00",
+         {"2027-03-25T08:00:00Z/2027-03-25T09:00:00Z", "2027-03-26T08:00:00Z/2027-03-26T09:00:00Z",
+          "2027-03-27T09:00:00Z/2027-03-27T09:30:00Z", "2027-03-28T08:00:00Z/2027-03-28T08:30:00Z",
+          "2027-03-30T08:00:00Z/2027-03-30T08:30:00Z"}},
+        {"UNTIL in UTC keeps the instance at that moment, east of UTC",
+         "until-zone-by-name.ics",
+         "Europe/Berlin",
+         "night-shift",
+         "2027-10-31T00:00:00",
+         "2027-11-06T00:00:00",
+         {"2027-11-01T01:00:00Z/2027-11-01T02:00:00Z", "2027-11-02T01:00:00Z/2027-11-02T02:00:00Z",
+          "2027-11-03T01:00:00Z/2027-11-03T02:00:00Z"}},
+        {"UNTIL in UTC ends the series at that moment, west of UTC",
+         "until-zone-by-name.ics",
+         "America/New_York",
+         "late-call",
+         "2027-11-01T00:00:00",
+         "2027-11-06T00:00:00",
+         {"2027-11-02T00:00:00Z/2027-11-02T00:30:00Z", "2027-11-03T00:00:00Z/2027-11-03T00:30:00Z"}},
     };
     test::grantCalendarAccess();
     for (const auto& c : cases) {
@@ -550,6 +600,15 @@ TEST(IcsParser, BadInputIsSkippedPieceByPiece)
     EXPECT_EQ(parsed.reminders[0].todoIndex, 1);
     EXPECT_TRUE(parsed.events.empty());
     EXPECT_EQ(parsed.problems.size(), 2);
+
+    // Values that cannot be read are named and left out; their events stand.
+    QFile file(test::calendarCaseFile(QStringLiteral("empty-values.ics")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto empty = parseCalendarText(file.readAll());
+    EXPECT_EQ(empty.events.size(), 3u);
+    const QString said = empty.problems.join(QLatin1Char('\n'));
+    for (const char* property : {"DESCRIPTION", "LOCATION", "CLASS"})
+        EXPECT_TRUE(said.contains(QLatin1String(property))) << said.toStdString();
 }
 
 TEST(IcsTime, TzidForms)
