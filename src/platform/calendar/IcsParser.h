@@ -24,7 +24,7 @@
 
 namespace velk {
 
-constexpr qsizetype kMaxIcsLineBytes = 64 * 1024;
+constexpr qsizetype kMaxIcsLineBytes = qsizetype(64) * 1024;
 
 struct ParsedReminder {
     QString uid;       // empty when the file gives none

@@ -125,7 +125,7 @@ RuleCheck checkRule(const icalrecurrencetype& rule, QDate start)
             return out;
         }
         const qint64 unit = rule.freq == ICAL_HOURLY_RECURRENCE ? 3600 : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60 : 1;
-        out.perYear = int(std::min<qint64>(366 * 86400 / (unit * interval) + 1, 1 << 30));
+        out.perYear = int(std::min<qint64>(qint64(366) * 86400 / (unit * interval) + 1, 1 << 30));
         return out;
     }
 
