@@ -64,9 +64,9 @@ TEST(DayKeys, TheSameDayUnderEveryLocaleAndUnderTheDigitsOfAnEarlierBuild)
         EXPECT_EQ(ExtrasStore::storedHabits()->at(0).checkins, std::set<QString>{QStringLiteral("2026-12-12")});
 
         // The usage log: the earlier day and today's key are one day.
-        const QString log = QStringLiteral(R"({"days":{"%1":{"Mail":600},"2026-12-12":{"Mail":300,"Web":120}}})")
-                                .arg(c.earlierDay == QLatin1String("2026-12-12") ? QStringLiteral("2026-12-11")
-                                                                                  : c.earlierDay);
+        const QString log =
+            QStringLiteral(R"({"days":{"%1":{"Mail":600},"2026-12-12":{"Mail":300,"Web":120}}})")
+                .arg(c.earlierDay == QLatin1String("2026-12-12") ? QStringLiteral("2026-12-11") : c.earlierDay);
         suite.setData(UsageLog::kKey, log.toUtf8());
         const auto usage = UsageLog::snapshot(60);
         ASSERT_TRUE(usage);
