@@ -169,10 +169,10 @@ void BM_EventsOfADay(benchmark::State& state)
 }
 BENCHMARK(BM_EventsOfADay)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// The first read of the folder: every file listed and parsed.
+// The first read of the folder: every file listed and parsed, and the day's events worked out.
 void BM_FirstRead(benchmark::State& state)
 {
-    Vdir& v = vdir(true);
+    Vdir& v = vdir(state.range(0) != 0);
     for (auto _ : state) {
         state.PauseTiming();
         // A root of its own per read, so nothing parsed before is shared.
@@ -188,7 +188,7 @@ void BM_FirstRead(benchmark::State& state)
     }
     (void)v;
 }
-BENCHMARK(BM_FirstRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FirstRead)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
