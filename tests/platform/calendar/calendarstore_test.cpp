@@ -428,6 +428,7 @@ TEST_F(CalendarStoreTest, ReadersOnManyThreadsAgree)
     ASSERT_TRUE(QFile::remove(root + "/again.ics"));
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
+    threads.reserve(6);
     for (int t = 0; t < 6; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 5; ++i) {
