@@ -281,13 +281,12 @@ std::vector<ValueError> valueErrors(icalcomponent* c)
 // Names the first unreadable value among `vital` (the properties the item cannot be placed
 // without) and returns it; every other unreadable value is only named in `problems`, and the
 // item is read without it.
-std::optional<QString> vitalValueError(icalcomponent* c, std::initializer_list<const char*> vital, const QString& item,
+std::optional<QString> vitalValueError(icalcomponent* c, const QStringList& vital, const QString& item,
                                        QStringList& problems)
 {
     const std::vector<ValueError> errors = valueErrors(c);
     for (const ValueError& e : errors)
-        for (const char* name : vital)
-            if (e.property == QLatin1String(name)) return e.message;
+        if (vital.contains(e.property)) return e.message;
     for (const ValueError& e : errors)
         problems << QStringLiteral("%1: %2 (read without it)").arg(item, e.message);
     return std::nullopt;
@@ -324,7 +323,10 @@ void readCalendar(icalcomponent* calendar, ParsedCalendarFile& out, int& todoInd
             r.todoIndex = todoIndex++;
             r.uid = propertyText(c, ICAL_UID_PROPERTY);
             const QString item = describe("to-do", r.uid, r.todoIndex);
-            if (auto e = vitalValueError(c, {"DUE", "DTSTART"}, item, out.problems)) {
+            // The start places a to-do only when it has no due date of its own.
+            QStringList vital{QStringLiteral("DUE")};
+            if (!icalcomponent_get_first_property(c, ICAL_DUE_PROPERTY)) vital << QStringLiteral("DTSTART");
+            if (auto e = vitalValueError(c, vital, item, out.problems)) {
                 out.problems << QStringLiteral("%1: %2").arg(item, *e);
                 continue;
             }
@@ -358,7 +360,8 @@ void readCalendar(icalcomponent* calendar, ParsedCalendarFile& out, int& todoInd
             const QString item = describe("event", e.uid, e.eventIndex);
             // Without its instance's date, an override would show as an event of its own beside
             // the instance it was meant to replace.
-            if (auto err = vitalValueError(c, {"DTSTART", "RECURRENCE-ID"}, item, out.problems)) {
+            if (auto err = vitalValueError(c, {QStringLiteral("DTSTART"), QStringLiteral("RECURRENCE-ID")}, item,
+                                           out.problems)) {
                 out.problems << QStringLiteral("%1: %2").arg(item, *err);
                 continue;
             }

@@ -592,15 +592,20 @@ TEST(IcsParser, BadInputIsSkippedPieceByPiece)
     EXPECT_FALSE(parseCalendarText("BEGIN:VCALENDAR\nBEGIN:VTODO\nUID:x\n").ok);
     EXPECT_FALSE(parseCalendarText("BEGIN:VCARD\nFN:Someone\nEND:VCARD\n").ok);
 
+    // A to-do without a readable due date is left out; one whose start cannot be read stands on
+    // its due date.
     const auto parsed = parseCalendarText("BEGIN:VCALENDAR\nBEGIN:VTODO\nUID:a\nDUE:whenever\nEND:VTODO\n"
                                           "BEGIN:VTODO\nUID:b\nFOO;BAR=1:unknown but harmless\nEND:VTODO\n"
+                                          "BEGIN:VTODO\nUID:d\nDTSTART:soon\nDUE:20250307T120000Z\nEND:VTODO\n"
                                           "BEGIN:VEVENT\nUID:c\nSUMMARY:no start\nEND:VEVENT\nEND:VCALENDAR\n");
     ASSERT_TRUE(parsed.ok);
-    ASSERT_EQ(parsed.reminders.size(), 1u);
+    ASSERT_EQ(parsed.reminders.size(), 2u);
     EXPECT_EQ(parsed.reminders[0].uid, "b");
     EXPECT_EQ(parsed.reminders[0].todoIndex, 1);
+    EXPECT_EQ(parsed.reminders[1].uid, "d");
+    EXPECT_TRUE(parsed.reminders[1].due);
     EXPECT_TRUE(parsed.events.empty());
-    EXPECT_EQ(parsed.problems.size(), 2);
+    EXPECT_EQ(parsed.problems.size(), 3);
 
     // Values that cannot be read are named and left out; their events stand.
     QFile file(test::calendarCaseFile(QStringLiteral("empty-values.ics")));
