@@ -32,7 +32,7 @@ QString trimmedBlanks(const QString& text)
 
 std::vector<HabitItem> HabitsManagerView::storedHabits()
 {
-    return ExtrasStore::read<std::vector<HabitItem>>(ExtrasStore::kHabitsKey).value_or(HabitItem::samples());
+    return ExtrasStore::storedHabits().value_or(HabitItem::samples());
 }
 
 HabitsManagerView::HabitsManagerView(QWidget* parent)
