@@ -87,8 +87,8 @@ bool ShmBuffer::make(LayerDesktop& desktop, QSize pixels)
         return false;
     }
     wl_shm_pool* pool = wl_shm_create_pool(desktop.globals().shm, fd, int32_t(bytes));
-    buffer_ = wl_shm_pool_create_buffer(pool, 0, pixels.width(), pixels.height(), int32_t(stride),
-                                        WL_SHM_FORMAT_ARGB8888);
+    buffer_ =
+        wl_shm_pool_create_buffer(pool, 0, pixels.width(), pixels.height(), int32_t(stride), WL_SHM_FORMAT_ARGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);
     wl_buffer_add_listener(buffer_, &kBufferListener, this);
@@ -310,7 +310,8 @@ void LayerMenu::paint()
             const bool lit = int(i) == hovered_;
             if (lit) p.fillRect(row.adjusted(2, 0, -2, 0), palette.color(QPalette::Highlight));
             p.setPen(palette.color(lit ? QPalette::HighlightedText : QPalette::WindowText));
-            if (e.checked) p.drawText(QRect(row.left() + 8, row.top(), 20, row.height()), Qt::AlignVCenter, QStringLiteral("✓"));
+            if (e.checked)
+                p.drawText(QRect(row.left() + 8, row.top(), 20, row.height()), Qt::AlignVCenter, QStringLiteral("✓"));
             p.drawText(row.adjusted(28, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, e.text);
         }
     }
@@ -333,16 +334,13 @@ const zwlr_layer_surface_v1_listener kLayerSurfaceListener = {
         // Its output went away, or the compositor closed it: put it on another, after this
         // dispatch.
         auto* tile = static_cast<LayerTile*>(data);
-        QTimer::singleShot(0, tile, [tile] {
-            tile->outputGone(tile->output());
-        });
+        QTimer::singleShot(0, tile, [tile] { tile->outputGone(tile->output()); });
     },
 };
 } // namespace
 
 LayerTile::LayerTile(LayerDesktop& desktop, const Placement& placement, WidgetTimeline* timeline)
-    : Tile(placement, timeline), desktop_(&desktop), position_(placement.position),
-      shownAt_(placement.position)
+    : Tile(placement, timeline), desktop_(&desktop), position_(placement.position), shownAt_(placement.position)
 {
     paintTimer_.setSingleShot(true);
     paintTimer_.setInterval(0);
@@ -706,8 +704,8 @@ struct LayerDesktopEvents {
     static void axisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
     static void axisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
     static void axisValue120(void*, wl_pointer*, uint32_t, int32_t) {}
-    static constexpr wl_pointer_listener kPointer = {enter,      leave,    motion,       button,      axis,
-                                                     frame,      axisSource, axisStop,   axisDiscrete, axisValue120};
+    static constexpr wl_pointer_listener kPointer = {enter, leave,      motion,   button,       axis,
+                                                     frame, axisSource, axisStop, axisDiscrete, axisValue120};
 
     static void relativeMotion(void* data, zwp_relative_pointer_v1*, uint32_t, uint32_t, wl_fixed_t dx, wl_fixed_t dy,
                                wl_fixed_t, wl_fixed_t)
