@@ -159,8 +159,7 @@ int main(int argc, char** argv)
             while (dx != 0 || dy != 0) {
                 const double sx = dx > 10 ? 10 : dx < -10 ? -10 : dx;
                 const double sy = dy > 10 ? 10 : dy < -10 ? -10 : dy;
-                zwlr_virtual_pointer_v1_motion(p.pointer, p.time++, wl_fixed_from_double(sx),
-                                               wl_fixed_from_double(sy));
+                zwlr_virtual_pointer_v1_motion(p.pointer, p.time++, wl_fixed_from_double(sx), wl_fixed_from_double(sy));
                 zwlr_virtual_pointer_v1_frame(p.pointer);
                 wl_display_roundtrip(p.display);
                 dx -= sx;
@@ -171,12 +170,14 @@ int main(int argc, char** argv)
             std::string button;
             in >> button;
             if (verb != "release") {
-                zwlr_virtual_pointer_v1_button(p.pointer, p.time++, buttonCode(button), WL_POINTER_BUTTON_STATE_PRESSED);
+                zwlr_virtual_pointer_v1_button(p.pointer, p.time++, buttonCode(button),
+                                               WL_POINTER_BUTTON_STATE_PRESSED);
                 zwlr_virtual_pointer_v1_frame(p.pointer);
             }
             if (verb != "press") {
                 if (verb == "click") wl_display_roundtrip(p.display);
-                zwlr_virtual_pointer_v1_button(p.pointer, p.time++, buttonCode(button), WL_POINTER_BUTTON_STATE_RELEASED);
+                zwlr_virtual_pointer_v1_button(p.pointer, p.time++, buttonCode(button),
+                                               WL_POINTER_BUTTON_STATE_RELEASED);
                 zwlr_virtual_pointer_v1_frame(p.pointer);
             }
             done("ok");
@@ -192,8 +193,7 @@ int main(int argc, char** argv)
             xdg_toplevel_set_app_id(p.toplevel, "velk-test-window");
             xdg_toplevel_set_title(p.toplevel, "velk test window");
             wl_surface_commit(p.surface);
-            while (!p.configured && wl_display_dispatch(p.display) >= 0) {
-            }
+            while (!p.configured && wl_display_dispatch(p.display) >= 0) {}
             // Mapped, the window gets the size the compositor gives it.
             for (int i = 0; i < 3; ++i)
                 wl_display_roundtrip(p.display);
