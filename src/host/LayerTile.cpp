@@ -395,17 +395,6 @@ void LayerTile::paintSoon()
     if (!paintTimer_.isActive()) paintTimer_.start();
 }
 
-namespace {
-// `at` moved the least so a tile of `size` lies inside `area` (its top-left corner when it is
-// larger than the area).
-QPoint keptInside(QPoint at, QSize size, QRect area)
-{
-    const int x = std::max(area.left(), std::min(at.x(), area.left() + area.width() - size.width()));
-    const int y = std::max(area.top(), std::min(at.y(), area.top() + area.height() - size.height()));
-    return {x, y};
-}
-} // namespace
-
 void LayerTile::place()
 {
     if (!desktop_ || !visible_) return;
@@ -414,7 +403,7 @@ void LayerTile::place()
     if (surface_ && out != output_) dropSurface();
     output_ = out;
     // Shown inside its output; its place is kept, so it comes back there when the output does.
-    shownAt_ = keptInside(position_, tileSize(), out->area());
+    shownAt_ = keptOnScreen(position_, tileSize(), {out->area()});
     if (!surface_)
         makeSurface();
     else
@@ -528,7 +517,7 @@ void LayerTile::dragBy(QPointF delta)
     if (!dragging_ && dragged_.manhattanLength() < QGuiApplication::styleHints()->startDragDistance()) return;
     dragging_ = true;
     // Kept on the output it is on.
-    const QPoint to = keptInside(dragStart_ + dragged_.toPoint(), tileSize(), output_->area());
+    const QPoint to = keptOnScreen(dragStart_ + dragged_.toPoint(), tileSize(), {output_->area()});
     if (to == shownAt_) return;
     shownAt_ = to;
     setMargins();

@@ -7,8 +7,10 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleHints>
 #include <QSysInfo>
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 
@@ -87,9 +89,38 @@ WidgetWindow::WidgetWindow(const Placement& placement, WidgetTimeline* timeline)
     format.setAlphaBufferSize(8);
     setFormat(format);
     setTitle(timeline->widget().displayName());
-    setPosition(placement.position);
+    place_ = placement.position;
     resize(tileSize());
+    keepOnScreen();
+    // A screen that shrinks or goes away would leave tiles out of reach.
+    auto follow = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, &WidgetWindow::keepOnScreen);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        follow(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, follow](QScreen* screen) {
+        follow(screen);
+        keepOnScreen();
+    });
+    // After the screen has left the list.
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this,
+            [this] { QTimer::singleShot(0, this, &WidgetWindow::keepOnScreen); });
     requestUpdate();
+}
+
+void WidgetWindow::moveTile(QPoint position)
+{
+    place_ = position;
+    keepOnScreen();
+}
+
+void WidgetWindow::keepOnScreen()
+{
+    std::vector<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas.push_back(screen->geometry());
+    const QPoint at = keptOnScreen(place_, tileSize(), areas);
+    if (position() != at) setPosition(at);
 }
 
 WidgetWindow::~WidgetWindow() = default;
@@ -97,6 +128,7 @@ WidgetWindow::~WidgetWindow() = default;
 void WidgetWindow::tileResized()
 {
     resize(tileSize());
+    keepOnScreen();
 }
 
 void WidgetWindow::paintSoon()
@@ -257,7 +289,8 @@ void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
     pressAt_.reset();
     if (dragging_) {
         dragging_ = false;
-        if (onMoved) onMoved(position());
+        place_ = position();
+        if (onMoved) onMoved(place_);
         return;
     }
     tap(event->position());

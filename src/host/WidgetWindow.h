@@ -26,8 +26,8 @@ public:
     WidgetWindow(const Placement& placement, WidgetTimeline* timeline);
     ~WidgetWindow() override;
 
-    QPoint tilePosition() const override { return position(); }
-    void moveTile(QPoint position) override { setPosition(position); }
+    QPoint tilePosition() const override { return place_; }
+    void moveTile(QPoint position) override;
     void showTile() override { show(); }
     void hideTile() override { hide(); }
     QObject* tileObject() override { return this; }
@@ -50,6 +50,8 @@ protected:
 
 private:
     void applyDesktopHints();
+    // Shows the window inside the screens there are, its place kept for when they grow back.
+    void keepOnScreen();
     // After the window manager has mapped the window: asks it again to keep the window on
     // every desktop (some take the property only from a message once the window is managed).
     void claimEveryDesktop();
@@ -63,6 +65,7 @@ private:
     uint8_t depth_ = 0;                    // of the X11 window, once known
     bool geometryAsked_ = false;
     unsigned int geometryCookie_ = 0;
+    QPoint place_;                   // where the user put it; shown inside the screens
     std::optional<QPointF> pressAt_; // global position of the left press
     QPoint startPos_;
     bool dragging_ = false;

@@ -16,11 +16,11 @@ TEST(TileRoad, TheLayerShellWhenOfferedUnlessX11IsAskedFor)
         bool warns;
     };
     const Case cases[] = {
-        {"", true, TileRoad::layer, false},         {"", false, TileRoad::x11, false},
-        {"auto", true, TileRoad::layer, false},     {"auto", false, TileRoad::x11, false},
-        {"x11", true, TileRoad::x11, false},        {"X11", false, TileRoad::x11, false},
-        {"wayland", true, TileRoad::layer, false},  {" Wayland ", true, TileRoad::layer, false},
-        {"wayland", false, TileRoad::x11, true},    {"gnome", true, TileRoad::layer, true},
+        {"", true, TileRoad::layer, false},        {"", false, TileRoad::x11, false},
+        {"auto", true, TileRoad::layer, false},    {"auto", false, TileRoad::x11, false},
+        {"x11", true, TileRoad::x11, false},       {"X11", false, TileRoad::x11, false},
+        {"wayland", true, TileRoad::layer, false}, {" Wayland ", true, TileRoad::layer, false},
+        {"wayland", false, TileRoad::x11, true},   {"gnome", true, TileRoad::layer, true},
         {"gnome", false, TileRoad::x11, true},
     };
     for (const Case& c : cases) {
@@ -78,4 +78,27 @@ TEST(X11Bands, RowsPerRequestNeverZeroOrNegativeSizedBands)
     // A big request carries as many rows as fit, capped at what one request can say.
     EXPECT_EQ(x11BandRows(4194303, 4), 65535);
     EXPECT_EQ(x11BandRows(4194303, 2560), (4194303 * 4 - 32) / 2560);
+}
+
+TEST(KeptOnScreen, ATileOffEveryScreenIsShownInsideTheNearest)
+{
+    const std::vector<QRect> two = {QRect(0, 0, 1280, 800), QRect(1280, 0, 1920, 1080)};
+    struct Case {
+        QPoint at;
+        QSize size;
+        std::vector<QRect> areas;
+        QPoint shown;
+    };
+    const Case cases[] = {
+        {{100, 100}, {160, 160}, two, {100, 100}},                        // inside: where it was put
+        {{1200, 100}, {160, 160}, two, {1120, 100}},                      // across the first screen's right edge
+        {{1300, 1000}, {344, 160}, two, {1300, 920}},                     // on the second, past its bottom
+        {{5000, 5000}, {160, 160}, two, {3040, 920}},                     // far off: into the nearest corner
+        {{-400, 300}, {160, 160}, two, {0, 300}},                         // left of everything
+        {{100, 100}, {2000, 160}, two, {0, 100}},                         // wider than its screen: left edge in
+        {{1500, 200}, {160, 160}, {QRect(0, 0, 1280, 800)}, {1120, 200}}, // its screen gone
+        {{1500, 200}, {160, 160}, {}, {1500, 200}},                       // no screen known
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keptOnScreen(c.at, c.size, c.areas), c.shown) << c.at.x() << "," << c.at.y();
 }

@@ -239,6 +239,18 @@ def main():
               "an outside edit of the file moves the tile")
         six = edited
 
+        # A smaller screen (scale 2 halves the logical size): tiles off it are shown inside it,
+        # their places kept, and back at them when it grows again.
+        subprocess.check_call(["swaymsg", "-q", "output", "*", "scale", "2"])
+        # (The one tile there that no other is moved over.)
+        x, y, w, h = six["upper"]
+        inside = (min(x, W // 2 - w), min(y, H // 2 - h))
+        check(wait_for(lambda: tile_shown(Screen(), *(2 * v for v in inside + (w, h)))),
+              "on a smaller screen a tile off it is shown inside it at %s" % (inside,))
+        subprocess.check_call(["swaymsg", "-q", "output", "*", "scale", "1"])
+        check(wait_for(lambda: tile_shown(Screen(), *six["upper"])), "back at its place when the screen grows")
+        check(s.placed().get("upper") == six["upper"][:2], "its place kept in the file")
+
         # The menu: opens at the pointer, a click elsewhere closes it, Remove Widget removes.
         x, y, w, h = six["origin"]
         px, py = x + 60, y + 60
