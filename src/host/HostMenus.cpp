@@ -83,7 +83,7 @@ HostMenus::HostMenus(WidgetHost* host)
             menu->setStyle(previewStyle_.get());
             connect(menu, &QMenu::aboutToShow, previews_, &WidgetPreviews::request);
         }
-        const QString kind = w.kind();
+        const QString& kind = w.kind();
         QAction* a = menu->addAction(w.displayName(), this, [this, kind] { host_->addWidget(kind); });
         a->setToolTip(w.description());
         addActions_.insert(kind, a);
@@ -127,7 +127,7 @@ void HostMenus::showWidgetMenu(const QString& id, QPoint globalPos)
         entries.push_back({QStringLiteral("Add Widget…"), false, [this] { chooseWidgetToAdd(); }});
         entries.push_back({});
         entries.push_back({QStringLiteral("Remove Widget"), false, [this, id] { host_->removeWidget(id); }});
-        if (tile->showTileMenu(std::move(entries), globalPos)) return;
+        if (tile->showTileMenu(entries, globalPos)) return;
     }
     auto* menu = new QMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);

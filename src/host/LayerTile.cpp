@@ -543,9 +543,9 @@ void LayerTile::rightPressed(QPointF local)
     if (onMenu) onMenu((QPointF(shownAt_) + local).toPoint());
 }
 
-bool LayerTile::showTileMenu(std::vector<TileMenuEntry> entries, QPoint)
+bool LayerTile::showTileMenu(const std::vector<TileMenuEntry>& entries, QPoint)
 {
-    return desktop_ && surface_ && desktop_->openMenu(this, std::move(entries));
+    return desktop_ && surface_ && desktop_->openMenu(this, entries);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -801,14 +801,20 @@ void LayerDesktop::readEvents()
 {
     if (lost_) return;
     // The socket is readable: reading does not block.
-    if (wl_display_prepare_read(g_->display) == 0) wl_display_read_events(g_->display);
+    if (!dispatching_ && wl_display_prepare_read(g_->display) == 0) wl_display_read_events(g_->display);
     flush();
 }
 
 void LayerDesktop::flush()
 {
     if (lost_) return;
-    wl_display_dispatch_pending(g_->display);
+    // Not again from inside a handler (a nested event loop there): the outer call goes on
+    // with what is queued.
+    if (!dispatching_) {
+        dispatching_ = true;
+        wl_display_dispatch_pending(g_->display);
+        dispatching_ = false;
+    }
     if (menu_ && menu_->dismissed) closeMenu();
     if (wl_display_flush(g_->display) < 0 && errno != EAGAIN) return lost();
     if (wl_display_get_error(g_->display)) lost();

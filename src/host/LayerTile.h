@@ -84,7 +84,7 @@ public:
     void showTile() override;
     void hideTile() override;
     QObject* tileObject() override { return this; }
-    bool showTileMenu(std::vector<TileMenuEntry> entries, QPoint globalPos) override;
+    bool showTileMenu(const std::vector<TileMenuEntry>& entries, QPoint globalPos) override;
 
     // Where the tile is shown now (global, logical pixels): its place, kept inside its output.
     QPoint shownAt() const { return shownAt_; }
@@ -196,6 +196,7 @@ private:
     LayerTile* pressed_ = nullptr;
     bool relative_ = false; // relative motion arrives for drags
     bool lost_ = false;
+    bool dispatching_ = false;
 };
 
 } // namespace velk::host

@@ -54,7 +54,7 @@ Tile::Tile(const Placement& placement, WidgetTimeline* timeline)
 
 Tile::~Tile() = default;
 
-bool Tile::showTileMenu(std::vector<TileMenuEntry>, QPoint)
+bool Tile::showTileMenu(const std::vector<TileMenuEntry>&, QPoint)
 {
     return false;
 }

@@ -67,7 +67,7 @@ public:
     virtual void hideTile() = 0;
     virtual QObject* tileObject() = 0;
     // Shows the tile's menu itself at `globalPos`; false where the host's Qt menu serves.
-    virtual bool showTileMenu(std::vector<TileMenuEntry> entries, QPoint globalPos);
+    virtual bool showTileMenu(const std::vector<TileMenuEntry>& entries, QPoint globalPos);
 
     // Sent by the tile: a drag ended at a new place; a tap on a button; a tap on the widget
     // elsewhere when it has a URL; a right click.

@@ -53,6 +53,26 @@ def focused():
     return walk(json.loads(subprocess.check_output(["swaymsg", "-t", "get_tree", "-r"])))
 
 
+def window_names():
+    names = []
+
+    def walk(node):
+        if node.get("type") in ("con", "floating_con") and node.get("name"):
+            names.append(node["name"])
+        for child in node.get("nodes", []) + node.get("floating_nodes", []):
+            walk(child)
+    walk(json.loads(subprocess.check_output(["swaymsg", "-t", "get_tree", "-r"])))
+    return names
+
+
+def scale_of(session, wid):
+    try:
+        with open(session.file) as f:
+            return {w["id"]: w.get("scale", 1) for w in json.load(f)["widgets"]}.get(wid)
+    except (OSError, ValueError, KeyError):
+        return None
+
+
 def outputs():
     return json.loads(subprocess.check_output(["swaymsg", "-t", "get_outputs", "-r"]))
 
@@ -181,7 +201,9 @@ def main():
         "corner": (W - 344, H - 160) + MEDIUM,
         "upper": (300, 60) + SMALL,
     }
-    s = Session()
+    # A Wayland session as a login manager makes it: Qt (with its Wayland plug-in) runs the
+    # host's dialogs as Wayland windows while the tiles are layer surfaces.
+    s = Session({"XDG_SESSION_TYPE": "wayland"})
     s.write(six)
     s.start()
     try:
@@ -271,6 +293,27 @@ def main():
         check(wait_for(lambda: s.placed() is not None and "origin" not in s.placed()),
               "Remove Widget removes it from the file")
         check(wait_for(lambda: tile_absent(Screen(), x, y, w, h)), "Remove Widget takes the tile off the screen")
+
+        # The entries that open windows, and a size.
+        x, y, w, h = six["mid"]
+        px, py = x + 40, y + 40
+        for row, title in [(4, "Edit Matrix Digital"), (4 + 26 + 9 + 78 + 9, "Add Widget")]:
+            pointer.do("to %d %d" % (px, py))
+            pointer.do("click right")
+            wait_for(lambda: Screen().at(px + 30, py + 30) != Screen().at(px - 60, py + 30))
+            pointer.do("to %d %d" % (px + 40, py + row + 13))
+            pointer.do("click left")
+            check(wait_for(lambda: title in window_names()), "the menu opens the window %r (%s)" % (title, window_names()))
+            # Tiled over the desktop by the compositor; closed so the tiles are in reach again.
+            subprocess.call(["swaymsg", "-q", "[title=\"%s\"]" % title, "kill"])
+            wait_for(lambda: title not in window_names())
+        pointer.do("to %d %d" % (px, py))
+        pointer.do("click right")
+        time.sleep(0.3)
+        pointer.do("to %d %d" % (px + 40, py + 4 + 26 + 9 + 52 + 13))  # the third size: 2x
+        pointer.do("click left")
+        check(wait_for(lambda: scale_of(s, "mid") == 2), "the menu's size entry scales the widget")
+        check(wait_for(lambda: tile_shown(Screen(), x, y, 688, 320)), "shown at the new size")
     finally:
         status, text = s.stop()
         check(status in (0, -15) and "Sanitizer" not in text and "runtime error" not in text,
