@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace velk::host {
@@ -166,6 +167,12 @@ void HostMenus::chooseWidgetToAdd()
         if (QAction* a = addActions_.value(w.kind())) item->setIcon(0, a->icon());
     }
     list->expandAll();
+    // Previews still being drawn come in while the window is open.
+    connect(previews_, &WidgetPreviews::previewReady, list, [this, list](const QString& kind, const QImage&) {
+        const QAction* a = addActions_.value(kind);
+        for (QTreeWidgetItemIterator it(list); *it && a; ++it)
+            if ((*it)->data(0, Qt::UserRole).toString() == kind) (*it)->setIcon(0, a->icon());
+    });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Add"));
     auto add = [this, list, dialog] {
