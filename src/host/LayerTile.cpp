@@ -334,7 +334,7 @@ const zwlr_layer_surface_v1_listener kLayerSurfaceListener = {
         // Its output went away, or the compositor closed it: put it on another, after this
         // dispatch.
         auto* tile = static_cast<LayerTile*>(data);
-        QTimer::singleShot(0, tile, [tile] { tile->outputGone(tile->output()); });
+        QTimer::singleShot(0, tile, [tile] { tile->closed(); });
     },
 };
 } // namespace
@@ -453,12 +453,25 @@ void LayerTile::dropSurface()
 void LayerTile::configured(uint32_t serial)
 {
     zwlr_layer_surface_v1_ack_configure(layer_, serial);
+    closedInARow_ = 0;
     const bool first = !configured_;
     configured_ = true;
     if (first || paintDue())
         paintNow();
     else
         wl_surface_commit(surface_);
+}
+
+void LayerTile::closed()
+{
+    // A compositor that closes the surface again and again as soon as it is made would keep
+    // the host busy making it: after a few in a row the tile stays off until outputs change.
+    if (++closedInARow_ > 3) {
+        if (closedInARow_ == 4) qCWarning(lcHost) << "the compositor keeps closing the tile of" << placementId();
+        dropSurface();
+        return;
+    }
+    outputGone(output_);
 }
 
 void LayerTile::outputGone(const LayerOutput* output)
@@ -879,11 +892,15 @@ void LayerDesktop::outputAdded(LayerOutput* output)
 
 void LayerDesktop::outputDone(LayerOutput* output)
 {
+    // Any tile may belong elsewhere now (a tile kept inside another output goes back to this
+    // one when it covers its place again).
     for (LayerTile* t : std::vector<LayerTile*>(tiles_)) {
-        if (t->output() == output)
+        if (t->output() == output) {
             t->scaleChanged(output);
-        else if (!t->surface())
+        } else {
+            if (!t->surface()) t->closedInARow_ = 0;
             t->place();
+        }
     }
     emit outputsChanged();
 }

@@ -95,6 +95,7 @@ public:
     const LayerOutput* output() const { return output_; }
     void place();
     void outputGone(const LayerOutput* output);
+    void closed();
     void scaleChanged(const LayerOutput* output);
     void detach();
     void pressed(QPointF local);
@@ -123,6 +124,7 @@ private:
     zwlr_layer_surface_v1* layer_ = nullptr;
     bool configured_ = false;
     int bufferScale_ = 1;
+    int closedInARow_ = 0;
     BufferPair buffers_;
     QTimer paintTimer_;
     // A drag: the place it started from, the pointer's motion summed since the press.
