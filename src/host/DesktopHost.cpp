@@ -3,6 +3,7 @@
 #include "host/ClockWatch.h"
 #include "host/HostMenus.h"
 #include "host/HostService.h"
+#include "host/LayerTile.h"
 #include "host/WidgetCommands.h"
 #include "host/WidgetHost.h"
 
@@ -56,7 +57,8 @@ QString missingDisplay(const QProcessEnvironment& env)
     return QStringLiteral("no desktop to place widgets on (neither WAYLAND_DISPLAY nor DISPLAY is set)");
 }
 
-int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRegistry& registry, QTextStream& err)
+int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRegistry& registry, QTextStream& err,
+                   TileRoad road)
 {
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's raster engine splits every fill taller than about a hundred rows (a tile's rounded
@@ -66,7 +68,20 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     // that stays does those fills. Nothing else of the host runs on that pool.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
+    // Made before the host, so it outlives the tiles on it.
+    std::unique_ptr<LayerDesktop> layers;
+    if (road == TileRoad::layer) {
+        QString why;
+        layers = LayerDesktop::connect(&why);
+        if (!layers) err << "velk-widgets: " << why << "; widgets are shown as windows\n";
+    }
+    if (layers)
+        err << "velk-widgets: widgets in the Wayland layer shell\n";
+    else
+        err << "velk-widgets: widgets as " << QGuiApplication::platformName() << " windows\n";
+    err.flush();
     WidgetHost host(bundle, registry, PlacementStore());
+    host.useLayerDesktop(layers.get());
     auto* service = new HostService(&host);
     QString error;
     if (!service->registerOnSessionBus(&error)) {

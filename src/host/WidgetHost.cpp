@@ -1,6 +1,7 @@
 #include "host/WidgetHost.h"
 
 #include "host/FreePlace.h"
+#include "host/LayerTile.h"
 #include "host/WidgetTimeline.h"
 #include "host/WidgetWindow.h"
 #include "host/Worker.h"
@@ -96,7 +97,7 @@ QString WidgetHost::start()
     unpainted_ = 0;
     for (const Placement& p : placements_) {
         show(p);
-        if (WidgetWindow* w = window(p.id)) {
+        if (Tile* w = tile(p.id)) {
             ++unpainted_;
             w->onFirstPaint = [this] {
                 if (unpainted_ > 0 && --unpainted_ == 0) {
@@ -131,10 +132,23 @@ const Placement* WidgetHost::placement(const QString& id) const
     return nullptr;
 }
 
-WidgetWindow* WidgetHost::window(const QString& id) const
+Tile* WidgetHost::tile(const QString& id) const
 {
     const auto it = shown_.find(id);
-    return it == shown_.end() ? nullptr : it->second.window.get();
+    return it == shown_.end() ? nullptr : it->second.tile.get();
+}
+
+WidgetWindow* WidgetHost::window(const QString& id) const
+{
+    return dynamic_cast<WidgetWindow*>(tile(id));
+}
+
+void WidgetHost::useLayerDesktop(LayerDesktop* desktop)
+{
+    layers_ = desktop;
+    if (!layers_) return;
+    // The outputs' free areas change what new widgets get.
+    connect(layers_, &LayerDesktop::outputsChanged, this, &WidgetHost::rememberScreen);
 }
 
 WidgetTimeline* WidgetHost::timeline(const QString& id) const
@@ -160,13 +174,17 @@ void WidgetHost::show(const Placement& p)
     }
     const QSizeF size = timeline::designSize(widget->family()) * p.scale;
     auto tl = std::make_unique<WidgetTimeline>(*widget, p.configuration, size, pool_.get());
-    auto window = std::make_unique<WidgetWindow>(p, tl.get());
+    std::unique_ptr<Tile> window;
+    if (layers_)
+        window = std::make_unique<LayerTile>(*layers_, p, tl.get());
+    else
+        window = std::make_unique<WidgetWindow>(p, tl.get());
     const QString id = p.id;
     window->onMoved = [this, id](QPoint pos) { moveWidget(id, pos); };
     window->onAction = [this, id](const view::ButtonAction& a) { runAction(id, a); };
     window->onOpenURL = [this](const QUrl& url) { openURL(url); };
     window->onMenu = [this, id](QPoint pos) { emit menuRequested(id, pos); };
-    window->show();
+    window->showTile();
     WidgetTimeline* started = tl.get();
     connect(started, &WidgetTimeline::entryChanged, &trimSoon_, qOverload<>(&QTimer::start));
     shown_[id] = Shown{std::move(tl), std::move(window)};
@@ -185,15 +203,15 @@ void WidgetHost::hide(const QString& id)
 {
     if (auto s = shown_.find(id); s != shown_.end()) {
         // Later, as the window may be the one whose event handler got us here.
-        WidgetWindow* w = s->second.window.release();
+        Tile* w = s->second.tile.release();
         // It may still get events until then, and the host may be gone by then.
         w->onMoved = nullptr;
         w->onAction = nullptr;
         w->onOpenURL = nullptr;
         w->onMenu = nullptr;
         w->onFirstPaint = nullptr;
-        w->hide();
-        w->deleteLater();
+        w->hideTile();
+        w->tileObject()->deleteLater();
         s->second.timeline.release()->deleteLater();
         shown_.erase(s);
     }
@@ -276,18 +294,25 @@ void WidgetHost::save()
     watchFile();
 }
 
+QRect WidgetHost::screenArea() const
+{
+    if (layers_) {
+        if (const std::optional<QRect> area = layers_->primaryArea()) return *area;
+    }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : screenArea_.value_or(kFallbackScreenArea);
+}
+
 QPoint WidgetHost::freeSpot(QSizeF size) const
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : screenArea_.value_or(kFallbackScreenArea);
-    return freePlace(size.toSize(), area, placedRects(placements_, bundle_));
+    return freePlace(size.toSize(), screenArea(), placedRects(placements_, bundle_));
 }
 
 void WidgetHost::rememberScreen()
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen || !canSave_ || screenArea_ == screen->availableGeometry()) return;
-    screenArea_ = screen->availableGeometry();
+    const bool known = (layers_ && layers_->primaryArea()) || QGuiApplication::primaryScreen();
+    if (!known || !canSave_ || screenArea_ == screenArea()) return;
+    screenArea_ = screenArea();
     save();
 }
 
@@ -322,7 +347,7 @@ void WidgetHost::moveWidget(const QString& id, QPoint position)
     for (Placement& p : placements_)
         if (p.id == id && p.position != position) {
             p.position = position;
-            if (WidgetWindow* w = window(id); w && w->position() != position) w->setPosition(position);
+            if (Tile* w = tile(id); w && w->tilePosition() != position) w->moveTile(position);
             save();
             return; // save() may have taken in other writers' changes to the list
         }
@@ -334,7 +359,7 @@ void WidgetHost::setScale(const QString& id, qreal scale)
     for (Placement& p : placements_)
         if (p.id == id && p.scale != scale) {
             p.scale = scale;
-            if (WidgetWindow* w = window(id)) w->setWidgetScale(scale);
+            if (Tile* w = tile(id)) w->setWidgetScale(scale);
             save();
             return; // save() may have taken in other writers' changes to the list
         }
@@ -371,7 +396,7 @@ void WidgetHost::runPendingReloads()
     const std::set<QString> kinds = std::exchange(reloadKinds_, {});
     for (auto& [id, s] : shown_) {
         if (all) {
-            s.window->rerender();
+            s.tile->rerender();
             s.timeline->reload();
         } else if (kinds.count(s.timeline->widget().kind())) {
             s.timeline->reload();
@@ -384,7 +409,7 @@ void WidgetHost::reevaluateAll()
     for (auto& [id, s] : shown_) {
         s.timeline->reevaluate();
         // Timer texts and dates drawn from the clock follow the new time at once.
-        s.window->rerender();
+        s.tile->rerender();
     }
 }
 

@@ -16,6 +16,8 @@
 
 namespace velk::host {
 
+class LayerDesktop;
+class Tile;
 class WidgetTimeline;
 class WidgetWindow;
 
@@ -33,6 +35,8 @@ public:
     const timeline::WidgetBundle& bundle() const { return bundle_; }
     const std::vector<Placement>& placements() const { return placements_; }
     const Placement* placement(const QString& id) const;
+    Tile* tile(const QString& id) const;
+    // The tile as a window of the window system; null on the layer road.
     WidgetWindow* window(const QString& id) const;
     WidgetTimeline* timeline(const QString& id) const;
     QStringList windowIds() const;
@@ -59,6 +63,9 @@ public:
     void openURL(const QUrl& url);
 
     WorkerPool* pool() { return pool_.get(); }
+    // Tiles from now on go into the desktop's bottom layer on this connection instead of
+    // being windows; set before start().
+    void useLayerDesktop(LayerDesktop* desktop);
     // How long startedUp waits for the placed widgets' first paint at most.
     void setStartUpWaitMs(int ms) { startUpWait_.setInterval(ms); }
     // Closes every window and waits up to `waitMs` for running providers and actions; false
@@ -93,6 +100,8 @@ private:
     // Keeps the primary screen's available area in the placement file, for `velk-widgets add`
     // with no host running.
     void rememberScreen();
+    // Where the primary screen's free area is, for placing new widgets.
+    QRect screenArea() const;
 
     const timeline::WidgetBundle& bundle_;
     const intents::IntentRegistry& registry_;
@@ -112,10 +121,11 @@ private:
     bool reloadAll_ = false;
     // Given up on purpose when a blocked task outlives the host (see shutdown).
     std::unique_ptr<WorkerPool> pool_;
-    // The window draws its timeline's entry, so it goes first.
+    LayerDesktop* layers_ = nullptr;
+    // The tile draws its timeline's entry, so it goes first.
     struct Shown {
         std::unique_ptr<WidgetTimeline> timeline;
-        std::unique_ptr<WidgetWindow> window;
+        std::unique_ptr<Tile> tile;
     };
     std::map<QString, Shown> shown_;
     int unpainted_ = 0; // widgets of start() not painted yet; -1 once all have been

@@ -2,6 +2,7 @@
 #include "app/screens/AppLinks.h"
 #include "app/screens/ServiceWiring.h"
 #include "app/screens/VelkApp.h"
+#include "host/TileRoad.h"
 #include "platform/core/ExitWait.h"
 
 #include <QApplication>
@@ -16,6 +17,10 @@ constexpr int kHandOverPatienceMs = 20000;
 int main(int argc, char** argv)
 {
     velk::waitForOtherThreadsAtExit();
+    // On the same platform as the widget host it starts (which inherits the environment):
+    // X11 where the tiles take the X11 road.
+    velk::host::preferX11ForRoad(velk::host::chooseTileRoad(QProcessEnvironment::systemEnvironment()).road,
+                                 QProcessEnvironment::systemEnvironment());
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velk"));
     QApplication::setApplicationDisplayName(QStringLiteral("VELK"));
