@@ -77,7 +77,7 @@ HostMenus::HostMenus(WidgetHost* host)
             menu->setStyle(previewStyle_.get());
             connect(menu, &QMenu::aboutToShow, previews_, &WidgetPreviews::request);
         }
-        const QString kind = w.kind();
+        const QString& kind = w.kind();
         QAction* a = menu->addAction(w.displayName(), this, [this, kind] { host_->addWidget(kind); });
         a->setToolTip(w.description());
         addActions_.insert(kind, a);

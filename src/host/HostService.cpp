@@ -74,7 +74,7 @@ void HostService::ReloadAllTimelines()
 QString HostService::AddWidget(const QString& kind)
 {
     QString error;
-    const QString id = host_->addWidget(kind, std::nullopt, &error);
+    QString id = host_->addWidget(kind, std::nullopt, &error);
     if (!error.isEmpty() && calledFromDBus()) sendErrorReply(timeline::WidgetCenter::kNotSavedError, error);
     return id;
 }

@@ -25,7 +25,7 @@ const QSet<QString> kWidgetMembers = {QStringLiteral("id"), QStringLiteral("kind
 // A lock held this long by a live writer is one that hung.
 constexpr int kStaleLockMs = 10000;
 // A placement file holds a few hundred bytes per widget.
-constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
+constexpr qint64 kMaxFileBytes = qint64{8} * 1024 * 1024;
 // Far outside any screen, yet safe to add screen sizes to.
 constexpr double kMaxCoordinate = 1000000;
 

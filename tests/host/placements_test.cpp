@@ -393,6 +393,7 @@ TEST(PlacementCommandsTest, ParallelAddsNeverLoseAPlacement)
     std::vector<int> status(kWriters, -1);
     std::vector<QString> ids(kWriters), errors(kWriters);
     std::vector<std::thread> writers;
+    writers.reserve(kWriters);
     for (int i = 0; i < kWriters; ++i)
         writers.emplace_back([&, i] {
             QTextStream out(&ids[size_t(i)]), err(&errors[size_t(i)]);

@@ -166,11 +166,11 @@ void AddWidgetGuide::placeNow()
     });
 }
 
-AddWidgetGuide::AddWidgetGuide(std::optional<QString> widgetName, QWidget* parent)
-    : AddWidgetGuide(std::move(widgetName), Placing{}, parent)
+AddWidgetGuide::AddWidgetGuide(const std::optional<QString>& widgetName, QWidget* parent)
+    : AddWidgetGuide(widgetName, Placing{}, parent)
 {}
 
-AddWidgetGuide::AddWidgetGuide(std::optional<QString> widgetName, Placing placing, QWidget* parent)
+AddWidgetGuide::AddWidgetGuide(const std::optional<QString>& widgetName, Placing placing, QWidget* parent)
     : QDialog(parent), placing_(std::move(placing))
 {
     setObjectName(QStringLiteral("addWidgetGuide"));

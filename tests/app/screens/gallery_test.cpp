@@ -75,7 +75,7 @@ public:
     QString answer = QStringLiteral("w1");
     QString refusal; // answered as the host's error when set
 public slots:
-    QString AddWidget(const QString& kind)
+    QString AddWidget(const QString& kind) // NOLINT(readability-identifier-naming): named as on the bus
     {
         added << kind;
         if (!refusal.isEmpty()) sendErrorReply(timeline::WidgetCenter::kNotSavedError, refusal);
