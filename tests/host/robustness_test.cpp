@@ -494,7 +494,7 @@ TEST_F(HostFileTest, AChangeThatCannotBeSavedIsUndoneAndSaysWhy)
         const char* why;
     };
     for (const Case& c : {Case{"another writer holds the lock", Fault::lockHeld, "another writer holds"},
-                          Case{"the disk is full", Fault::diskFull, "cannot write"}}) {
+                          Case{"the disk is full", Fault::diskFull, "widgets.json: File too large"}}) {
         SCOPED_TRACE(c.name);
         QTemporaryDir home;
         const PlacementStore store(home.filePath("velk/widgets.json"));

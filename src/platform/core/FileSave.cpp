@@ -90,9 +90,13 @@ bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* e
     }
     // commit() does not report a buffered write that failed, so the flush and the error state
     // are checked before the rename.
+    errno = 0;
     const bool written = file.write(bytes) == bytes.size() && file.flush() && file.error() == QFileDevice::NoError;
     if (!written) {
-        const QString why = file.errorString();
+        // Qt may give no reason for a failed flush; the system's (a full disk) is the one to tell.
+        const int code = errno;
+        QString why = file.errorString();
+        if (code != 0 && (why.isEmpty() || why == QLatin1String("Unknown error"))) why = systemError(code);
         file.cancelWriting();
         return fail(error, QStringLiteral("cannot write %1: %2; the old file is kept").arg(path, why));
     }
