@@ -24,6 +24,9 @@ namespace {
 // start, once the first timelines have been drawn.
 // How long quitting waits for a provider or an action still running.
 constexpr int kQuitWaitMs = 3000;
+// How long a new host waits for one that is quitting to let the placements go: its quit wait
+// and a little more.
+constexpr int kHoldWaitMs = kQuitWaitMs + 2000;
 
 void scheduleScreenshot()
 {
@@ -80,7 +83,8 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     else
         err << "velk-widgets: widgets as " << QGuiApplication::platformName() << " windows\n";
     err.flush();
-    WidgetHost host(bundle, registry, PlacementStore());
+    const PlacementStore store;
+    WidgetHost host(bundle, registry, store);
     host.useLayerDesktop(layers.get());
     auto* service = new HostService(&host);
     QString error;
@@ -94,6 +98,21 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
         err << "velk-widgets: " << error << "; widgets will not be reloaded by the app\n";
         err.flush();
     }
+    // A host on another bus (an old one whose bus ended, a new one after a bus restart) must
+    // not draw the same placements again.
+    const std::unique_ptr<QLockFile> hold = store.holdAsHost(kHoldWaitMs, &error);
+    if (!hold) {
+        err << "velk-widgets: " << error << '\n';
+        err.flush();
+        return kExitFailed;
+    }
+    // Nothing reaches a host whose bus is gone, and the session starts a new one on the new
+    // bus: this one ends (every change is saved as it is made).
+    QObject::connect(service, &HostService::busLost, qApp, [&err] {
+        err << "velk-widgets: the session bus ended; quitting\n";
+        err.flush();
+        QCoreApplication::quit();
+    });
     reportFirstPaint(host, err);
     // What the first paint does not need waits for it: the clock watch (a system bus
     // connection), the tray and the menus. With no tray to hold it, the menus (and the Qt

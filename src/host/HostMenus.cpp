@@ -107,6 +107,12 @@ HostMenus::HostMenus(WidgetHost* host)
         tray_->setToolTip(QStringLiteral("VELK Widgets"));
         tray_->setContextMenu(trayMenu_.get());
         tray_->show();
+        // A change made from a menu that could not be saved was undone: say why where the
+        // menu was (without a tray the host's log says it).
+        connect(host_, &WidgetHost::changeRefused, tray_, [this](const QString& why) {
+            tray_->showMessage(QStringLiteral("VELK Widgets"), QStringLiteral("Not changed: %1").arg(why),
+                               QSystemTrayIcon::Warning);
+        });
     }
 }
 

@@ -674,6 +674,10 @@ TEST_F(DesktopTest, ScreenshotOfSixWidgets)
     // Drawn now, with the icons that arrived.
     clocks->repaint();
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(out.chopped(4) + "-add-menu.png"));
+    // The other groups' previews are still being drawn on the host's pool: a loaded machine
+    // may take longer than the host's quit waits, and a preview drawn after the application
+    // object is gone aborts the program.
+    EXPECT_TRUE(waitFor([&] { return host->pool()->activeThreadCount() == 0; }, 60000));
 }
 
 int main(int argc, char** argv)

@@ -158,8 +158,14 @@ void AddWidgetGuide::placeNow()
             accept();
             return;
         }
-        status_->setText(QStringLiteral("The widget host did not place it: try velk-widgets add %1 in a terminal.")
-                             .arg(*placing_.kind));
+        // A placement the host could not save would not be there at the next start: it says why,
+        // and a terminal would fare no better.
+        if (reply.isError() && reply.error().name() == timeline::WidgetCenter::kNotSavedError)
+            status_->setText(QStringLiteral("The widget host could not save it, so it was not placed: %1.")
+                                 .arg(reply.error().message()));
+        else
+            status_->setText(QStringLiteral("The widget host did not place it: try velk-widgets add %1 in a terminal.")
+                                 .arg(*placing_.kind));
         status_->show();
         setFixedHeight(layout()->totalHeightForWidth(width()));
     });

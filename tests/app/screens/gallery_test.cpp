@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -70,17 +71,18 @@ struct Window {
 };
 
 // The widget host's add call on the test's session bus, answering from its own connection.
-class FakeHost : public QObject {
+class FakeHost : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.harrowcrest.velk.WidgetHost")
 public:
     QStringList added;
     QString answer = QStringLiteral("w1");
+    QString refusal; // answered as the host's error when set
 public slots:
-    // The interface's own method name, as the bus calls it.
-    QString AddWidget(const QString& kind) // NOLINT(readability-identifier-naming)
+    QString AddWidget(const QString& kind) // NOLINT(readability-identifier-naming): named as on the bus
     {
         added << kind;
+        if (!refusal.isEmpty()) sendErrorReply(timeline::WidgetCenter::kNotSavedError, refusal);
         return answer;
     }
 };
@@ -243,6 +245,20 @@ TEST(Guide, WithoutATrayItPlacesTheSelectedWidgetThroughTheHost)
     EXPECT_TRUE(test::waitFor([&] { return !labelText(guide, "placeStatus").isEmpty(); }));
     EXPECT_EQ(labelText(guide, "placeStatus"),
               QStringLiteral("The widget host did not place it: try velk-widgets add velk.clock.world in a terminal."));
+    guide->reject();
+    ASSERT_TRUE(test::waitFor([&] { return !g->findChild<AddWidgetGuide*>(); }));
+
+    // A placement the host could not save: the guide stays and gives the host's reason.
+    host.answer = QStringLiteral("w2");
+    host.refusal = QStringLiteral("cannot write /ro/velk/widgets.json: Permission denied");
+    g->openAddGuide();
+    ASSERT_TRUE(test::waitFor([&] { return (guide = g->findChild<AddWidgetGuide*>()) && guide->isVisible(); }));
+    guide->findChild<QAbstractButton*>(QStringLiteral("placeNow"))->click();
+    EXPECT_TRUE(test::waitFor([&] { return !labelText(guide, "placeStatus").isEmpty(); }));
+    EXPECT_EQ(labelText(guide, "placeStatus"),
+              QStringLiteral("The widget host could not save it, so it was not placed: "
+                             "cannot write /ro/velk/widgets.json: Permission denied."));
+    EXPECT_TRUE(guide->isVisible());
     guide->reject();
     ASSERT_TRUE(test::waitFor([&] { return !g->findChild<AddWidgetGuide*>(); }));
 
