@@ -106,23 +106,13 @@ QIcon trayIcon()
     return QIcon::fromTheme(QStringLiteral("utilities-terminal"), monogramIcon());
 }
 
-VelkApp::Launch VelkApp::parseArguments(const QStringList& arguments)
-{
-    Launch launch;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        if (a == QLatin1String("--login-item"))
-            launch.loginItem = true;
-        else if (a.contains(QLatin1String("://")))
-            launch.urls << QUrl(a);
-    }
-    return launch;
-}
-
 bool VelkApp::forwardToRunningInstance(const Launch& launch)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kBusName)) return false;
+    // The bus started this one for a call while another took the name: the call went there,
+    // and nothing is to be shown.
+    if (launch.service && launch.urls.isEmpty()) return true;
     QDBusMessage call;
     if (launch.urls.isEmpty()) {
         call = QDBusMessage::createMethodCall(kBusName, kObjectPath, kAppInterface, QStringLiteral("Activate"));
@@ -196,8 +186,9 @@ void VelkApp::start(const Launch& launch)
     }
 
     ensureHostRunning();
-    // Without a tray a login-item start would leave no way in, so it keeps its window.
-    if (!launch.loginItem || !trayAvailable) openMain();
+    // Without a tray a login-item start would leave no way in, so it keeps its window. A start
+    // by the bus shows none: the call that started it says what to open, if anything.
+    if (!launch.service && (!launch.loginItem || !trayAvailable)) openMain();
     if (!launch.urls.isEmpty()) openUrls(launch.urls);
 }
 
