@@ -1,8 +1,10 @@
 #include "app/screens/ApplicationService.h"
 
 #include "ApplicationAdaptor.h"
+#include "app/screens/ServiceWiring.h"
 #include "app/screens/VelkApp.h"
 
+#include <QDBusVariant>
 #include <QUrl>
 
 namespace velk::app {
@@ -25,12 +27,19 @@ void ApplicationService::Open(const QStringList& uris, const QVariantMap&)
     app_->openUrls(urls);
 }
 
-void ApplicationService::ActivateAction(const QString& name, const QVariantList&, const QVariantMap&)
+void ApplicationService::ActivateAction(const QString& name, const QVariantList& parameter, const QVariantMap&)
 {
-    if (name == QLatin1String("settings"))
+    if (name == QLatin1String("media")) {
+        // A tile's transport button, sent here when the app was not running (the bus started
+        // it for this call): the player gets the command, and no window opens.
+        QVariant command = parameter.value(0);
+        if (command.canConvert<QDBusVariant>()) command = command.value<QDBusVariant>().variant();
+        runMediaCommand(command.toString());
+    } else if (name == QLatin1String("settings")) {
         app_->openSettings();
-    else
+    } else {
         app_->showMain();
+    }
 }
 
 } // namespace velk::app

@@ -7,6 +7,7 @@
 #include "app/services/AppServices.h"
 #include "app/services/LocationService.h"
 #include "app/services/MailPoller.h"
+#include "app/services/MusicListener.h"
 #include "app/services/NotesStore.h"
 #endif
 
@@ -60,6 +61,11 @@ void startServices()
     AppServices::shared().start();
 }
 
+void runMediaCommand(const QString& command)
+{
+    MusicListener::shared().run(command);
+}
+
 #else
 
 bool wireServices(AppLinks&)
@@ -67,6 +73,7 @@ bool wireServices(AppLinks&)
     return false;
 }
 void startServices() {}
+void runMediaCommand(const QString&) {}
 
 #endif
 
