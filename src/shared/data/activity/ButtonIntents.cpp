@@ -41,25 +41,32 @@ bool isUuidString(const QString& text)
 const StopwatchState kStoppedStopwatch{std::nullopt, {}};
 
 // Only the app talks to the player. Running, it hears the command's notification; not
-// running, the bus starts it for a call that carries the command (its service file starts it
-// as a service: no window). How long the start may take before the command is given up.
+// running, the bus starts it (its service file starts it as a service: no window) and hands
+// it a call that carries the command. The call is waited for: the bus drops what a caller
+// asked of a program it is starting once that caller is gone (a `run-intent` that ended).
+// The wait is the app's start, once; how long it may take before the command is given up:
 constexpr int kAppStartTimeoutMs = 15000;
 
 void sendMediaCommandToApp(const QString& command)
 {
     const QString app = QStringLiteral("com.harrowcrest.velk.App");
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && bus.interface() && !bus.interface()->isServiceRegistered(app).value()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(app, QStringLiteral("/com/harrowcrest/velk/App"),
-                                                           QStringLiteral("org.freedesktop.Application"),
-                                                           QStringLiteral("ActivateAction"));
-        call << QStringLiteral("media") << QVariantList{command} << QVariantMap();
-        const QDBusMessage reply = bus.call(call, QDBus::Block, kAppStartTimeoutMs);
-        if (reply.type() == QDBusMessage::ReplyMessage) return;
+    QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    if (names && !names->isServiceRegistered(app).value()) {
+        QString why = QStringLiteral("the session bus cannot start it");
+        if (names->activatableServiceNames().value().contains(app)) {
+            QDBusMessage call = QDBusMessage::createMethodCall(app, QStringLiteral("/com/harrowcrest/velk/App"),
+                                                               QStringLiteral("org.freedesktop.Application"),
+                                                               QStringLiteral("ActivateAction"));
+            call << QStringLiteral("media") << QVariantList{command} << QVariantMap();
+            const QDBusMessage reply = bus.call(call, QDBus::Block, kAppStartTimeoutMs);
+            if (reply.type() == QDBusMessage::ReplyMessage) return;
+            why = reply.errorMessage();
+        }
         // Not installed (a build tree has no service file), or it did not start: the
         // notification still reaches any listener there is.
-        qCWarning(lcMedia).noquote() << QStringLiteral("the app was not started for the media command %1: %2")
-                                            .arg(command, reply.errorMessage());
+        qCWarning(lcMedia).noquote()
+            << QStringLiteral("the app is not running (%1); %2 is only posted").arg(why, command);
     }
     DistributedNotifications().post(MediaCommandIntent::kNotificationPrefix + command);
 }
