@@ -178,7 +178,7 @@ int run(const QStringList& args)
     if (suite && standardApp) return usage(QStringLiteral("--suite and --standard exclude each other"));
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty()) return usage(QStringLiteral("no command"));
-    const QString command = positional.first();
+    const QString& command = positional.first();
     const QStringList rest = positional.mid(1);
 
     const auto expect = [&](qsizetype n) { return rest.size() == n; };
