@@ -24,13 +24,24 @@ function(velk_install_program name)
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 
-# velk_install_dbus_service(NAME PROGRAM): a session-bus service file, so that a call to the
-# bus name NAME starts the installed PROGRAM when nothing owns the name yet. The bus runs the
-# program by its full path, which is known only when installing (a package's prefix is not
-# the build's), so the file is written then.
+# velk_install_helper(NAME): a program that only VELK's own programs run, installed in VELK's
+# library folder beside the libraries it links, out of the user's $PATH.
+function(velk_install_helper name)
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS ${name} RUNTIME DESTINATION ${VELK_PRIVATE_LIBDIR})
+endfunction()
+
+# velk_install_dbus_service(NAME PROGRAM [ARGUMENT...]): a session-bus service file, so that a
+# call to the bus name NAME starts the installed PROGRAM (with the arguments) when nothing owns
+# the name yet. The bus runs the program by its full path, which is known only when installing
+# (a package's prefix is not the build's), so the file is written then.
 function(velk_install_dbus_service name program)
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${name}.service)
-  install(CODE "file(WRITE \"${file}\" \"[D-BUS Service]\\nName=${name}\\nExec=\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\\n\")")
+  set(exec "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}")
+  foreach(argument IN LISTS ARGN)
+    string(APPEND exec " ${argument}")
+  endforeach()
+  install(CODE "file(WRITE \"${file}\" \"[D-BUS Service]\\nName=${name}\\nExec=${exec}\\n\")")
   install(FILES ${file} DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/services)
 endfunction()
 

@@ -1,5 +1,8 @@
 #include "host/CommandLine.h"
 
+#include "platform/core/ProgramHelp.h"
+
+#include <QCommandLineParser>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,6 +12,58 @@
 namespace velk::host {
 
 namespace {
+
+// Every option of every command, as QCommandLineParser reads them; which command takes which
+// is checked after parsing (optionsOf), so that a misplaced option gets a message naming its
+// command.
+struct Options {
+    QCommandLineOption size{QStringLiteral("size"),
+                            QStringLiteral("render, tree: the size in points (default: the family's design size)."),
+                            QStringLiteral("WxH")};
+    QCommandLineOption scale{QStringLiteral("scale"), QStringLiteral("render, tree: pixels per point (default 1)."),
+                             QStringLiteral("N")};
+    QCommandLineOption now{QStringLiteral("now"),
+                           QStringLiteral("render, tree, timeline: the moment to draw, such as "
+                                          "2025-03-07T09:30:00Z (default: now)."),
+                           QStringLiteral("ISO-8601")};
+    QCommandLineOption config{QStringLiteral("config"),
+                              QStringLiteral("render, tree, timeline: values of the widget's configuration, as a "
+                                             "JSON object."),
+                              QStringLiteral("JSON")};
+    QCommandLineOption mode{QStringLiteral("mode"),
+                            QStringLiteral("render, tree: which answer of the provider is drawn (default "
+                                           "timeline)."),
+                            QStringLiteral("placeholder|snapshot|preview|timeline")};
+    QCommandLineOption entry{QStringLiteral("entry"),
+                             QStringLiteral("render, tree: the timeline entry to draw (default 0)."),
+                             QStringLiteral("N")};
+    QCommandLineOption scheme{QStringLiteral("scheme"), QStringLiteral("render, tree: the appearance (default dark)."),
+                              QStringLiteral("dark|light")};
+    QCommandLineOption rendering{QStringLiteral("rendering"),
+                                 QStringLiteral("render, tree: full colour or tinted (default full)."),
+                                 QStringLiteral("full|tinted")};
+    QCommandLineOption output{QStringLiteral("o"), QStringLiteral("render: the PNG file to write."),
+                              QStringLiteral("FILE.png")};
+    QCommandLineOption param{QStringLiteral("param"),
+                             QStringLiteral("run-intent: a parameter of the action; VALUE is JSON, or else text. "
+                                            "May be given more than once."),
+                             QStringLiteral("NAME=VALUE")};
+    QCommandLineOption help = helpOption();
+    QCommandLineOption version = versionOption();
+
+    QList<QCommandLineOption> values() const
+    {
+        return {size, scale, now, config, mode, entry, scheme, rendering, output, param};
+    }
+    QList<QCommandLineOption> all() const { return values() + QList<QCommandLineOption>{help, version}; }
+};
+
+// An option as it is typed: "--size", "-o".
+QString typed(const QCommandLineOption& option)
+{
+    const QString name = option.names().first();
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
 
 const QSet<QString> kRenderOptions = {"--size", "--scale", "--now",    "--config",
                                       "--mode", "--entry", "--scheme", "--rendering"};
@@ -25,6 +80,7 @@ QSet<QString> optionsOf(Verb verb)
     case Verb::runIntent:
         return {"--param"};
     case Verb::help:
+    case Verb::version:
     case Verb::list:
     case Verb::host:
     case Verb::add:
@@ -45,7 +101,7 @@ std::optional<Verb> verbNamed(const QString& name)
     if (name == "add") return Verb::add;
     if (name == "remove") return Verb::remove;
     if (name == "placed") return Verb::placed;
-    if (name == "help" || name == "--help" || name == "-h") return Verb::help;
+    if (name == "help") return Verb::help;
     return std::nullopt;
 }
 
@@ -141,59 +197,70 @@ CommandLine parseCommandLine(const QStringList& arguments)
 {
     CommandLine result;
     HostCommand& c = result.command;
-    if (arguments.isEmpty()) {
+    const Options options;
+    QCommandLineParser parser;
+    parser.addOptions(options.all());
+    // The program's name first, as QCommandLineParser expects it.
+    const bool parsed = parser.parse(QStringList{QStringLiteral("velk-widgets")} + arguments);
+    // --help and --version answer whatever else is there, and start nothing.
+    if (parser.isSet(options.help) || parser.isSet(options.version)) {
+        c.verb = parser.isSet(options.help) ? Verb::help : Verb::version;
+        return result;
+    }
+    if (!parsed) {
+        result.error = parser.errorText() + QStringLiteral(" (velk-widgets --help lists the options)");
+        return result;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) {
+        if (!parser.optionNames().isEmpty()) {
+            result.error = QStringLiteral("%1 goes with a command (velk-widgets --help lists them)")
+                               .arg(typed(QCommandLineOption(parser.optionNames().first())));
+            return result;
+        }
         c.verb = Verb::host;
         return result;
     }
-    const auto verb = verbNamed(arguments.first());
+    const QString& name = positional.first();
+    const auto verb = verbNamed(name);
     if (!verb) {
-        result.error = QStringLiteral("unknown command \"%1\" (velk-widgets help lists them)").arg(arguments.first());
+        result.error = QStringLiteral("unknown command \"%1\" (velk-widgets --help lists them)").arg(name);
         return result;
     }
     c.verb = *verb;
-    const QSet<QString> allowed = optionsOf(c.verb);
-    bool entryGiven = false;
-
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        QString arg = arguments[i];
-        if (!arg.startsWith(QLatin1Char('-')) || arg == "-") {
-            if (!c.target.isEmpty() || c.verb == Verb::list || c.verb == Verb::help || c.verb == Verb::placed) {
-                result.error = QStringLiteral("unexpected argument \"%1\"").arg(arg);
-                return result;
-            }
-            c.target = arg;
-            continue;
-        }
-        QString value;
-        bool hasValue = false;
-        if (const qsizetype eq = arg.indexOf(QLatin1Char('=')); arg.startsWith("--") && eq > 0) {
-            value = arg.mid(eq + 1);
-            arg = arg.left(eq);
-            hasValue = true;
-        }
-        if (!allowed.contains(arg)) {
-            result.error = QStringLiteral("%1 is not an option of %2").arg(arg, arguments.first());
+    if (positional.size() > 1) {
+        const bool takesTarget = c.verb != Verb::list && c.verb != Verb::help && c.verb != Verb::placed;
+        if (!takesTarget || positional.size() > 2) {
+            result.error = QStringLiteral("unexpected argument \"%1\"").arg(positional[takesTarget ? 2 : 1]);
             return result;
         }
-        if (!hasValue) {
-            if (i + 1 >= arguments.size()) {
-                result.error = QStringLiteral("%1 needs a value").arg(arg);
-                return result;
-            }
-            value = arguments[++i];
-        }
-        if (const QString error = apply(c, arg, value); !error.isEmpty()) {
-            result.error = error;
-            return result;
-        }
-        entryGiven = entryGiven || arg == "--entry";
+        c.target = positional[1];
     }
+
+    const QSet<QString> allowed = optionsOf(c.verb);
+    for (const QCommandLineOption& option : options.values()) {
+        if (!parser.isSet(option)) continue;
+        const QString opt = typed(option);
+        if (!allowed.contains(opt)) {
+            result.error = QStringLiteral("%1 is not an option of %2").arg(opt, name);
+            return result;
+        }
+        // A repeated option counts once, with its last value, except --param, which adds.
+        const QStringList values =
+            option.names() == options.param.names() ? parser.values(option) : QStringList{parser.value(option)};
+        for (const QString& value : values)
+            if (const QString error = apply(c, opt, value); !error.isEmpty()) {
+                result.error = error;
+                return result;
+            }
+    }
+    const bool entryGiven = parser.isSet(options.entry);
 
     if (c.verb != Verb::list && c.verb != Verb::help && c.verb != Verb::placed && c.target.isEmpty()) {
         result.error = c.verb == Verb::runIntent ? QStringLiteral("run-intent needs an intent type")
                        : c.verb == Verb::remove
                            ? QStringLiteral("remove needs a placed widget's id (velk-widgets placed lists them)")
-                           : QStringLiteral("%1 needs a widget kind").arg(arguments.first());
+                           : QStringLiteral("%1 needs a widget kind").arg(name);
     } else if (c.verb == Verb::render && c.output.isEmpty()) {
         result.error = QStringLiteral("render needs -o FILE.png");
     } else if (entryGiven && c.source != EntrySource::timeline) {
@@ -211,31 +278,53 @@ CommandLine parseCommandLine(const QStringList& arguments)
 
 QString usageText()
 {
-    return QStringLiteral("usage: velk-widgets [COMMAND ...]\n"
-                          "  (no command)                  runs the desktop host that shows the placed widgets\n"
-                          "  add KIND                      places a widget on the desktop; prints its id\n"
-                          "  remove ID                     removes a placed widget\n"
-                          "  placed                        the placed widgets: id, kind, position, scale\n"
-                          "  list                          the widgets in order: kind, display name, family\n"
-                          "  render KIND -o FILE.png [OPTIONS]\n"
-                          "                                draws one entry of a widget into a PNG\n"
-                          "  tree KIND [OPTIONS]           the laid-out view tree of that entry, as JSON\n"
-                          "  timeline KIND [--config JSON] [--now ISO]\n"
-                          "                                the entries and the reload policy, as JSON\n"
-                          "  run-intent TYPE [--param NAME=VALUE ...]\n"
-                          "                                runs a button's action (VALUE is JSON, or else text)\n"
-                          "options of render and tree:\n"
-                          "  --size WxH                    points (default: the family's design size)\n"
-                          "  --scale N                     device pixel ratio (default 1)\n"
-                          "  --now ISO-8601                the moment to draw (default: now)\n"
-                          "  --config JSON                 values of the widget's configuration\n"
-                          "  --mode placeholder|snapshot|preview|timeline   (default timeline)\n"
-                          "  --entry N                     the timeline entry to draw (default 0)\n"
-                          "  --scheme dark|light           (default dark)\n"
-                          "  --rendering full|tinted       (default full)\n"
-                          "The plug-in is found next to the program, in ../" VELK_INSTALL_LIBDIR "/velk from the\n"
-                          "program's folder, or at $VELK_WIDGETS_PLUGIN.\n"
-                          "Exit status: 0 done, 1 failed, 2 bad command line.\n");
+    const Options options;
+    ProgramHelp help;
+    help.synopsis = {QStringLiteral("[COMMAND [ARGUMENT]] [OPTION...]")};
+    help.summary = QStringLiteral("the VELK widgets on the desktop, and drawn from the command line");
+    help.description = {
+        QStringLiteral("With no command, velk-widgets runs the desktop host: each placed widget is a frameless "
+                       "tile below normal windows on every workspace, following its timeline. Drag a tile to move "
+                       "it; its right-click menu has Edit Widget and Remove Widget, and the tray icon's Add Widget "
+                       "menu places one. Other programs reload the widgets through the D-Bus service "
+                       "com.harrowcrest.velk.WidgetHost."),
+        QStringLiteral("The commands place and remove widgets (through the running host, or in the placement file "
+                       "when none runs), and draw any widget headless at any size, time, theme and "
+                       "configuration.")};
+    help.before = {HelpSection{
+        QStringLiteral("Commands"),
+        {{QStringLiteral("add KIND"), QStringLiteral("Places a widget on the desktop; prints its id.")},
+         {QStringLiteral("remove ID"), QStringLiteral("Removes a placed widget.")},
+         {QStringLiteral("placed"), QStringLiteral("The placed widgets: id, kind, position, scale.")},
+         {QStringLiteral("list"), QStringLiteral("The widgets in order: kind, display name, family.")},
+         {QStringLiteral("render KIND -o FILE.png"), QStringLiteral("Draws one entry of a widget into a PNG file.")},
+         {QStringLiteral("tree KIND"), QStringLiteral("The laid-out view tree of that entry, as JSON.")},
+         {QStringLiteral("timeline KIND"), QStringLiteral("The entries and the reload policy, as JSON.")},
+         {QStringLiteral("run-intent TYPE"), QStringLiteral("Runs a button's action.")},
+         {QStringLiteral("help"), QStringLiteral("Shows this help.")}},
+        {}}};
+    help.options = options.all();
+    help.after = {
+        HelpSection{QStringLiteral("Environment"),
+                    {{QStringLiteral("VELK_WIDGETS_PLUGIN"),
+                      QStringLiteral("The widget plug-in to load. Without it the plug-in is found next to the "
+                                     "program, then in ../" VELK_INSTALL_LIBDIR "/velk from the program's "
+                                     "folder.")},
+                     {QStringLiteral("XDG_CONFIG_HOME"),
+                      QStringLiteral("The folder whose velk/widgets.json holds the placed widgets (default: "
+                                     "~/.config).")}},
+                    {}},
+        HelpSection{QStringLiteral("Exit status"),
+                    {{QStringLiteral("0"), QStringLiteral("Done.")},
+                     {QStringLiteral("1"), QStringLiteral("Failed.")},
+                     {QStringLiteral("2"), QStringLiteral("Bad command line.")}},
+                    {}}};
+    return helpText(QStringLiteral("velk-widgets"), help);
+}
+
+QString versionText()
+{
+    return velk::versionText(QStringLiteral("velk-widgets"), QStringLiteral(VELK_VERSION));
 }
 
 } // namespace velk::host

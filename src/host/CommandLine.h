@@ -12,7 +12,7 @@
 
 namespace velk::host {
 
-enum class Verb { help, list, render, tree, timeline, runIntent, host, add, remove, placed };
+enum class Verb { help, version, list, render, tree, timeline, runIntent, host, add, remove, placed };
 
 // Which of the provider's answers is drawn.
 enum class EntrySource { placeholder, snapshot, preview, timeline };
@@ -51,6 +51,8 @@ CommandLine parseCommandLine(const QStringList& arguments);
 // A --param value: JSON when the text is one JSON value, else the text itself as a string.
 QJsonValue parameterValue(const QString& text);
 
+// The --help text (the man page is made from it) and the --version line.
 QString usageText();
+QString versionText();
 
 } // namespace velk::host

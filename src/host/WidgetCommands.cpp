@@ -164,6 +164,10 @@ int WidgetCommands::run(const HostCommand& command, QTextStream& out, QTextStrea
         out << usageText();
         out.flush();
         return kExitOk;
+    case Verb::version:
+        out << versionText();
+        out.flush();
+        return kExitOk;
     case Verb::list:
         return list(out);
     case Verb::render:

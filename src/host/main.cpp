@@ -21,7 +21,17 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     const CommandLine line = parseCommandLine(args);
-    const bool desktop = line.ok() && line.command.verb == Verb::host;
+    // A bad command line, --help and --version answer before anything starts.
+    if (!line.ok()) {
+        std::fprintf(stderr, "velk-widgets: %s\n", qPrintable(line.error));
+        return kExitUsage;
+    }
+    if (line.command.verb == Verb::help || line.command.verb == Verb::version) {
+        const QString text = line.command.verb == Verb::help ? usageText() : versionText();
+        std::fputs(qPrintable(text), stdout);
+        return kExitOk;
+    }
+    const bool desktop = line.command.verb == Verb::host;
     // The host runs for the whole session with a few worker threads that each would get a
     // malloc arena of their own, keeping what they freed; two arenas serve them all.
     if (desktop) mallopt(M_ARENA_MAX, 2);
@@ -45,14 +55,6 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
 
-    if (!line.ok()) {
-        err << "velk-widgets: " << line.error << '\n';
-        return kExitUsage;
-    }
-    if (line.command.verb == Verb::help) {
-        out << usageText();
-        return kExitOk;
-    }
     const LoadedPlugin plugin = loadWidgetPlugin(pluginCandidates(PluginSearch::forThisProgram()));
     if (!plugin.ok()) {
         err << "velk-widgets: " << plugin.error << '\n';

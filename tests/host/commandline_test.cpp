@@ -69,6 +69,10 @@ TEST(CommandLineTest, RefusesMalformedCommandLinesWithOneLine)
         {"timeline", "k", "--size", "10x10"},
         {"run-intent", "T", "--param", "novalue"},
         {"run-intent", "T", "--param", "=1"},
+        {"--frobnicate"},
+        {"list", "--frobnicate"},
+        {"--size", "344x160"}, // an option with no command
+        {"tree", "k", "-x"},
     };
     for (const QStringList& args : bad) {
         const CommandLine line = parseCommandLine(args);
@@ -104,4 +108,23 @@ TEST(CommandLineTest, NoCommandRunsTheHostAndPlacementVerbsTakeTheirTarget)
     EXPECT_EQ(add.command.target, "velk.clock.dual");
     EXPECT_EQ(parseCommandLine({"remove", "ABC"}).command.target, "ABC");
     EXPECT_EQ(parseCommandLine({"placed"}).command.verb, Verb::placed);
+}
+
+TEST(CommandLineTest, HelpAndVersionAnswerWhereverTheyStand)
+{
+    struct Case {
+        QStringList args;
+        Verb verb;
+    };
+    for (const Case& c : {Case{{"--help"}, Verb::help}, Case{{"-h"}, Verb::help}, Case{{"help"}, Verb::help},
+                          Case{{"render", "k", "--help"}, Verb::help}, Case{{"--frobnicate", "--help"}, Verb::help},
+                          Case{{"--version"}, Verb::version}, Case{{"list", "--version"}, Verb::version}}) {
+        const CommandLine line = parseCommandLine(c.args);
+        EXPECT_TRUE(line.ok()) << c.args.join(' ').toStdString();
+        EXPECT_EQ(line.command.verb, c.verb) << c.args.join(' ').toStdString();
+    }
+    // The help names every option the parser reads.
+    for (const char* option : {"--size", "--scale", "--now", "--config", "--mode", "--entry", "--scheme", "--rendering",
+                               "-o FILE.png", "--param", "--help", "--version"})
+        EXPECT_TRUE(usageText().contains(option)) << option;
 }

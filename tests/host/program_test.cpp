@@ -283,3 +283,33 @@ TEST(ProgramTest, AHostWhoseBusEndsQuitsAndOnlyOneHostDrawsThePlacements)
     EXPECT_TRUE(third.waitForFinished(60000));
     EXPECT_EQ(third.exitCode(), 0);
 }
+
+TEST(ProgramTest, HelpAndVersionAnswerWithoutADisplayAndStartNothing)
+{
+    // No display and a fresh configuration folder: had the host started, it would have said
+    // so and failed, or written the placement file.
+    QTemporaryDir config;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    env.insert("XDG_CONFIG_HOME", config.path());
+    struct Case {
+        QStringList args;
+        int status;
+        const char* out; // what stdout begins with
+    };
+    for (const Case& c :
+         {Case{{"--help"}, 0, "Usage: velk-widgets "}, Case{{"-h"}, 0, "Usage: velk-widgets "},
+          Case{{"render", "k", "--help"}, 0, "Usage: velk-widgets "}, Case{{"--version"}, 0, "velk-widgets "},
+          Case{{"--frobnicate"}, 2, ""}, Case{{"--size", "1x1"}, 2, ""}}) {
+        const Result r = velkWidgets(c.args, env);
+        EXPECT_EQ(r.status, c.status) << c.args.join(' ').toStdString() << r.err.toStdString();
+        if (c.status == 0) {
+            EXPECT_TRUE(r.out.startsWith(c.out)) << c.args.join(' ').toStdString() << ": " << r.out.toStdString();
+        } else {
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+            EXPECT_TRUE(lastLine(r.err).startsWith("velk-widgets: ")) << r.err.toStdString();
+        }
+    }
+    EXPECT_TRUE(QDir(config.path()).isEmpty());
+}

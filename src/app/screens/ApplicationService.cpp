@@ -1,8 +1,10 @@
 #include "app/screens/ApplicationService.h"
 
 #include "ApplicationAdaptor.h"
+#include "app/screens/ServiceWiring.h"
 #include "app/screens/VelkApp.h"
 
+#include <QDBusVariant>
 #include <QTimer>
 #include <QUrl>
 
@@ -30,8 +32,16 @@ void ApplicationService::Open(const QStringList& uris, const QVariantMap&)
     QTimer::singleShot(0, app_, [app = app_, urls] { app->openUrls(urls); });
 }
 
-void ApplicationService::ActivateAction(const QString& name, const QVariantList&, const QVariantMap&)
+void ApplicationService::ActivateAction(const QString& name, const QVariantList& parameter, const QVariantMap&)
 {
+    if (name == QLatin1String("media")) {
+        // A tile's transport button, sent here when the app was not running (the bus started
+        // it for this call): the player gets the command, and no window opens.
+        QVariant command = parameter.value(0);
+        if (command.canConvert<QDBusVariant>()) command = command.value<QDBusVariant>().variant();
+        QTimer::singleShot(0, app_, [command = command.toString()] { runMediaCommand(command); });
+        return;
+    }
     const bool settings = name == QLatin1String("settings");
     QTimer::singleShot(0, app_, [app = app_, settings] {
         if (settings)

@@ -17,19 +17,31 @@ QString LoginItem::entryPath()
 
 QString LoginItem::entryText(const QString& program)
 {
-    // Exec quotes the path so one with blanks still starts.
-    QString quoted = program;
-    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    // Exec quotes the path so one with blanks still starts. Within the quotes a backslash, a
+    // quote, a backtick and a dollar sign are escaped and a percent sign doubled; the key's
+    // value being a string, its backslashes are then escaped once more.
+    QString quoted;
+    for (const QChar c : program) {
+        if (c == u'\\' || c == u'"' || c == u'`' || c == u'$') quoted += u'\\';
+        if (c == u'%') quoted += u'%';
+        quoted += c;
+    }
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    // TryExec is a plain string: the desktop skips the entry once the program is gone (the
+    // package removed), rather than failing to start it at every login.
+    QString path = program;
+    path.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=VELK\n"
                           "Comment=Dot-matrix desktop widgets and their collectors\n"
+                          "TryExec=%2\n"
                           "Exec=\"%1\" --login-item\n"
                           "Icon=velk\n"
                           "Terminal=false\n"
                           "NoDisplay=true\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(quoted);
+        .arg(quoted, path);
 }
 
 bool LoginItem::registerItem()

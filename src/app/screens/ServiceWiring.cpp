@@ -8,6 +8,7 @@
 #include "app/services/AppServices.h"
 #include "app/services/LocationService.h"
 #include "app/services/MailPoller.h"
+#include "app/services/MusicListener.h"
 #include "app/services/NotesStore.h"
 
 #include <memory>
@@ -82,6 +83,11 @@ void startServices()
     AppServices::shared().start();
 }
 
+void runMediaCommand(const QString& command)
+{
+    MusicListener::shared().run(command);
+}
+
 #else
 
 bool wireServices(AppLinks&)
@@ -89,6 +95,7 @@ bool wireServices(AppLinks&)
     return false;
 }
 void startServices() {}
+void runMediaCommand(const QString&) {}
 
 #endif
 

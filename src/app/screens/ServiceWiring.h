@@ -2,6 +2,8 @@
 // Points the screens at the app's background services: AppLinks at the service hub, the Mail
 // poller and the location service, and the notes sheet at the notes store. Without the
 // services library (a build of the screens alone) it wires nothing and says so.
+#include <QString>
+
 namespace velk::app {
 
 class AppLinks;
@@ -10,5 +12,7 @@ class AppLinks;
 bool wireServices(AppLinks& links);
 // Starts the collectors once; later calls do nothing.
 void startServices();
+// Hands a transport command ("playpause", "next", "previous") to the music listener.
+void runMediaCommand(const QString& command);
 
 } // namespace velk::app

@@ -111,23 +111,13 @@ QIcon trayIcon()
     return QIcon::fromTheme(QStringLiteral("utilities-terminal"), monogramIcon());
 }
 
-VelkApp::Launch VelkApp::parseArguments(const QStringList& arguments)
-{
-    Launch launch;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        if (a == QLatin1String("--login-item"))
-            launch.loginItem = true;
-        else if (a.contains(QLatin1String("://")))
-            launch.urls << QUrl(a);
-    }
-    return launch;
-}
-
 bool VelkApp::forwardToRunningInstance(const Launch& launch)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kBusName)) return false;
+    // The bus started this one for a call while another took the name: the call went there,
+    // and nothing is to be shown.
+    if (launch.service && launch.urls.isEmpty()) return true;
     QDBusMessage call;
     if (launch.urls.isEmpty()) {
         call = QDBusMessage::createMethodCall(kBusName, kObjectPath, kAppInterface, QStringLiteral("Activate"));
@@ -216,7 +206,10 @@ void VelkApp::start(const Launch& launch)
     }
 
     ensureHostRunning();
-    if (!launch.loginItem) {
+    if (launch.service) {
+        // A start by the bus shows no window: the call that started it says what to open, if
+        // anything.
+    } else if (!launch.loginItem) {
         openMain();
     } else if (!trayAvailable) {
         // Without a tray a login-item start would leave no way in: the window, out of the way

@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QWidget;
@@ -34,10 +35,20 @@ public:
 
     struct Launch {
         bool loginItem = false;
+        // Started by the bus for a call to kBusName (`--gapplication-service`): no window until
+        // one is asked for, tray or not.
+        bool service = false;
         QList<QUrl> urls;
+        // Set when the program answers and ends without starting: 0 with the --help or
+        // --version text, 2 with the message for a command line it refuses.
+        std::optional<int> exitStatus = std::nullopt;
+        QString message = QString();
     };
-    // `--login-item` and any URLs among the arguments.
+    // `--login-item`, `--gapplication-service`, `--help`, `--version` and the links among the
+    // arguments (the program's name first); anything else is refused.
     static Launch parseArguments(const QStringList& arguments);
+    // The --help text; the man page is made from it.
+    static QString helpText();
     // Hands the launch to an instance already running in this session; false when none answers.
     static bool forwardToRunningInstance(const Launch& launch);
 

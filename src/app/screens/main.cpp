@@ -17,6 +17,15 @@ constexpr int kHandOverPatienceMs = 20000;
 int main(int argc, char** argv)
 {
     velk::waitForOtherThreadsAtExit();
+    // --help and --version answer before the application, which needs a display, is made.
+    // A refusal waits for the second reading, once Qt has taken its own options out.
+    QStringList given;
+    for (int i = 0; i < argc; ++i)
+        given << QString::fromLocal8Bit(argv[i]);
+    if (const auto asked = velk::app::VelkApp::parseArguments(given); asked.exitStatus == 0) {
+        std::fputs(qPrintable(asked.message), stdout);
+        return 0;
+    }
     // On the same platform as the widget host it starts (which inherits the environment):
     // X11 where the tiles take the X11 road.
     velk::host::preferX11ForRoad(velk::host::chooseTileRoad(QProcessEnvironment::systemEnvironment()).road,
@@ -30,6 +39,10 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     const velk::app::VelkApp::Launch launch = velk::app::VelkApp::parseArguments(QApplication::arguments());
+    if (launch.exitStatus) {
+        std::fprintf(stderr, "velk: %s\n", qPrintable(launch.message));
+        return *launch.exitStatus;
+    }
     velk::app::AppLinks links;
     velk::app::VelkApp velkApp(&links);
     using Instance = velk::app::VelkApp::Instance;

@@ -43,8 +43,10 @@ QString PeripheralBatteryPoller::defaultToolPath()
     QString set = qEnvironmentVariable("VELK_BTPROFILER");
     if (!set.isEmpty()) return set;
     if (QCoreApplication::instance()) {
-        QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/velk-btprofiler");
-        if (QFileInfo(beside).isExecutable()) return beside;
+        const QString dir = QCoreApplication::applicationDirPath();
+        for (const QString& candidate : {dir + QStringLiteral("/../" VELK_PRIVATE_LIBDIR "/velk-btprofiler"),
+                                         dir + QStringLiteral("/../../platform/media/velk-btprofiler")})
+            if (QFileInfo(candidate).isExecutable()) return QFileInfo(candidate).canonicalFilePath();
     }
     const QString onPath = QStandardPaths::findExecutable(QStringLiteral("velk-btprofiler"));
     return onPath.isEmpty() ? QStringLiteral("velk-btprofiler") : onPath;

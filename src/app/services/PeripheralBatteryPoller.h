@@ -32,7 +32,9 @@ public:
     static PeripheralBatteryPoller& shared();
     explicit PeripheralBatteryPoller(QString toolPath = defaultToolPath(), QObject* parent = nullptr);
 
-    // $VELK_BTPROFILER when set, else velk-btprofiler beside this program, else on $PATH.
+    // $VELK_BTPROFILER when set, else velk-btprofiler in VELK's library folder as installed
+    // (lib/<arch>/velk beside this program's bin/), else where the build tree puts it, else
+    // on $PATH.
     static QString defaultToolPath();
 
     void start();

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -38,6 +39,58 @@ TEST(VelkApp, ReadsLoginItemAndLinksFromTheArguments)
     ASSERT_EQ(launch.urls.size(), 1);
     EXPECT_EQ(launch.urls[0].host(), QStringLiteral("open"));
     EXPECT_FALSE(VelkApp::parseArguments({QStringLiteral("velk")}).loginItem);
+    EXPECT_TRUE(VelkApp::parseArguments({QStringLiteral("velk"), QStringLiteral("--gapplication-service")}).service);
+}
+
+TEST(VelkApp, AnswersHelpAndVersionAndRefusesWhatItDoesNotKnow)
+{
+    struct Case {
+        QStringList args;
+        std::optional<int> exitStatus;
+        const char* message; // what it begins with
+    };
+    const Case cases[] = {
+        {{"velk", "--help"}, 0, "Usage: velk "},
+        {{"velk", "-h"}, 0, "Usage: velk "},
+        {{"velk", "--version"}, 0, "velk "},
+        {{"velk", "--no-such-option", "--help"}, 0, "Usage: velk "},
+        {{"velk", "--no-such-option"}, 2, "Unknown option 'no-such-option'"},
+        {{"velk", "--login-item=yes"}, 2, ""},
+        {{"velk", "reminders"}, 2, "\"reminders\" is not a link"},
+        {{"velk", "velkwidgets://open/calendar"}, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        const VelkApp::Launch launch = VelkApp::parseArguments(c.args);
+        EXPECT_EQ(launch.exitStatus, c.exitStatus) << c.args.join(u' ').toStdString();
+        if (*c.message) {
+            EXPECT_TRUE(launch.message.startsWith(QString::fromUtf8(c.message))) << launch.message.toStdString();
+        }
+    }
+    // The help names every option the parser reads.
+    for (const char* option : {"--login-item", "--gapplication-service", "--help", "--version"})
+        EXPECT_TRUE(VelkApp::helpText().contains(QString::fromUtf8(option))) << option;
+}
+
+TEST(VelkApp, AStartByTheBusShowsNoWindowUntilOneIsAskedFor)
+{
+    AppLinks links;
+    VelkApp app(&links);
+    ASSERT_TRUE(app.claimInstance());
+    // Offscreen there is no tray: a login item would keep its window, a service start does not.
+    app.start({.service = true, .urls = {}});
+    EXPECT_FALSE(app.mainWindow());
+    // A transport command carried for a tile opens nothing either.
+    QDBusMessage action =
+        QDBusMessage::createMethodCall(VelkApp::kBusName, VelkApp::kObjectPath,
+                                       QStringLiteral("org.freedesktop.Application"), QStringLiteral("ActivateAction"));
+    action << QStringLiteral("media") << QVariantList{QStringLiteral("next")} << QVariantMap();
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(action);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_FALSE(app.mainWindow());
+    // The user asks: the window opens.
+    ASSERT_TRUE(VelkApp::forwardToRunningInstance({}));
+    ASSERT_TRUE(app.mainWindow());
+    EXPECT_TRUE(app.mainWindow()->isVisible());
 }
 
 TEST(VelkApp, OneInstancePerSessionAndLinksGoToIt)

@@ -6,7 +6,10 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -97,4 +100,51 @@ TEST(VelkProgram, StartsTheWidgetHostWhenNoneAnswers)
     ASSERT_GT(host, 0u);
     ::kill(pid_t(host), SIGTERM);
     EXPECT_TRUE(test::waitFor([] { return !owned(timeline::WidgetCenter::kService); }));
+}
+
+TEST(VelkProgram, HelpVersionAndRefusalsStartNothing)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    // --help and --version need no display; a refusal is read once Qt has its own options out,
+    // so it has the offscreen one.
+    QProcessEnvironment noDisplay = env;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        noDisplay.remove(QString::fromLatin1(name));
+    struct Case {
+        QStringList args;
+        const QProcessEnvironment* env;
+        int status;
+        QRegularExpression says; // stdout, or stderr for a refusal
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, &noDisplay, 0, QRegularExpression(QStringLiteral("^Usage: velk .*--login-item"))},
+        {{QStringLiteral("--version")},
+         &noDisplay,
+         0,
+         QRegularExpression(QStringLiteral("^velk \\d+\\.\\d+\\.\\d+\n$"))},
+        {{QStringLiteral("--frobnicate"), QStringLiteral("--help")},
+         &noDisplay,
+         0,
+         QRegularExpression(QStringLiteral("^Usage: velk "))},
+        {{QStringLiteral("--frobnicate")}, &env, 2, QRegularExpression(QStringLiteral("(?m)^velk: .*frobnicate"))},
+        {{QStringLiteral("not-a-link")}, &env, 2, QRegularExpression(QStringLiteral("(?m)^velk: .*not-a-link"))},
+    };
+    for (const Case& c : cases) {
+        QProcess p;
+        p.setProcessEnvironment(*c.env);
+        p.start(QStringLiteral(VELK_APP_PROGRAM), c.args);
+        ASSERT_TRUE(p.waitForFinished(60000)) << c.args.join(u' ').toStdString();
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), c.status) << c.args.join(u' ').toStdString() << err.toStdString();
+        EXPECT_TRUE(c.says.match(c.status == 0 ? out : err).hasMatch())
+            << c.args.join(u' ').toStdString() << ": " << (c.status == 0 ? out : err).toStdString();
+    }
+    // Neither the app nor a host came up, and nothing was written.
+    EXPECT_FALSE(owned(VelkApp::kBusName));
+    EXPECT_FALSE(owned(timeline::WidgetCenter::kService));
+    EXPECT_FALSE(QDir(home.path() + QStringLiteral("/config")).exists());
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -139,6 +140,8 @@ TEST_F(ToolTest, BadUsageExitsTwoAndWritesNothing)
         {"write", "k", "--bool", "yes"},
         {"write", "k", "--float", "1"},
         {"write", "", "--int", "1"},
+        {"write", "k", "--int", "1", "--string", "x"}, // one value only
+        {"read", "k", "--int", "1"},                   // a value goes with write only
         {"--suite"},
         {"--colour", "x", "list"},
         {"--suite", "a", "--standard", "b", "list"},
@@ -156,6 +159,21 @@ TEST_F(ToolTest, BadUsageExitsTwoAndWritesNothing)
     EXPECT_FALSE(QFile::exists(suiteFile(Defaults::kAppGroupSuite)));
     EXPECT_FALSE(QFile::exists(suiteFile("velk")));
     EXPECT_FALSE(QFile::exists(home_.path() + "/..sqlite"));
+}
+
+TEST_F(ToolTest, HelpAndVersionAnswerAndOpenNoStore)
+{
+    const ToolRun help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: velk-defaults ")) << help.out.toStdString();
+    // Every option the tool reads is in its help.
+    for (const char* option : {"--suite", "--standard", "--json", "--int", "--bool", "--string", "--version"})
+        EXPECT_TRUE(help.out.contains(option)) << option;
+    const ToolRun version = run({"list", "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(QRegularExpression("^velk-defaults \\d+\\.\\d+\\.\\d+\n$").match(version.out).hasMatch())
+        << version.out.toStdString();
+    EXPECT_FALSE(QFile::exists(suiteFile(Defaults::kAppGroupSuite)));
 }
 
 TEST_F(ToolTest, UnreadableSuiteIsReportedAndKept)

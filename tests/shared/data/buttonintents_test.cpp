@@ -235,44 +235,6 @@ TEST_F(ButtonIntentsTest, WaterAndStepsAddToTodaysCounters)
     EXPECT_TRUE(reloads_.kinds().isEmpty());
 }
 
-TEST_F(ButtonIntentsTest, PlayPauseMovesThePositionOnAndFlipsPlaying)
-{
-    const NowPlayingSnapshot base{"Song", "Band", 100, 180, true, kNow.addingSeconds(-120.9)};
-    struct Case {
-        const char* what;
-        qint64 position;
-        qint64 duration;
-        bool playing;
-        double age;
-        qint64 expected;
-    };
-    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
-    for (const Case& c : {
-             Case{"capped at the end", 100, 180, true, 120.9, 180},
-             Case{"whole seconds only", 100, 300, true, 120.9, 220},
-             Case{"paused keeps its place", 100, 180, false, 120.9, 100},
-             Case{"updated in the future", 100, 180, true, -30, 100},
-             Case{"unknown length keeps counting", 100, 0, true, 120.9, 220},
-             Case{"saturates", kMax - 10, 0, true, 120.9, kMax},
-         }) {
-        NowPlayingSnapshot before = base;
-        before.positionSeconds = c.position;
-        before.durationSeconds = c.duration;
-        before.isPlaying = c.playing;
-        before.updated = kNow.addingSeconds(-c.age);
-        MediaBridge::setNowPlaying(before);
-        reloads_.clear();
-
-        run("MediaCommandIntent");
-        NowPlayingSnapshot after = before;
-        after.positionSeconds = c.expected;
-        after.isPlaying = !c.playing;
-        after.updated = kNow;
-        EXPECT_EQ(MediaBridge::nowPlaying(), after) << c.what;
-        EXPECT_EQ(reloads_.kinds(), QStringList({"velk.nowplaying", "velk.remote"})) << c.what;
-    }
-}
-
 TEST_F(ButtonIntentsTest, MediaCommandsArePostedForTheApp)
 {
     PostedNames posted;
@@ -283,16 +245,21 @@ TEST_F(ButtonIntentsTest, MediaCommandsArePostedForTheApp)
     EXPECT_FALSE(MediaBridge::nowPlaying());
     EXPECT_TRUE(reloads_.reloads().empty());
 
-    // Other commands, known or not, leave the snapshot to the app.
+    // Every command, play/pause included, leaves the snapshot to the app, which stores what
+    // the player reports once it has the command: a tile never shows a state it guessed.
     MediaBridge::setNowPlaying(snapshot);
+    run("MediaCommandIntent", params(R"({"command": "playpause"})"));
     run("MediaCommandIntent", params(R"({"command": "next"})"));
     run("MediaCommandIntent", params(R"({"command": "shuffle"})"));
     EXPECT_EQ(MediaBridge::nowPlaying(), snapshot);
     EXPECT_TRUE(reloads_.reloads().empty());
 
+    // No app on this bus, and none the bus could start: the commands are posted for whoever
+    // listens.
     if (!posted.available()) GTEST_SKIP() << "no session bus";
     const QString prefix = MediaCommandIntent::kNotificationPrefix;
-    EXPECT_EQ(posted.settle(), QStringList({prefix + "playpause", prefix + "next", prefix + "shuffle"}));
+    EXPECT_EQ(posted.settle(),
+              QStringList({prefix + "playpause", prefix + "playpause", prefix + "next", prefix + "shuffle"}));
 }
 
 TEST_F(ButtonIntentsTest, SuiteChangesAreAnnouncedToTheApp)

@@ -1,15 +1,10 @@
-// velk-defaults: inspect and seed the defaults that the VELK processes share.
-//
-//   velk-defaults [--suite NAME | --standard APP] read KEY
-//   velk-defaults [--suite NAME | --standard APP] write KEY (--json TEXT | --int N | --bool true|false | --string S)
-//   velk-defaults [--suite NAME | --standard APP] delete KEY
-//   velk-defaults [--suite NAME | --standard APP] list
-//
-// Exit status: 0 done, 1 the key is absent (read), 2 bad usage, 3 the store cannot be opened,
-// read or written.
+// velk-defaults: inspect and seed the defaults that the VELK processes share. `velk-defaults
+// --help` says how; its man page is made from that text.
 #include "platform/core/Defaults.h"
 #include "platform/core/GroupContainer.h"
+#include "platform/core/ProgramHelp.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,6 +30,68 @@ int usage(const QString& why)
 {
     std::fprintf(stderr, "velk-defaults: %s\n%s\n", qPrintable(why), kUsageText);
     return kUsage;
+}
+
+struct Options {
+    QCommandLineOption suite{QStringLiteral("suite"),
+                             QStringLiteral("The suite to use (default: the app group's, the one the VELK programs "
+                                            "share)."),
+                             QStringLiteral("NAME")};
+    QCommandLineOption standard{QStringLiteral("standard"),
+                                QStringLiteral("The standard defaults of the application APP instead of a suite."),
+                                QStringLiteral("APP")};
+    QCommandLineOption json{QStringLiteral("json"), QStringLiteral("write: stores TEXT, any JSON value, as data."),
+                            QStringLiteral("TEXT")};
+    QCommandLineOption integer{QStringLiteral("int"), QStringLiteral("write: stores the whole number N."),
+                               QStringLiteral("N")};
+    QCommandLineOption boolean{QStringLiteral("bool"), QStringLiteral("write: stores true or false."),
+                               QStringLiteral("true|false")};
+    QCommandLineOption string{QStringLiteral("string"), QStringLiteral("write: stores the text S."),
+                              QStringLiteral("S")};
+    QCommandLineOption help = velk::helpOption();
+    QCommandLineOption version = velk::versionOption();
+
+    QList<QCommandLineOption> all() const { return {suite, standard, json, integer, boolean, string, help, version}; }
+};
+
+velk::ProgramHelp programHelp(const Options& options)
+{
+    using velk::HelpSection;
+    velk::ProgramHelp help;
+    help.synopsis = {QStringLiteral("[--suite NAME | --standard APP] read KEY"),
+                     QStringLiteral("[--suite NAME | --standard APP] write KEY VALUE-OPTION"),
+                     QStringLiteral("[--suite NAME | --standard APP] delete KEY"),
+                     QStringLiteral("[--suite NAME | --standard APP] list")};
+    help.summary = QStringLiteral("inspect and seed the state the VELK programs share");
+    help.description = {
+        QStringLiteral("velk-defaults reads, writes and deletes the values of a defaults store of VELK: a suite "
+                       "(an SQLite file under $XDG_DATA_HOME/velk/) or an application's standard defaults. The "
+                       "widgets, their host and the app read the shared suite, so a value written here shows in "
+                       "them at their next reload.")};
+    help.before = {HelpSection{
+        QStringLiteral("Commands"),
+        {{QStringLiteral("read KEY"), QStringLiteral("Prints the value: data as its JSON text (base64: and the bytes "
+                                                     "when it is not JSON), numbers, true or false, text.")},
+         {QStringLiteral("write KEY VALUE-OPTION"),
+          QStringLiteral("Stores the value given with exactly one of --json, --int, --bool "
+                         "and --string.")},
+         {QStringLiteral("delete KEY"), QStringLiteral("Removes the key.")},
+         {QStringLiteral("list"), QStringLiteral("Every key, its kind and its value, one a line, separated by "
+                                                 "tabs.")}},
+        {}}};
+    help.options = options.all();
+    help.after = {HelpSection{QStringLiteral("Environment"),
+                              {{QStringLiteral("XDG_DATA_HOME"),
+                                QStringLiteral("The folder whose velk/ subfolder holds the stores (default: "
+                                               "~/.local/share).")}},
+                              {}},
+                  HelpSection{QStringLiteral("Exit status"),
+                              {{QStringLiteral("0"), QStringLiteral("Done.")},
+                               {QStringLiteral("1"), QStringLiteral("read: the key has no value.")},
+                               {QStringLiteral("2"), QStringLiteral("The command line is not one of the above.")},
+                               {QStringLiteral("3"), QStringLiteral("The store cannot be opened, read or written.")}},
+                              {}}};
+    return help;
 }
 
 int failed(const QString& why)
@@ -98,38 +155,53 @@ QString shownText(const Defaults& store, const QString& key, Defaults::Kind kind
 
 int run(const QStringList& args)
 {
+    const Options options;
+    QCommandLineParser parser;
+    parser.addOptions(options.all());
+    // The program's name first, as QCommandLineParser expects it.
+    const bool parsed = parser.parse(QStringList{QStringLiteral("velk-defaults")} + args);
+    // --help and --version answer whatever else is there, and open no store.
+    if (parser.isSet(options.help)) {
+        std::fputs(qPrintable(velk::helpText(QStringLiteral("velk-defaults"), programHelp(options))), stdout);
+        return kDone;
+    }
+    if (parser.isSet(options.version)) {
+        std::fputs(qPrintable(velk::versionText(QStringLiteral("velk-defaults"), QStringLiteral(VELK_VERSION))),
+                   stdout);
+        return kDone;
+    }
+    if (!parsed) return usage(parser.errorText());
     std::optional<QString> suite;
     std::optional<QString> standardApp;
-    int i = 0;
-    for (; i < args.size() && args[i].startsWith(QLatin1String("--")); i += 2) {
-        if (i + 1 >= args.size()) return usage(args[i] + QStringLiteral(" needs a value"));
-        if (args[i] == QLatin1String("--suite"))
-            suite = args[i + 1];
-        else if (args[i] == QLatin1String("--standard"))
-            standardApp = args[i + 1];
-        else
-            return usage(QStringLiteral("unknown option ") + args[i]);
-    }
+    if (parser.isSet(options.suite)) suite = parser.value(options.suite);
+    if (parser.isSet(options.standard)) standardApp = parser.value(options.standard);
     if (suite && standardApp) return usage(QStringLiteral("--suite and --standard exclude each other"));
-    if (i >= args.size()) return usage(QStringLiteral("no command"));
-    const QString& command = args[i++];
-    const QStringList rest = args.mid(i);
+    const QStringList positional = parser.positionalArguments();
+    if (positional.isEmpty()) return usage(QStringLiteral("no command"));
+    const QString& command = positional.first();
+    const QStringList rest = positional.mid(1);
 
     const auto expect = [&](qsizetype n) { return rest.size() == n; };
     if ((command == QLatin1String("read") || command == QLatin1String("delete")) && !expect(1))
         return usage(command + QStringLiteral(" takes one KEY"));
     if (command == QLatin1String("list") && !expect(0)) return usage(QStringLiteral("list takes no arguments"));
-    if (command == QLatin1String("write") && !expect(3))
-        return usage(QStringLiteral("write takes KEY and one of --json, --int, --bool, --string with its value"));
     if (command != QLatin1String("read") && command != QLatin1String("delete") && command != QLatin1String("list") &&
         command != QLatin1String("write"))
         return usage(QStringLiteral("unknown command ") + command);
+    // The value options go with write, exactly one of them.
+    QStringList kinds;
+    for (const QCommandLineOption* option : {&options.json, &options.integer, &options.boolean, &options.string})
+        if (parser.isSet(*option)) kinds << option->names().first();
+    if (command == QLatin1String("write") && (!expect(1) || kinds.size() != 1))
+        return usage(QStringLiteral("write takes KEY and one of --json, --int, --bool, --string with its value"));
+    if (command != QLatin1String("write") && !kinds.isEmpty())
+        return usage(QStringLiteral("--%1 goes with write only").arg(kinds.first()));
     // No program reads a value without a name; one written under it could only be listed.
     if (command == QLatin1String("write") && rest[0].isEmpty()) return usage(QStringLiteral("write needs a KEY"));
 
     // Check the value before the store is opened, so bad usage never creates a file.
-    const auto kindOption = command == QLatin1String("write") ? rest[1] : QString();
-    const auto valueText = command == QLatin1String("write") ? rest[2] : QString();
+    const QString kindOption = kinds.isEmpty() ? QString() : QStringLiteral("--") + kinds.first();
+    const QString valueText = kinds.isEmpty() ? QString() : parser.value(kinds.first());
     qint64 number = 0;
     if (kindOption == QLatin1String("--json")) {
         if (!isJson(valueText.toUtf8())) return usage(QStringLiteral("--json needs valid JSON"));
@@ -140,8 +212,6 @@ int run(const QStringList& args)
     } else if (kindOption == QLatin1String("--bool")) {
         if (valueText != QLatin1String("true") && valueText != QLatin1String("false"))
             return usage(QStringLiteral("--bool needs true or false"));
-    } else if (kindOption != QLatin1String("--string") && command == QLatin1String("write")) {
-        return usage(QStringLiteral("unknown value kind ") + kindOption);
     }
 
     std::optional<Defaults> opened;

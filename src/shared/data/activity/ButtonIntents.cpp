@@ -2,15 +2,16 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/DistributedNotifications.h"
+#include "platform/core/Log.h"
 #include "platform/intents/IntentRegistry.h"
-#include "platform/timeline/WidgetCenter.h"
 #include "shared/data/activity/ExtrasStore.h"
 #include "shared/data/activity/ExtrasStoreActivity.h"
-#include "shared/data/media/MediaBridge.h"
 #include "shared/models/ActivityRecords.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QRegularExpression>
-#include <cmath>
 #include <limits>
 
 namespace velk {
@@ -20,27 +21,11 @@ namespace {
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 constexpr qint64 kMin = std::numeric_limits<qint64>::min();
 
-qint64 saturatingAdd(qint64 a, qint64 b)
-{
-    qint64 sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? kMax : kMin;
-    return sum;
-}
-
 qint64 saturatingMultiply(qint64 a, qint64 b)
 {
     qint64 product = 0;
     if (__builtin_mul_overflow(a, b, &product)) return (a < 0) == (b < 0) ? kMax : kMin;
     return product;
-}
-
-// Whole seconds from `from` to `to`, truncated, 0 when negative, capped at the integer range.
-qint64 elapsedWholeSeconds(Date from, Date to)
-{
-    const double seconds = std::trunc(to.secondsSince(from));
-    if (!(seconds > 0)) return 0; // also NaN
-    if (seconds >= 9223372036854775807.0) return kMax;
-    return qint64(seconds);
 }
 
 // The 36-character form, hyphens in place, either case; nothing else names a habit.
@@ -54,6 +39,37 @@ bool isUuidString(const QString& text)
 }
 
 const StopwatchState kStoppedStopwatch{std::nullopt, {}};
+
+// Only the app talks to the player. Running, it hears the command's notification; not
+// running, the bus starts it (its service file starts it as a service: no window) and hands
+// it a call that carries the command. The call is waited for: the bus drops what a caller
+// asked of a program it is starting once that caller is gone (a `run-intent` that ended).
+// The wait is the app's start, once; how long it may take before the command is given up:
+constexpr int kAppStartTimeoutMs = 15000;
+
+void sendMediaCommandToApp(const QString& command)
+{
+    const QString app = QStringLiteral("com.harrowcrest.velk.App");
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    if (names && !names->isServiceRegistered(app).value()) {
+        QString why = QStringLiteral("the session bus cannot start it");
+        if (names->activatableServiceNames().value().contains(app)) {
+            QDBusMessage call = QDBusMessage::createMethodCall(app, QStringLiteral("/com/harrowcrest/velk/App"),
+                                                               QStringLiteral("org.freedesktop.Application"),
+                                                               QStringLiteral("ActivateAction"));
+            call << QStringLiteral("media") << QVariantList{command} << QVariantMap();
+            const QDBusMessage reply = bus.call(call, QDBus::Block, kAppStartTimeoutMs);
+            if (reply.type() == QDBusMessage::ReplyMessage) return;
+            why = reply.errorMessage();
+        }
+        // Not installed (a build tree has no service file), or it did not start: the
+        // notification still reaches any listener there is.
+        qCWarning(lcMedia).noquote()
+            << QStringLiteral("the app is not running (%1); %2 is only posted").arg(why, command);
+    }
+    DistributedNotifications().post(MediaCommandIntent::kNotificationPrefix + command);
+}
 
 } // namespace
 
@@ -111,22 +127,9 @@ void AddStepsIntent::perform() const
 
 void MediaCommandIntent::perform() const
 {
-    if (command == kPlayPause) {
-        if (std::optional<NowPlayingSnapshot> snapshot = MediaBridge::nowPlaying()) {
-            const Date now = Clock::now();
-            const qint64 elapsed = snapshot->isPlaying ? elapsedWholeSeconds(snapshot->updated, now) : 0;
-            qint64 position = saturatingAdd(snapshot->positionSeconds, elapsed);
-            // A track of unknown length (duration 0) keeps its position instead of jumping to 0.
-            if (snapshot->durationSeconds > 0) position = std::min(position, snapshot->durationSeconds);
-            snapshot->positionSeconds = position;
-            snapshot->isPlaying = !snapshot->isPlaying;
-            snapshot->updated = now;
-            MediaBridge::setNowPlaying(*snapshot);
-            timeline::WidgetCenter::shared().reloadTimelines(QString::fromLatin1(kinds::nowPlaying));
-            timeline::WidgetCenter::shared().reloadTimelines(QString::fromLatin1(kinds::remote));
-        }
-    }
-    DistributedNotifications().post(kNotificationPrefix + command);
+    // The stored snapshot is left to the app, which reads the player back after the command
+    // and reloads the two kinds: the tiles show what the player does, not what a tap meant.
+    sendMediaCommandToApp(command);
 }
 
 void registerButtonIntents(intents::IntentRegistry& registry)

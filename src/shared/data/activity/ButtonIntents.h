@@ -1,7 +1,7 @@
 #pragma once
 // The actions behind the buttons of the interactive widgets. Each changes at most one value in
-// the shared suite, then has the affected widgets rebuilt; the music command also asks the app
-// to pass the command on to the player. None reports an error to its widget: bad or missing
+// the shared suite, then has the affected widgets rebuilt; the music command changes nothing
+// and asks the app to pass the command on to the player. None reports an error to its widget: bad or missing
 // stored values fall back to the defaults below. A change that cannot be stored throws
 // StoreWriteError (ExtrasStore.h), so whoever ran the action can say the write failed.
 #include "platform/intents/Intent.h"
@@ -103,8 +103,9 @@ struct MediaCommandIntent {
     {
         return std::make_tuple(intents::parameter("command", "Command", &MediaCommandIntent::command));
     }
-    // Play/pause also flips the stored now-playing snapshot at once, so the widgets show the
-    // change before the app's next reading of the player.
+    // Hands the command to the app, starting it through the session bus when it is not
+    // running. The stored snapshot stays as the app last read it from the player; the app reads
+    // the player again after the command and reloads the now-playing and remote widgets.
     void perform() const;
 };
 
