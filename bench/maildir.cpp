@@ -42,8 +42,8 @@ bool makeMaildir(const std::string& root, int messages)
     unsigned state = 12345;
     for (int i = 0; i < messages; ++i) {
         const bool fresh = i % 10 == 0;
-        std::string name = (fresh ? "/new/" : "/cur/") + std::to_string(start + i) + ".M" + std::to_string(i) +
-                           "P4242.bench";
+        std::string name =
+            (fresh ? "/new/" : "/cur/") + std::to_string(start + i) + ".M" + std::to_string(i) + "P4242.bench";
         if (!fresh) name += i % 7 == 0 ? ":2,F" : ":2,S";
         const std::string path = root + name;
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -52,7 +52,8 @@ bool makeMaildir(const std::string& root, int messages)
                                  "\nDate: Tue, 14 Nov 2023 22:13:20 +0000\n\nbody\n";
         const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
         state = state * 1103515245u + 12345u;
-        const timespec times[2] = {{start, 0}, {start + time_t((state >> 8) % (365 * 86400)), long(state % 1000) * 1000000}};
+        const timespec times[2] = {{start, 0},
+                                   {start + time_t((state >> 8) % (365 * 86400)), long(state % 1000) * 1000000}};
         const bool timed = ::futimens(fd, times) == 0;
         ::close(fd);
         if (!written || !timed) return false;
@@ -76,8 +77,7 @@ Usage run(const std::vector<std::string>& args, const std::string& dir)
     }
     int status = 0;
     rusage ru{};
-    while (::wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
-    }
+    while (::wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "%s failed\n", args[0].c_str());
     // The kernel's figures for a reaped process take in the children it waited for.
     return {double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6,
@@ -109,7 +109,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const velk::ScriptReply reply = velk::MaildirInbox(QString::fromStdString(dir)).unreadReply();
-    std::printf("%d messages; the reply: %s\n", messages, (reply.ok() ? *reply.text : reply.error).toUtf8().constData());
+    std::printf("%d messages; the reply: %s\n", messages,
+                (reply.ok() ? *reply.text : reply.error).toUtf8().constData());
     char exe[4096] = {};
     const ssize_t len = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     const std::string self = len > 0 ? std::string(exe, size_t(len)) : std::string(argv[0]);
