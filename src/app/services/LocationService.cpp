@@ -101,8 +101,9 @@ void LocationService::didUpdateLocations(const QList<std::pair<double, double>>&
         emit placeStored();
     });
     const Geocoder geocoder = geocoder_;
-    watcher->setFuture(
-        QtConcurrent::run([geocoder, latitude, longitude] { return nameOf(geocoder(latitude, longitude)); }));
+    watcher->setFuture(QtConcurrent::run(services::backgroundThreads(), [geocoder, latitude, longitude] {
+        return nameOf(geocoder(latitude, longitude));
+    }));
 }
 
 } // namespace velk
