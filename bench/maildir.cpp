@@ -69,6 +69,7 @@ Usage run(const std::vector<std::string>& args, const std::string& dir)
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, STDOUT_FILENO);
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -133,7 +134,8 @@ int main(int argc, char** argv)
         im.push_back(inbox[i].peakKb);
     }
     std::printf("medians: find | wc %.3f s CPU, %.1f MB peak; unreadReply %.3f s CPU, %.1f MB peak\n", median(sc),
-                median(sm) / 1024.0, median(ic), median(im) / 1024.0);
-    std::printf("ratios: CPU %.2fx, peak memory %.2fx\n", median(ic) / median(sc), double(median(im)) / median(sm));
+                double(median(sm)) / 1024.0, median(ic), double(median(im)) / 1024.0);
+    std::printf("ratios: CPU %.2fx, peak memory %.2fx\n", median(ic) / median(sc),
+                double(median(im)) / double(median(sm)));
     return 0;
 }

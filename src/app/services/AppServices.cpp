@@ -80,7 +80,7 @@ void AppServices::restartStatsTimer()
         statsTimer_->deleteLater();
     }
     const qint64 seconds = Defaults::standard().integer(kPollSecondsKey);
-    const int intervalMs = seconds > 0 && seconds <= 24 * 3600 ? int(seconds * 1000) : 60'000;
+    const int intervalMs = seconds > 0 && seconds <= qint64(24) * 3600 ? int(seconds * 1000) : 60'000;
     MusicListener* music = collectors_.music;
     statsTimer_ = services::repeatQueued(this, intervalMs, [music] {
         music->syncFromMusic();

@@ -40,10 +40,10 @@ PeripheralBatteryPoller::PeripheralBatteryPoller(QString toolPath, QObject* pare
 
 QString PeripheralBatteryPoller::defaultToolPath()
 {
-    const QString set = qEnvironmentVariable("VELK_BTPROFILER");
+    QString set = qEnvironmentVariable("VELK_BTPROFILER");
     if (!set.isEmpty()) return set;
     if (QCoreApplication::instance()) {
-        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/velk-btprofiler");
+        QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/velk-btprofiler");
         if (QFileInfo(beside).isExecutable()) return beside;
     }
     const QString onPath = QStandardPaths::findExecutable(QStringLiteral("velk-btprofiler"));
@@ -183,15 +183,15 @@ std::vector<PeripheralBatteryPoller::Device> PeripheralBatteryPoller::parseRepor
     const QJsonValue sectionsValue = doc.object().value(QStringLiteral("SPBluetoothDataType"));
     if (!sectionsValue.isArray()) return devices;
     const QJsonArray sections = sectionsValue.toArray();
-    for (const QJsonValue& s : sections)
+    for (const auto& s : sections)
         if (!s.isObject()) return devices;
-    for (const QJsonValue& s : sections) {
+    for (const auto& s : sections) {
         const QJsonValue connectedValue = s.toObject().value(QStringLiteral("device_connected"));
         if (!connectedValue.isArray()) continue;
         const QJsonArray connected = connectedValue.toArray();
         if (std::any_of(connected.begin(), connected.end(), [](const QJsonValue& v) { return !v.isObject(); }))
             continue;
-        for (const QJsonValue& entryValue : connected) {
+        for (const auto& entryValue : connected) {
             const QJsonObject entry = entryValue.toObject();
             for (auto it = entry.begin(); it != entry.end(); ++it) {
                 if (!it.value().isObject()) continue;

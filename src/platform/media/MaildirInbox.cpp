@@ -20,7 +20,7 @@ namespace velk {
 
 namespace {
 
-constexpr qint64 kHeaderLimit = 64 * 1024; // enough for any sane header block
+constexpr qint64 kHeaderLimit = qint64(64) * 1024; // enough for any sane header block
 
 QByteArray decodeQ(const QByteArray& text)
 {
@@ -81,7 +81,7 @@ QString MaildirInbox::decodeWords(const QByteArray& value)
         // White space between two encoded words is not part of the text.
         if (!(lastWasWord && between.trimmed().isEmpty())) out += QString::fromUtf8(between);
         QByteArray charset = m.captured(1).toLatin1();
-        if (const int star = charset.indexOf('*'); star >= 0) charset.truncate(star); // RFC 2231 language
+        if (const qsizetype star = charset.indexOf('*'); star >= 0) charset.truncate(star); // RFC 2231 language
         const QByteArray payload = m.captured(3).toLatin1();
         const QByteArray bytes = m.captured(2).compare(QStringLiteral("b"), Qt::CaseInsensitive) == 0
                                      ? QByteArray::fromBase64(payload)
@@ -115,7 +115,7 @@ MaildirInbox::Headers MaildirInbox::readHeaders(const QByteArray& message)
             continue;
         }
         if (!field.isEmpty()) finish();
-        const int colon = line.indexOf(':');
+        const qsizetype colon = line.indexOf(':');
         if (colon <= 0) continue;
         field = line.left(colon);
         value = line.mid(colon + 1);
@@ -128,13 +128,13 @@ QString MaildirInbox::preview(const Headers& headers)
 {
     QString from = headers.from;
     QString name;
-    const int lt = from.lastIndexOf(u'<');
+    const qsizetype lt = from.lastIndexOf(u'<');
     if (lt >= 0) {
         name = from.left(lt).trimmed();
         if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"')) name = name.mid(1, name.size() - 2);
         name.replace(QStringLiteral("\\\""), QStringLiteral("\""));
         if (name.isEmpty()) name = from.mid(lt + 1).section(u'>', 0, 0).trimmed();
-    } else if (const int paren = from.indexOf(u'('); paren >= 0 && from.endsWith(u')')) {
+    } else if (const qsizetype paren = from.indexOf(u'('); paren >= 0 && from.endsWith(u')')) {
         name = from.mid(paren + 1, from.size() - paren - 2).trimmed(); // addr (Name)
         if (name.isEmpty()) name = from.left(paren).trimmed();
     } else {

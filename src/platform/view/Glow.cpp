@@ -81,10 +81,18 @@ void drawLayer(QPainter& painter, const Layer& layer, QPointF deviceOffset, cons
     // the device, with that very transform, so each pixel is sampled as it would be there.
     const QRectF whole(deviceOffset / dpr, devicePx / dpr);
     const QSize wholePx = layer.wholeSize();
+    // Under a clip the rows cannot be banded by clipping (see inRowBands), but a layer drawn
+    // pixel for pixel can be drawn in pieces of rows: each pixel still comes from its own.
+    const bool pieces = layer.scale() == 1 && painter.hasClipping();
+    const int pieceRows = pieces ? 64 : std::max(1, image.height());
     const auto draw = [&] {
         painter.translate(whole.topLeft());
         painter.scale(whole.width() / wholePx.width(), whole.height() / wholePx.height());
-        painter.drawImage(QRectF(layer.origin(), image.size()), image, QRectF(image.rect()));
+        for (int y = 0; y < image.height(); y += pieceRows) {
+            const int rows = std::min(pieceRows, image.height() - y);
+            painter.drawImage(QRectF(QPointF(layer.origin()) + QPointF(0, y), QSizeF(image.width(), rows)), image,
+                              QRectF(0, y, image.width(), rows));
+        }
     };
     const qreal ky = devicePx.height() / wholePx.height();
     const qreal top0 = deviceOffset.y() + layer.origin().y() * ky;

@@ -94,6 +94,11 @@ TEST(Render, LayersCutToTheContentKeepTheWholeLayersPixels)
         return ZStack(Alignment::topLeading, {v.offset(37, 21)}).frame(Frame::maxInfinity(Alignment::topLeading));
     };
     const View halfMask = Rectangle().fill(Color::white(1)).frame(12, std::nullopt);
+    // Taller than the pieces a layer under a clip is drawn in.
+    const View tall = Rectangle().fill(Color::rgb255(0, 200, 0)).frame(40, 70);
+    const View tallDrawn = Canvas([green](QPainter& p, QSizeF size, const Environment&) {
+                               p.fillPath(shapePath(ShapeData{}, QRectF(QPointF(0, 0), size)), green);
+                           }).frame(40, 70);
     struct Case {
         const char* name;
         View bounded, whole;
@@ -104,6 +109,8 @@ TEST(Render, LayersCutToTheContentKeepTheWholeLayersPixels)
          drawn.shadow(Color::rgb255(255, 0, 0), 1.5, 3, -2)},
         {"mask", dot.mask(halfMask, Alignment::trailing), drawn.mask(halfMask, Alignment::trailing)},
         {"faded group", ZStack({dot, dot.offset(6, 6)}).opacity(0.5), ZStack({drawn, drawn.offset(6, 6)}).opacity(0.5)},
+        {"mask under a clip", tall.mask(halfMask, Alignment::trailing).clipShape(Circle()),
+         tallDrawn.mask(halfMask, Alignment::trailing).clipShape(Circle())},
         {"glow at the edge", dot.offset(-40, -20).shadow(Color::rgb255(255, 0, 0), 9),
          drawn.offset(-40, -20).shadow(Color::rgb255(255, 0, 0), 9)},
     };
@@ -308,7 +315,7 @@ TEST(Render, APartlyCloudySymbolKeepsItsSunOrMoonClearOfTheCloud)
         ASSERT_TRUE(shape) << name;
         const QList<QPolygonF> parts = shape->stroke.toSubpathPolygons();
         ASSERT_GT(parts.size(), 1) << name;
-        const QPolygonF cloud = parts.first();
+        const QPolygonF& cloud = parts.first();
         auto distance = [&](QPointF pt) {
             qreal nearest = 1e9;
             for (qsizetype k = 1; k < cloud.size(); ++k) {
