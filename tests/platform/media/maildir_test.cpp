@@ -19,6 +19,8 @@ void writeMessage(const QString& path, const QByteArray& headers, qint64 msecsAg
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(headers + "\r\n\r\nbody\r\n");
+    // Written out first: a write flushed at close would make the time "now" again.
+    ASSERT_TRUE(f.flush());
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addMSecs(-msecsAgo), QFileDevice::FileModificationTime));
 }
 
@@ -107,6 +109,7 @@ TEST(MaildirInboxTest, TheNewestIsFoundAmongAllMessages)
         QFile f(box.path(rel));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray("From: ") + from + "\nSubject: s\n\nbody\n");
+        ASSERT_TRUE(f.flush());
         ASSERT_TRUE(f.setFileTime(base.addMSecs(msecs), QFileDevice::FileModificationTime));
     };
     for (int i = 0; i < 300; ++i)
