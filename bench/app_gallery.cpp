@@ -1,6 +1,7 @@
 // The app's gallery: the first paint of all 53 cards (the page built, laid out and every card
 // drawn, frame, name and preview, as the window does when each comes into view) and the
-// repaint after a theme is applied. Run with QT_SCALE_FACTOR=2 for a 2x screen.
+// repaint after a theme is applied. Run with QT_SCALE_FACTOR=2 for a 2x screen, and under
+// bench/with-load.sh for a busy desktop.
 #include "BenchSupport.h"
 #include "app/screens/GalleryView.h"
 #include "shared/look/ThemeStore.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
 
 using namespace velk;
@@ -89,5 +91,11 @@ int main(int argc, char** argv)
     velk::bench::PrivateHome home;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    // Qt's global pool as the app sets it (one thread that stays, see src/app/screens/main.cpp);
+    // VELK_BENCH_POOL=qt leaves it as Qt sets it (a thread per core), for comparison.
+    if (qEnvironmentVariable("VELK_BENCH_POOL") != QLatin1String("qt")) {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        QThreadPool::globalInstance()->setExpiryTimeout(-1);
+    }
     return velk::bench::runBenchmarks(argc, argv);
 }

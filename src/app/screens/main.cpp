@@ -6,6 +6,7 @@
 #include "platform/core/ExitWait.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 #include <cstdio>
 
@@ -37,6 +38,13 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("velk"));
     // Closing the last window leaves the app running in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's raster engine hands a tall translucent, turned, clipped or gradient fill to its
+    // global thread pool in pieces, as many threads as there are cores, and waits for them:
+    // on a busy desktop waking them costs far more than the rows (the gallery's first paint
+    // took four times as long). One thread that stays does those fills. The collectors' slow
+    // reads run on a pool of their own.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    QThreadPool::globalInstance()->setExpiryTimeout(-1);
 
     const velk::app::VelkApp::Launch launch = velk::app::VelkApp::parseArguments(QApplication::arguments());
     if (launch.exitStatus) {

@@ -138,7 +138,7 @@ void AppServices::syncEventData()
             reloadKinds(kReminderKinds, ReloadNotice::none);
             finish();
         });
-        watcher->setFuture(QtConcurrent::run([] {
+        watcher->setFuture(QtConcurrent::run(services::backgroundThreads(), [] {
             if (const std::optional<RemindersSnapshot> reminders = EventSync::readReminders())
                 EventSync::storeReminders(*reminders);
         }));

@@ -87,22 +87,25 @@ void LocationService::didUpdateLocations(const QList<std::pair<double, double>>&
     const auto [latitude, longitude] = locations.last();
     // Geocoding waits on the network; it runs on a worker and the result comes back here.
     auto* watcher = new QFutureWatcher<std::optional<QString>>(this);
-    connect(watcher, &QFutureWatcher<std::optional<QString>>::finished, this, [this, watcher, latitude, longitude] {
-        const std::optional<QString> found = watcher->result();
-        watcher->deleteLater();
-        const WeatherProvider::Place place{found.value_or(QStringLiteral("My Location")), latitude, longitude};
-        if (const std::optional<QByteArray> bytes = encodeJson(place))
-            Defaults::shared().setData(QString::fromLatin1(WeatherProvider::kMyLocationKey), *bytes);
-        placeName_ = place.name;
-        emit placeNameChanged();
-        reloadKinds({kinds::weatherCurrent, kinds::weatherNight, kinds::weatherForecast, kinds::weatherRain,
-                     kinds::daylight, kinds::airQuality},
-                    ReloadNotice::none);
-        emit placeStored();
-    });
+    connect(watcher, &QFutureWatcher<std::optional<QString>>::finished, this,
+            [this, watcher, latitude = latitude, longitude = longitude] {
+                const std::optional<QString> found = watcher->result();
+                watcher->deleteLater();
+                const WeatherProvider::Place place{found.value_or(QStringLiteral("My Location")), latitude, longitude};
+                if (const std::optional<QByteArray> bytes = encodeJson(place))
+                    Defaults::shared().setData(QString::fromLatin1(WeatherProvider::kMyLocationKey), *bytes);
+                placeName_ = place.name;
+                emit placeNameChanged();
+                reloadKinds({kinds::weatherCurrent, kinds::weatherNight, kinds::weatherForecast, kinds::weatherRain,
+                             kinds::daylight, kinds::airQuality},
+                            ReloadNotice::none);
+                emit placeStored();
+            });
     const Geocoder geocoder = geocoder_;
     watcher->setFuture(
-        QtConcurrent::run([geocoder, latitude, longitude] { return nameOf(geocoder(latitude, longitude)); }));
+        QtConcurrent::run(services::backgroundThreads(), [geocoder, latitude = latitude, longitude = longitude] {
+            return nameOf(geocoder(latitude, longitude));
+        }));
 }
 
 } // namespace velk

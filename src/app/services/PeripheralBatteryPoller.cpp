@@ -71,7 +71,7 @@ void PeripheralBatteryPoller::poll()
         emit polled();
     });
     const QString tool = toolPath_;
-    watcher->setFuture(QtConcurrent::run([tool] {
+    watcher->setFuture(QtConcurrent::run(services::backgroundThreads(), [tool] {
         QThread::currentThread()->setPriority(QThread::LowPriority);
         return readBluetoothBatteries(tool);
     }));

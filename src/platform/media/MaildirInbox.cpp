@@ -3,17 +3,24 @@
 #include "platform/core/FileSave.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <cctype>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velk {
 
 namespace {
 
-constexpr qint64 kHeaderLimit = 64 * 1024; // enough for any sane header block
+constexpr qint64 kHeaderLimit = qint64(64) * 1024; // enough for any sane header block
 
 QByteArray decodeQ(const QByteArray& text)
 {
@@ -54,10 +61,10 @@ bool MaildirInbox::exists() const
     return QFileInfo(path_ + QStringLiteral("/new")).isDir() || QFileInfo(path_ + QStringLiteral("/cur")).isDir();
 }
 
-bool MaildirInbox::isSeen(const QString& fileName)
+bool MaildirInbox::isSeen(std::string_view fileName)
 {
-    const int info = fileName.lastIndexOf(QStringLiteral(":2,"));
-    return info >= 0 && fileName.mid(info + 3).contains(u'S');
+    const size_t info = fileName.rfind(":2,");
+    return info != std::string_view::npos && fileName.substr(info + 3).find('S') != std::string_view::npos;
 }
 
 QString MaildirInbox::decodeWords(const QByteArray& value)
@@ -74,7 +81,7 @@ QString MaildirInbox::decodeWords(const QByteArray& value)
         // White space between two encoded words is not part of the text.
         if (!(lastWasWord && between.trimmed().isEmpty())) out += QString::fromUtf8(between);
         QByteArray charset = m.captured(1).toLatin1();
-        if (const int star = charset.indexOf('*'); star >= 0) charset.truncate(star); // RFC 2231 language
+        if (const qsizetype star = charset.indexOf('*'); star >= 0) charset.truncate(star); // RFC 2231 language
         const QByteArray payload = m.captured(3).toLatin1();
         const QByteArray bytes = m.captured(2).compare(QStringLiteral("b"), Qt::CaseInsensitive) == 0
                                      ? QByteArray::fromBase64(payload)
@@ -108,7 +115,7 @@ MaildirInbox::Headers MaildirInbox::readHeaders(const QByteArray& message)
             continue;
         }
         if (!field.isEmpty()) finish();
-        const int colon = line.indexOf(':');
+        const qsizetype colon = line.indexOf(':');
         if (colon <= 0) continue;
         field = line.left(colon);
         value = line.mid(colon + 1);
@@ -121,13 +128,13 @@ QString MaildirInbox::preview(const Headers& headers)
 {
     QString from = headers.from;
     QString name;
-    const int lt = from.lastIndexOf(u'<');
+    const qsizetype lt = from.lastIndexOf(u'<');
     if (lt >= 0) {
         name = from.left(lt).trimmed();
         if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"')) name = name.mid(1, name.size() - 2);
         name.replace(QStringLiteral("\\\""), QStringLiteral("\""));
         if (name.isEmpty()) name = from.mid(lt + 1).section(u'>', 0, 0).trimmed();
-    } else if (const int paren = from.indexOf(u'('); paren >= 0 && from.endsWith(u')')) {
+    } else if (const qsizetype paren = from.indexOf(u'('); paren >= 0 && from.endsWith(u')')) {
         name = from.mid(paren + 1, from.size() - paren - 2).trimmed(); // addr (Name)
         if (name.isEmpty()) name = from.left(paren).trimmed();
     } else {
@@ -139,34 +146,71 @@ QString MaildirInbox::preview(const Headers& headers)
 ScriptReply MaildirInbox::unreadReply() const
 {
     qint64 unread = 0;
-    QFileInfo newest;
+    // The newest message so far, by delivery time (the file's modification, to the
+    // millisecond), then by name. Only this one is kept: a large inbox is read once, entry by
+    // entry, and every other entry is counted and forgotten.
+    bool haveNewest = false;
+    qint64 newestTime = 0;
+    std::string newestName;
+    QString newestDir;
     for (const char* sub : {"new", "cur"}) {
         const QString dirPath = path_ + u'/' + QLatin1String(sub);
-        QDir dir(dirPath);
-        const QFileInfo info(dirPath);
-        if (!info.exists() && !info.isSymLink()) continue;
-        if (!info.isDir() || !info.isReadable() || !info.isExecutable())
+        const QByteArray encoded = QFile::encodeName(dirPath);
+        const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            struct stat link {};
+            // Not there at all is an empty folder; a link leading nowhere is not.
+            if (errno == ENOENT && ::lstat(encoded.constData(), &link) != 0) continue;
             return ScriptReply::failure(QStringLiteral("cannot read ") + dirPath);
-        // Only regular files in the folder itself are messages: a link may lead anywhere (to a
-        // file of the user's that is no mail, to a device), and a FIFO would hold up the read.
-        const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
-        for (const QFileInfo& f : files) {
-            if (f.fileName().startsWith(u'.')) continue;
-            if (qstrcmp(sub, "new") == 0 || !isSeen(f.fileName())) ++unread;
-            // Newest by delivery time (the file's modification), then by name.
-            if (!newest.exists() || f.lastModified() > newest.lastModified() ||
-                (f.lastModified() == newest.lastModified() && f.fileName() > newest.fileName()))
-                newest = f;
         }
+        DIR* dir = ::fdopendir(fd);
+        // Listing needs read permission and looking at the entries needs search permission.
+        if (!dir || ::faccessat(fd, ".", R_OK | X_OK, 0) != 0) {
+            if (dir)
+                ::closedir(dir);
+            else
+                ::close(fd);
+            return ScriptReply::failure(QStringLiteral("cannot read ") + dirPath);
+        }
+        const bool isNew = qstrcmp(sub, "new") == 0;
+        bool failed = false;
+        while (const dirent* e = ::readdir(dir)) {
+            // Hidden entries (and . and ..) are no mail, nor are folders.
+            if (e->d_name[0] == '.' || e->d_type == DT_DIR) continue;
+            // Only regular files in the folder itself are messages: a link may lead anywhere (to
+            // a file of the user's that is no mail, to a device), and a FIFO would hold up the
+            // read. The type in the listing is enough to pass over the others, but the time
+            // needs the file's own status.
+            if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN) continue;
+            struct stat st {};
+            if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno == ENOENT) continue; // moved on (new/ to cur/) or deleted meanwhile
+                failed = true;
+                break;
+            }
+            if (!S_ISREG(st.st_mode)) continue;
+            const std::string_view name(e->d_name);
+            if (isNew || !isSeen(name)) ++unread;
+            const qint64 time = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+            if (!haveNewest || time > newestTime || (time == newestTime && name > newestName)) {
+                haveNewest = true;
+                newestTime = time;
+                newestName.assign(name);
+                newestDir = dirPath;
+            }
+        }
+        ::closedir(dir);
+        if (failed) return ScriptReply::failure(QStringLiteral("cannot read ") + dirPath);
     }
     if (!exists()) return ScriptReply::failure(QStringLiteral("no Maildir at ") + path_);
     QString previewText;
-    if (newest.exists()) {
+    if (haveNewest) {
         // Read as listed: still a regular file, not a link put in its place since.
+        const QString file = newestDir + u'/' + QFile::decodeName(QByteArray::fromStdString(newestName));
         QString why;
         const std::optional<QByteArray> head =
-            readRegularFile(newest.filePath(), kHeaderLimit, &why, nullptr, {.cutAtCap = true, .followLinks = false});
-        if (!head) return ScriptReply::failure(QStringLiteral("cannot read ") + newest.filePath());
+            readRegularFile(file, kHeaderLimit, &why, nullptr, {.cutAtCap = true, .followLinks = false});
+        if (!head) return ScriptReply::failure(QStringLiteral("cannot read ") + file);
         previewText = preview(readHeaders(*head));
     }
     return ScriptReply::success(QString::number(unread) + u'|' + previewText);

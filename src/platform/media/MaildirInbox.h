@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string_view>
+
 namespace velk {
 
 class MaildirInbox {
@@ -39,7 +41,8 @@ public:
     // read as UTF-8.
     static QString decodeWords(const QByteArray& value);
     // Whether a file name in cur/ carries the seen flag (":2," followed by flags with an S).
-    static bool isSeen(const QString& fileName);
+    // (The name as the folder lists it, in bytes.)
+    static bool isSeen(std::string_view fileName);
 
 private:
     QString path_;

@@ -13,17 +13,93 @@ QSizeF devicePixels(const QPaintDevice* dev)
     return QSizeF(dev->width(), dev->height()) * dev->devicePixelRatioF();
 }
 
-void drawLayer(QPainter& painter, const QImage& image, QPointF deviceOffset, const std::optional<QRect>& inked)
+Layer::Layer(QPainter& painter, QPainter& layerPainter, qreal scale, const std::optional<QRectF>& bounds, int margin)
+    : scale_(scale)
 {
+    const QSizeF dev = devicePixels(painter.device());
+    whole_ = QSize(int(std::ceil(dev.width() * scale)), int(std::ceil(dev.height() * scale))).expandedTo(QSize(1, 1));
+    const QRect whole(QPoint(0, 0), whole_);
+    const QTransform toLayer = painter.deviceTransform() * QTransform::fromScale(scale, scale);
+    QRect area = whole;
+    if (bounds) {
+        const QRectF mapped = toLayer.mapRect(*bounds);
+        const qreal limit = 1e7;
+        if (std::abs(mapped.left()) < limit && std::abs(mapped.right()) < limit && std::abs(mapped.top()) < limit &&
+            std::abs(mapped.bottom()) < limit) {
+            // A pixel more on each side for the antialiasing at the edge, and one for the
+            // smooth scaling that samples a layer pixel's neighbours when it is drawn.
+            const int x0 = int(std::floor(mapped.left())) - 1, x1 = int(std::ceil(mapped.right())) + 1;
+            const int y0 = int(std::floor(mapped.top())) - 1, y1 = int(std::ceil(mapped.bottom())) + 1;
+            const QRect inner(x0, y0, x1 - x0, y1 - y0);
+            area = inner.adjusted(-margin - 1, -margin - 1, margin + 1, margin + 1) & whole;
+            // A layer scaled up to the device is sampled along each row in steps from where the
+            // row starts: a row starting further right would round its samples differently. Such
+            // a layer is cut to its rows only.
+            if (scale != 1) area = QRect(0, area.top(), whole_.width(), area.height());
+            if (area.isEmpty()) area = QRect(0, 0, 1, 1);
+            inner_ = inner.translated(-area.topLeft());
+        }
+    }
+    origin_ = area.topLeft();
+    image_ = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    image_.fill(Qt::transparent);
+    layerPainter.begin(&image_);
+    layerPainter.setRenderHints(painter.renderHints());
+    layerPainter.setTransform(toLayer * QTransform::fromTranslate(-origin_.x(), -origin_.y()));
+    layerPainter.setOpacity(1);
+}
+
+bool Layer::spilled() const
+{
+    if (!inner_) return false;
+    const int w = image_.width(), h = image_.height();
+    const int left = std::clamp(inner_->left(), 0, w), right = std::clamp(inner_->right() + 1, left, w);
+    const int top = inner_->top(), bottom = inner_->bottom();
+    for (int y = 0; y < h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+        // Premultiplied: a clear pixel is all zero.
+        if (y < top || y > bottom) {
+            for (int x = 0; x < w; ++x)
+                if (line[x]) return true;
+            continue;
+        }
+        for (int x = 0; x < left; ++x)
+            if (line[x]) return true;
+        for (int x = right; x < w; ++x)
+            if (line[x]) return true;
+    }
+    return false;
+}
+
+void drawLayer(QPainter& painter, const Layer& layer, QPointF deviceOffset, const std::optional<QRect>& inked)
+{
+    const QImage& image = layer.image();
     const QPaintDevice* dev = painter.device();
     const qreal dpr = dev->devicePixelRatioF();
     const QSizeF devicePx = devicePixels(dev);
-    const QRectF target(deviceOffset / dpr, devicePx / dpr);
-    const QRectF source(image.rect());
+    // The layer's image is drawn where it lies in a layer of the whole device stretched over
+    // the device, with that very transform, so each pixel is sampled as it would be there.
+    const QRectF whole(deviceOffset / dpr, devicePx / dpr);
+    const QSize wholePx = layer.wholeSize();
+    // Under a clip the rows cannot be banded by clipping (see inRowBands), but a layer drawn
+    // pixel for pixel can be drawn in pieces of rows: each pixel still comes from its own.
+    const bool pieces = layer.scale() == 1 && painter.hasClipping();
+    const int pieceRows = pieces ? 64 : std::max(1, image.height());
+    const auto draw = [&] {
+        painter.translate(whole.topLeft());
+        painter.scale(whole.width() / wholePx.width(), whole.height() / wholePx.height());
+        for (int y = 0; y < image.height(); y += pieceRows) {
+            const int rows = std::min(pieceRows, image.height() - y);
+            painter.drawImage(QRectF(QPointF(layer.origin()) + QPointF(0, y), QSizeF(image.width(), rows)), image,
+                              QRectF(0, y, image.width(), rows));
+        }
+    };
+    const qreal ky = devicePx.height() / wholePx.height();
+    const qreal top0 = deviceOffset.y() + layer.origin().y() * ky;
     if (!inked) {
         painter.save();
         painter.resetTransform();
-        inRowBands(painter, target, 64, [&] { painter.drawImage(target, image, source); });
+        inRowBands(painter, QRectF(whole.left(), top0 / dpr, whole.width(), image.height() * ky / dpr), 64, draw);
         painter.restore();
         return;
     }
@@ -32,14 +108,19 @@ void drawLayer(QPainter& painter, const QImage& image, QPointF deviceOffset, con
     // reach the device rows their neighbours' centres map to (two more for rounding). Whole rows:
     // the engine steps along a row from where the drawing starts, so a row cut short on the left
     // could round its samples differently.
-    const qreal ky = devicePx.height() / image.height();
-    const int top = int(std::floor(deviceOffset.y() + (inked->top() - 0.5) * ky - 0.5)) - 2;
-    const int bottom = int(std::ceil(deviceOffset.y() + (inked->bottom() + 1.5) * ky - 0.5)) + 2;
+    const int top = int(std::floor(top0 + (inked->top() - 0.5) * ky - 0.5)) - 2;
+    const int bottom = int(std::ceil(top0 + (inked->bottom() + 1.5) * ky - 0.5)) + 2;
     painter.save();
     painter.resetTransform();
-    inRowBands(painter, QRectF(target.left(), top / dpr, target.width(), (bottom - top) / dpr), 64,
-               [&] { painter.drawImage(target, image, source); });
+    inRowBands(painter, QRectF(whole.left(), top / dpr, whole.width(), (bottom - top) / dpr), 64, draw);
     painter.restore();
+}
+
+int glowReach(qreal sigma)
+{
+    if (sigma < 0.3) return 0;
+    const int box = std::max(1, int(std::lround(std::sqrt(4 * sigma * sigma + 1))));
+    return 3 * (box / 2); // three box blurs, each reaching its radius
 }
 
 namespace {
@@ -124,9 +205,8 @@ QRect glow(QImage& img, const QColor& color, qreal sigma)
         for (int x = 0; x < w; ++x)
             a[x] = quint8(qAlpha(line[x]));
     }
-    if (sigma >= 0.3) {
-        const int box = std::max(1, int(std::lround(std::sqrt(4 * sigma * sigma + 1))));
-        const int radius = box / 2;
+    if (const int reach = glowReach(sigma); reach > 0) {
+        const int radius = reach / 3;
         for (int k = 0; k < 3; ++k) {
             boxRows(plane.data(), scratch.data(), w, h, radius);
             boxColumns(scratch.data(), plane.data(), w, h, radius, sums);

@@ -11,31 +11,35 @@ namespace velk::view::detail {
 // The device's size in pixels: images report pixels, windows report points.
 QSizeF devicePixels(const QPaintDevice* dev);
 
-// An offscreen layer the size of the painter's device (times `scale`), drawn with the same
-// transform, so effects that need the painted pixels (glow, mask) can work on them.
+// An offscreen layer drawn with the painter's transform (times `scale`), so effects that need
+// the painted pixels (glow, mask, a faded group) can work on them. It covers `bounds` (in the
+// painter's coordinates, every pixel the node paints; none: the whole device) and `margin` more
+// layer pixels around them, within the device: clearing, blurring and compositing a layer the
+// size of the device for a node a fraction of it cost more than the node. The pixels it holds
+// are those a layer of the whole device would hold there.
 class Layer {
 public:
-    Layer(QPainter& painter, QPainter& layerPainter, qreal scale = 1) : scale_(scale)
-    {
-        const QSizeF dev = devicePixels(painter.device());
-        const QSize px =
-            QSize(int(std::ceil(dev.width() * scale)), int(std::ceil(dev.height() * scale))).expandedTo(QSize(1, 1));
-        image_ = QImage(px, QImage::Format_ARGB32_Premultiplied);
-        image_.fill(Qt::transparent);
-        layerPainter.begin(&image_);
-        layerPainter.setRenderHints(painter.renderHints());
-        layerPainter.setTransform(painter.deviceTransform() * QTransform::fromScale(scale, scale));
-        layerPainter.setOpacity(1);
-    }
+    Layer(QPainter& painter, QPainter& layerPainter, qreal scale = 1, const std::optional<QRectF>& bounds = {},
+          int margin = 0);
     Layer(const Layer&) = delete;
     Layer& operator=(const Layer&) = delete;
 
     QImage& image() { return image_; }
-    qreal scale() const { return scale_; } // layer pixels per device pixel
+    const QImage& image() const { return image_; }
+    qreal scale() const { return scale_; }     // layer pixels per device pixel
+    QPoint origin() const { return origin_; }  // of the image within a layer of the whole device
+    QSize wholeSize() const { return whole_; } // a layer of the whole device, in layer pixels
+
+    // Whether anything was painted outside the bounds the layer was given: a node that draws
+    // past what its bounds said. Such a layer may have lost pixels; make it over the whole device.
+    bool spilled() const;
 
 private:
     QImage image_;
     qreal scale_;
+    QPoint origin_;
+    QSize whole_;
+    std::optional<QRect> inner_; // the given bounds in the image's pixels
 };
 
 // Runs `draw` (a drawing within `bounds`, in the painter's coordinates) in bands of at most
@@ -71,11 +75,15 @@ void inRowBands(QPainter& painter, const QRectF& bounds, int bandRows, Draw&& dr
     }
 }
 
-// Draws a layer over the painter's device, pixel for pixel, shifted by `deviceOffset` pixels.
-// With `inked` (layer pixels outside it are clear), only the device pixels it reaches are drawn:
-// those are the same pixels, and a small layer scaled up to the device costs far less there.
-void drawLayer(QPainter& painter, const QImage& image, QPointF deviceOffset = {},
+// Draws a layer over the painter's device where it was taken, pixel for pixel, shifted by
+// `deviceOffset` pixels. With `inked` (the layer's image pixels outside it are clear), only the
+// device pixels it reaches are drawn: those are the same pixels, and a small layer scaled up to
+// the device costs far less there.
+void drawLayer(QPainter& painter, const Layer& layer, QPointF deviceOffset = {},
                const std::optional<QRect>& inked = std::nullopt);
+
+// How many layer pixels past the painted ones `glow` reaches with that `sigma`.
+int glowReach(qreal sigma);
 
 // Turns a painted layer into its glow: the coverage blurred to about a Gaussian of standard
 // deviation `sigma` (in layer pixels), filled with `color`. Returns the box of the pixels left

@@ -78,8 +78,9 @@ public:
         }
     }
 
+    // Named as the standard containers name it.
     template <typename... Args>
-    T& emplace_back(Args&&... args)
+    T& emplace_back(Args&&... args) // NOLINT(readability-identifier-naming)
     {
         if (blocks_.empty() || used_ == blockSize(blocks_.size() - 1)) {
             blocks_.push_back(std::make_unique_for_overwrite<Slot[]>(blockSize(blocks_.size())));

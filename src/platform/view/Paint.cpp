@@ -11,6 +11,7 @@ namespace velk::view {
 
 using detail::drawLayer;
 using detail::glow;
+using detail::glowReach;
 using detail::inRowBands;
 using detail::Layer;
 
@@ -121,17 +122,142 @@ private:
     void paintShape(const LaidOutNode& n, const RNode& r, QPainter& p);
     void paintShadow(const LaidOutNode& n, const Node& node, QPainter& p);
     void paintMask(const LaidOutNode& n, QPainter& p);
+    QStringList shownLines(const LaidOutNode& n, const RNode& r) const;
+    std::optional<QRectF> inkBounds(const LaidOutNode& n) const;
+    template <class PaintInto>
+    void layered(std::optional<Layer>& layer, QPainter& p, qreal scale, const std::optional<QRectF>& bounds, int margin,
+                 PaintInto&& paintInto);
 
     Environment env_;
 };
 
-void Painter::paintText(const LaidOutNode& n, const RNode& r, QPainter& p)
+QStringList Painter::shownLines(const LaidOutNode& n, const RNode& r) const
 {
-    QStringList lines = n.lines;
     if (r.kind == Kind::timerText) {
         const QString now = currentText(r, n);
-        if (lines.join(QLatin1Char('\n')) != now) lines = QStringList{now};
+        if (n.lines.join(QLatin1Char('\n')) != now) return QStringList{now};
     }
+    return n.lines;
+}
+
+// A box holding every pixel the subtree paints, in the coordinates of the painter it is painted
+// with, or nothing when that cannot be told (a canvas draws where it likes). A little more than
+// what is drawn is fine; less would lose pixels of a layer made to it (Layer::spilled catches
+// those that reach past it).
+std::optional<QRectF> Painter::inkBounds(const LaidOutNode& n) const
+{
+    const RNode& r = *n.source;
+    const Node& node = *r.node;
+    switch (r.kind) {
+    case Kind::text:
+    case Kind::timerText: {
+        // Where paintText puts the lines, a line's height more around for glyphs reaching past
+        // their advances and line (accents, italics, the strike).
+        const QStringList lines = shownLines(n, r);
+        const TextDecoration s(r.node->style, r.inherited->style);
+        const FontEntry& f = fontEntry(r.text.font, r.text.tracking, n.fontScale);
+        const qreal lh = f.lineHeight();
+        QRectF box = n.frame;
+        for (int i = 0; i < lines.size(); ++i) {
+            const qreal width = f.advance(lines[i]);
+            qreal x = n.frame.left();
+            if (s.alignment == TextAlignment::center)
+                x += (n.frame.width() - width) / 2;
+            else if (s.alignment == TextAlignment::trailing)
+                x += n.frame.width() - width;
+            box |= QRectF(x, n.frame.top() + i * (lh + r.text.lineSpacing * n.fontScale), width, lh);
+        }
+        return box.adjusted(-lh - 1, -lh - 1, lh + 1, lh + 1);
+    }
+    case Kind::shape: {
+        const ShapeData& s = node.shape;
+        const qreal pen = s.strokeFill ? s.stroke.lineWidth * 2 : 0; // a miter reaches past half the width
+        const QRectF shape = s.kind == ShapeKind::path ? shapePath(s, n.frame).controlPointRect() | n.frame : n.frame;
+        return shape.adjusted(-pen - 1, -pen - 1, pen + 1, pen + 1);
+    }
+    case Kind::image: {
+        // Symbols are drawn in a square of the frame's height from its top left corner.
+        const qreal k = n.frame.height() / 24.0;
+        const QRectF symbol(n.frame.topLeft(), QSizeF(24 * k, 24 * k));
+        return (symbol | n.frame).adjusted(-4 * k - 1, -4 * k - 1, 4 * k + 1, 4 * k + 1);
+    }
+    case Kind::color:
+    case Kind::timerProgress:
+        return n.frame.adjusted(-1, -1, 1, 1);
+    case Kind::canvas:
+        return std::nullopt;
+    case Kind::opacity:
+        if (node.value <= 0) return QRectF();
+        break;
+    case Kind::offset:
+    case Kind::rotation:
+    case Kind::scale: {
+        QTransform t;
+        if (r.kind == Kind::offset)
+            t = QTransform::fromTranslate(node.x, node.y);
+        else if (r.kind == Kind::rotation)
+            t = anchored(n.frame, node.anchor, QTransform().rotate(node.value));
+        else
+            t = anchored(n.frame, node.anchor, QTransform::fromScale(node.x, node.y));
+        QRectF box;
+        for (const LaidOutNode& c : n.children) {
+            const std::optional<QRectF> b = inkBounds(c);
+            if (!b) return std::nullopt;
+            box |= t.mapRect(*b);
+        }
+        return box;
+    }
+    case Kind::clip: {
+        const QRectF shape = n.children[1].source->kind == Kind::shape ? n.children[1].frame : n.frame;
+        const QRectF clip = shape.adjusted(-1, -1, 1, 1);
+        const std::optional<QRectF> inside = inkBounds(n.children[0]);
+        return inside ? (*inside & clip) : clip;
+    }
+    case Kind::mask: {
+        const std::optional<QRectF> content = inkBounds(n.children[0]), mask = inkBounds(n.children[1]);
+        if (content && mask) return *content & *mask;
+        return content ? content : mask;
+    }
+    case Kind::shadow: {
+        const std::optional<QRectF> inside = inkBounds(n.children[0]);
+        if (!inside || !(node.color.a > 0 && node.value > 0)) return inside;
+        // The glow reaches about 3.3 standard deviations (half the radius each) past what it
+        // blurs, shifted by the offset; twice the radius holds that with room to spare.
+        const qreal reach = 2 * node.value + 16;
+        return *inside | inside->translated(node.x, node.y).adjusted(-reach, -reach, reach, reach);
+    }
+    default:
+        break;
+    }
+    QRectF box;
+    for (const LaidOutNode& c : n.children) {
+        const std::optional<QRectF> b = inkBounds(c);
+        if (!b) return std::nullopt;
+        box |= *b;
+    }
+    return box;
+}
+
+// Paints into a layer made to `bounds`, and again into one of the whole device when the node
+// painted past them.
+template <class PaintInto>
+void Painter::layered(std::optional<Layer>& layer, QPainter& p, qreal scale, const std::optional<QRectF>& bounds,
+                      int margin, PaintInto&& paintInto)
+{
+    QPainter lp;
+    layer.emplace(p, lp, scale, bounds, margin);
+    paintInto(lp);
+    lp.end();
+    if (!layer->spilled()) return;
+    layer.reset();
+    layer.emplace(p, lp, scale);
+    paintInto(lp);
+    lp.end();
+}
+
+void Painter::paintText(const LaidOutNode& n, const RNode& r, QPainter& p)
+{
+    const QStringList lines = shownLines(n, r);
     const TextDecoration s(r.node->style, r.inherited->style);
     const FontEntry& f = fontEntry(r.text.font, r.text.tracking, n.fontScale);
     const qreal lh = f.lineHeight();
@@ -214,33 +340,43 @@ void Painter::paintShadow(const LaidOutNode& n, const Node& node, QPainter& p)
         const qreal dpr = p.device()->devicePixelRatioF();
         const qreal sigma = node.value / 2 * dpr;
         const qreal scale = std::clamp<qreal>(1.5 / std::max<qreal>(sigma, 0.01), 0.2, 1.0);
-        QPainter lp;
-        Layer layer(p, lp, scale);
-        paintChildren(n, lp);
-        lp.end();
-        const QRect inked = glow(layer.image(), qcolor(node.color), sigma * scale);
-        drawLayer(p, layer.image(), QPointF(node.x, node.y) * dpr, inked);
+        // The layer takes in what the children paint and as far around as the blur reaches.
+        std::optional<Layer> layer;
+        layered(layer, p, scale, inkBounds(n), glowReach(sigma * scale) + 1,
+                [&](QPainter& lp) { paintChildren(n, lp); });
+        const QRect inked = glow(layer->image(), qcolor(node.color), sigma * scale);
+        drawLayer(p, *layer, QPointF(node.x, node.y) * dpr, inked);
     }
     paintChildren(n, p);
 }
 
 void Painter::paintMask(const LaidOutNode& n, QPainter& p)
 {
-    QPainter cp;
-    Layer content(p, cp);
-    paintNode(n.children[0], cp);
-    cp.end();
-    {
-        QPainter mp;
-        Layer mask(p, mp);
-        paintNode(n.children[1], mp);
-        mp.end();
-        cp.begin(&content.image());
-        cp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        inRowBands(cp, QRectF(mask.image().rect()), 64, [&] { cp.drawImage(0, 0, mask.image()); });
-        cp.end();
+    // Nothing shows outside the mask, nor where the content paints nothing: both layers cover
+    // only where the two meet. Content painted past that is masked away, and so is mask painted
+    // past it; only where both did would pixels be lost, and then both are made again whole.
+    const std::optional<QRectF> bounds = inkBounds(n);
+    std::optional<Layer> content, mask;
+    const auto paintLayer = [&](std::optional<Layer>& layer, const std::optional<QRectF>& area, int child) {
+        layer.reset();
+        QPainter lp;
+        layer.emplace(p, lp, 1, area);
+        paintNode(n.children[child], lp);
+        lp.end();
+    };
+    paintLayer(content, bounds, 0);
+    paintLayer(mask, bounds, 1);
+    if (content->spilled() && mask->spilled()) {
+        paintLayer(content, std::nullopt, 0);
+        paintLayer(mask, std::nullopt, 1);
     }
-    drawLayer(p, content.image());
+    {
+        QPainter cp(&content->image());
+        cp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        inRowBands(cp, QRectF(mask->image().rect()), 64, [&] { cp.drawImage(0, 0, mask->image()); });
+    }
+    mask.reset();
+    drawLayer(p, *content);
 }
 
 void Painter::paintNode(const LaidOutNode& n, QPainter& p)
@@ -317,11 +453,9 @@ void Painter::paintNode(const LaidOutNode& n, QPainter& p)
         p.save();
         p.setOpacity(p.opacity() * node.value);
         if (drawings(n) > 1) {
-            QPainter lp;
-            Layer group(p, lp);
-            paintChildren(n, lp);
-            lp.end();
-            drawLayer(p, group.image());
+            std::optional<Layer> group;
+            layered(group, p, 1, inkBounds(n), 0, [&](QPainter& lp) { paintChildren(n, lp); });
+            drawLayer(p, *group);
         } else {
             paintChildren(n, p);
         }

@@ -19,6 +19,8 @@ void writeMessage(const QString& path, const QByteArray& headers, qint64 msecsAg
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(headers + "\r\n\r\nbody\r\n");
+    // Written out first: a write flushed at close would make the time "now" again.
+    ASSERT_TRUE(f.flush());
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addMSecs(-msecsAgo), QFileDevice::FileModificationTime));
 }
 
@@ -74,11 +76,11 @@ TEST(MaildirHeaders, PreviewNamesTheSender)
 
 TEST(MaildirHeaders, SeenFlag)
 {
-    EXPECT_TRUE(MaildirInbox::isSeen(QStringLiteral("1700.M1.host:2,S")));
-    EXPECT_TRUE(MaildirInbox::isSeen(QStringLiteral("1700.M1.host:2,FRS")));
-    EXPECT_FALSE(MaildirInbox::isSeen(QStringLiteral("1700.M1.host:2,F")));
-    EXPECT_FALSE(MaildirInbox::isSeen(QStringLiteral("1700.M1.host:2,")));
-    EXPECT_FALSE(MaildirInbox::isSeen(QStringLiteral("1700.M1.hostS")));
+    EXPECT_TRUE(MaildirInbox::isSeen("1700.M1.host:2,S"));
+    EXPECT_TRUE(MaildirInbox::isSeen("1700.M1.host:2,FRS"));
+    EXPECT_FALSE(MaildirInbox::isSeen("1700.M1.host:2,F"));
+    EXPECT_FALSE(MaildirInbox::isSeen("1700.M1.host:2,"));
+    EXPECT_FALSE(MaildirInbox::isSeen("1700.M1.hostS"));
 }
 
 TEST(MaildirInboxTest, CountsUnreadAndPreviewsTheNewest)
@@ -95,6 +97,32 @@ TEST(MaildirInboxTest, CountsUnreadAndPreviewsTheNewest)
     // A message arriving later is seen by the next reading.
     writeMessage(box.path("new/400.M4.h"), "From: Late <l@x>\nSubject: just now", 0);
     EXPECT_EQ(inbox.unreadReply().text, QStringLiteral("3|Late: just now"));
+}
+
+// The newest is looked for among every message, read ones too, to the millisecond; equal
+// times go to the greater name. Hidden files and folders are no mail, whatever their times.
+TEST(MaildirInboxTest, TheNewestIsFoundAmongAllMessages)
+{
+    Maildir box;
+    const QDateTime base = QDateTime::fromMSecsSinceEpoch(1700000000123);
+    const auto put = [&](const char* rel, const char* from, qint64 msecs) {
+        QFile f(box.path(rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("From: ") + from + "\nSubject: s\n\nbody\n");
+        ASSERT_TRUE(f.flush());
+        ASSERT_TRUE(f.setFileTime(base.addMSecs(msecs), QFileDevice::FileModificationTime));
+    };
+    for (int i = 0; i < 300; ++i)
+        put(QByteArray("cur/" + QByteArray::number(1000 + i) + ".M.h:2,S").constData(), "Old", -1000 - i);
+    put("new/500.M.h", "Unread", -1);
+    put("cur/600.M.h:2,RS", "Read", 0);
+    put("cur/590.M.h:2,S", "Same time, smaller name", 0);
+    put("new/.hidden", "Hidden", 5000);
+    ASSERT_TRUE(QDir(box.path("new")).mkdir(QStringLiteral("folder")));
+    EXPECT_EQ(MaildirInbox(box.dir.path()).unreadReply().text, QStringLiteral("1|Read: s"));
+
+    put("new/100.M.h", "Later by a millisecond", 1);
+    EXPECT_EQ(MaildirInbox(box.dir.path()).unreadReply().text, QStringLiteral("2|Later by a millisecond: s"));
 }
 
 // Only regular files inside the folder are mail: links (to a file elsewhere, to a device) and

@@ -1,6 +1,8 @@
 // Painting (checked on a few pixels where the layout tree cannot show the fault), hit testing,
 // widget URLs and the symbol set.
+#include "platform/view/Glow.h"
 #include "platform/view/Layout.h"
+#include "platform/view/ShapePaths.h"
 #include "platform/view/Symbols.h"
 #include <QJsonArray>
 #include <QPainter>
@@ -75,6 +77,69 @@ TEST(Render, NestedLayersKeepTheirOwnPixels)
     EXPECT_LT(pixel(img, 21, 21).red(), 20);                          // the square's corner is cut away
     EXPECT_GT(pixel(img, 44, 30).alpha(), 0);                         // the outer glow spills out
     EXPECT_GT(pixel(img, 44, 30).green(), pixel(img, 44, 30).blue()); // in its own colour
+}
+
+// Glows, masks and faded groups are worked out in layers cut to what their content paints. A
+// canvas may paint anywhere, so its layers cover the whole device: the same drawing made by a
+// canvas and by a view has to come out pixel for pixel the same, wherever it sits.
+TEST(Render, LayersCutToTheContentKeepTheWholeLayersPixels)
+{
+    const QColor green(0, 200, 0);
+    const View dot = Rectangle().fill(Color::rgb255(0, 200, 0)).frame(24, 24);
+    // The canvas draws the square as the view layer does, so only the layers differ.
+    const View drawn = Canvas([green](QPainter& p, QSizeF size, const Environment&) {
+                           p.fillPath(shapePath(ShapeData{}, QRectF(QPointF(0, 0), size)), green);
+                       }).frame(24, 24);
+    const auto place = [](const View& v) {
+        return ZStack(Alignment::topLeading, {v.offset(37, 21)}).frame(Frame::maxInfinity(Alignment::topLeading));
+    };
+    const View halfMask = Rectangle().fill(Color::white(1)).frame(12, std::nullopt);
+    // Taller than the pieces a layer under a clip is drawn in.
+    const View tall = Rectangle().fill(Color::rgb255(0, 200, 0)).frame(40, 70);
+    const View tallDrawn = Canvas([green](QPainter& p, QSizeF size, const Environment&) {
+                               p.fillPath(shapePath(ShapeData{}, QRectF(QPointF(0, 0), size)), green);
+                           }).frame(40, 70);
+    struct Case {
+        const char* name;
+        View bounded, whole;
+    };
+    const Case cases[] = {
+        {"glow", dot.shadow(Color::rgb255(255, 0, 0), 7), drawn.shadow(Color::rgb255(255, 0, 0), 7)},
+        {"small glow, shifted", dot.shadow(Color::rgb255(255, 0, 0), 1.5, 3, -2),
+         drawn.shadow(Color::rgb255(255, 0, 0), 1.5, 3, -2)},
+        {"mask", dot.mask(halfMask, Alignment::trailing), drawn.mask(halfMask, Alignment::trailing)},
+        {"faded group", ZStack({dot, dot.offset(6, 6)}).opacity(0.5), ZStack({drawn, drawn.offset(6, 6)}).opacity(0.5)},
+        {"mask under a clip", tall.mask(halfMask, Alignment::trailing).clipShape(Circle()),
+         tallDrawn.mask(halfMask, Alignment::trailing).clipShape(Circle())},
+        {"glow at the edge", dot.offset(-40, -20).shadow(Color::rgb255(255, 0, 0), 9),
+         drawn.offset(-40, -20).shadow(Color::rgb255(255, 0, 0), 9)},
+    };
+    for (const Case& c : cases)
+        for (qreal scale : {1.0, 2.0}) {
+            const QImage bounded = renderImage(place(c.bounded), {140, 90}, scale);
+            const QImage whole = renderImage(place(c.whole), {140, 90}, scale);
+            EXPECT_TRUE(bounded == whole) << c.name << " at scale " << scale;
+        }
+}
+
+// A layer knows when its content painted past the bounds it was cut to, so the painter can make
+// it again over the whole device rather than lose what fell outside.
+TEST(Render, ALayerTellsWhenItsContentSpills)
+{
+    QImage device(100, 80, QImage::Format_ARGB32_Premultiplied);
+    device.setDevicePixelRatio(2);
+    QPainter p(&device);
+    p.translate(5, 5);
+    const QRectF bounds(10, 10, 20, 10);
+    for (const QRectF& drawn : {QRectF(10, 10, 20, 10), QRectF(12, 12, 4, 4), QRectF(25, 10, 8, 4)}) {
+        QPainter lp;
+        detail::Layer layer(p, lp, 1, bounds, 3);
+        lp.fillRect(drawn, Qt::red);
+        lp.end();
+        EXPECT_EQ(layer.wholeSize(), QSize(100, 80));
+        EXPECT_LT(layer.image().width(), 60); // 40 device pixels and the margins
+        EXPECT_EQ(layer.spilled(), !bounds.contains(drawn)) << drawn.x() << "," << drawn.y();
+    }
 }
 
 TEST(Render, OpacityFadesAGroupAsOne)
@@ -250,7 +315,7 @@ TEST(Render, APartlyCloudySymbolKeepsItsSunOrMoonClearOfTheCloud)
         ASSERT_TRUE(shape) << name;
         const QList<QPolygonF> parts = shape->stroke.toSubpathPolygons();
         ASSERT_GT(parts.size(), 1) << name;
-        const QPolygonF cloud = parts.first();
+        const QPolygonF& cloud = parts.first();
         auto distance = [&](QPointF pt) {
             qreal nearest = 1e9;
             for (qsizetype k = 1; k < cloud.size(); ++k) {
