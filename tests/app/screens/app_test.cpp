@@ -89,8 +89,7 @@ TEST(VelkApp, AStartByTheBusShowsNoWindowUntilOneIsAskedFor)
     EXPECT_FALSE(app.mainWindow());
     // The user asks: the window opens.
     ASSERT_TRUE(VelkApp::forwardToRunningInstance({}));
-    ASSERT_TRUE(app.mainWindow());
-    EXPECT_TRUE(app.mainWindow()->isVisible());
+    EXPECT_TRUE(test::waitFor([&] { return app.mainWindow() && app.mainWindow()->isVisible(); }));
 }
 
 TEST(VelkApp, OneInstancePerSessionAndLinksGoToIt)
