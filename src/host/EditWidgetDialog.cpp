@@ -1,8 +1,8 @@
 #include "host/EditWidgetDialog.h"
 
+#include "host/HostLog.h"
 #include "host/Worker.h"
 #include "platform/core/Date.h"
-#include "platform/core/Log.h"
 #include "platform/intents/IntentRegistry.h"
 
 #include <QCheckBox>
