@@ -1,5 +1,6 @@
 #pragma once
-// The log of the system readings: files under /proc and /sys, disks ("com.harrowcrest.velk.sysinfo"; see platform/core/Log.h).
+// The log of the system readings: files under /proc and /sys, disks ("com.harrowcrest.velk.sysinfo"; see
+// platform/core/Log.h).
 #include <QLoggingCategory>
 
 namespace velk {

@@ -459,13 +459,6 @@ bool hasSymbol(const QString& name)
     return symbolShape(name) != nullptr;
 }
 
-QStringList symbolNames()
-{
-    QStringList names = symbols().keys();
-    names.sort();
-    return names;
-}
-
 void paintSymbol(QPainter& painter, const SymbolShape& s, const QRectF& box, Weight weight, const QBrush& brush)
 {
     const qreal k = box.height() / 24.0;
