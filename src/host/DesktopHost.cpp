@@ -3,6 +3,7 @@
 #include "host/ClockWatch.h"
 #include "host/HostMenus.h"
 #include "host/HostService.h"
+#include "host/LayerTile.h"
 #include "host/WidgetCommands.h"
 #include "host/WidgetHost.h"
 
@@ -23,6 +24,9 @@ namespace {
 // start, once the first timelines have been drawn.
 // How long quitting waits for a provider or an action still running.
 constexpr int kQuitWaitMs = 3000;
+// How long a new host waits for one that is quitting to let the placements go: its quit wait
+// and a little more.
+constexpr int kHoldWaitMs = kQuitWaitMs + 2000;
 
 void scheduleScreenshot()
 {
@@ -56,7 +60,8 @@ QString missingDisplay(const QProcessEnvironment& env)
     return QStringLiteral("no desktop to place widgets on (neither WAYLAND_DISPLAY nor DISPLAY is set)");
 }
 
-int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRegistry& registry, QTextStream& err)
+int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRegistry& registry, QTextStream& err,
+                   TileRoad road)
 {
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's raster engine splits every fill taller than about a hundred rows (a tile's rounded
@@ -66,7 +71,21 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     // that stays does those fills. Nothing else of the host runs on that pool.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
-    WidgetHost host(bundle, registry, PlacementStore());
+    // Made before the host, so it outlives the tiles on it.
+    std::unique_ptr<LayerDesktop> layers;
+    if (road == TileRoad::layer) {
+        QString why;
+        layers = LayerDesktop::connect(&why);
+        if (!layers) err << "velk-widgets: " << why << "; widgets are shown as windows\n";
+    }
+    if (layers)
+        err << "velk-widgets: widgets in the Wayland layer shell\n";
+    else
+        err << "velk-widgets: widgets as " << QGuiApplication::platformName() << " windows\n";
+    err.flush();
+    const PlacementStore store;
+    WidgetHost host(bundle, registry, store);
+    host.useLayerDesktop(layers.get());
     auto* service = new HostService(&host);
     QString error;
     if (!service->registerOnSessionBus(&error)) {
@@ -79,6 +98,21 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
         err << "velk-widgets: " << error << "; widgets will not be reloaded by the app\n";
         err.flush();
     }
+    // A host on another bus (an old one whose bus ended, a new one after a bus restart) must
+    // not draw the same placements again.
+    const std::unique_ptr<QLockFile> hold = store.holdAsHost(kHoldWaitMs, &error);
+    if (!hold) {
+        err << "velk-widgets: " << error << '\n';
+        err.flush();
+        return kExitFailed;
+    }
+    // Nothing reaches a host whose bus is gone, and the session starts a new one on the new
+    // bus: this one ends (every change is saved as it is made).
+    QObject::connect(service, &HostService::busLost, qApp, [&err] {
+        err << "velk-widgets: the session bus ended; quitting\n";
+        err.flush();
+        QCoreApplication::quit();
+    });
     reportFirstPaint(host, err);
     // What the first paint does not need waits for it: the clock watch (a system bus
     // connection), the tray and the menus. With no tray to hold it, the menus (and the Qt

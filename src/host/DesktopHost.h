@@ -1,6 +1,7 @@
 #pragma once
 // `velk-widgets` with no command: the desktop host as a program. Takes the D-Bus name (one
 // host per session), shows the placed widgets, offers the menus and watches the clock.
+#include "host/TileRoad.h"
 #include "platform/intents/IntentRegistry.h"
 #include "platform/timeline/WidgetBundle.h"
 
@@ -14,6 +15,9 @@ namespace velk::host {
 QString missingDisplay(const QProcessEnvironment& env);
 
 // Runs until the application quits; the exit status of the program. Needs a QApplication.
-int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRegistry& registry, QTextStream& err);
+// On the layer road the tiles go into the compositor's bottom layer (windows when it cannot
+// be reached after all).
+int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRegistry& registry, QTextStream& err,
+                   TileRoad road = TileRoad::x11);
 
 } // namespace velk::host

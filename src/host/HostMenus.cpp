@@ -1,16 +1,23 @@
 #include "host/HostMenus.h"
 
 #include "host/EditWidgetDialog.h"
+#include "host/Tile.h"
 #include "host/WidgetHost.h"
 #include "host/WidgetPreviews.h"
 #include "host/WidgetTimeline.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
 
 namespace velk::host {
 
@@ -77,7 +84,7 @@ HostMenus::HostMenus(WidgetHost* host)
             menu->setStyle(previewStyle_.get());
             connect(menu, &QMenu::aboutToShow, previews_, &WidgetPreviews::request);
         }
-        const QString kind = w.kind();
+        const QString& kind = w.kind();
         QAction* a = menu->addAction(w.displayName(), this, [this, kind] { host_->addWidget(kind); });
         a->setToolTip(w.description());
         addActions_.insert(kind, a);
@@ -100,6 +107,12 @@ HostMenus::HostMenus(WidgetHost* host)
         tray_->setToolTip(QStringLiteral("VELK Widgets"));
         tray_->setContextMenu(trayMenu_.get());
         tray_->show();
+        // A change made from a menu that could not be saved was undone: say why where the
+        // menu was (without a tray the host's log says it).
+        connect(host_, &WidgetHost::changeRefused, tray_, [this](const QString& why) {
+            tray_->showMessage(QStringLiteral("VELK Widgets"), QStringLiteral("Not changed: %1").arg(why),
+                               QSystemTrayIcon::Warning);
+        });
     }
 }
 
@@ -107,6 +120,22 @@ HostMenus::~HostMenus() = default;
 
 void HostMenus::showWidgetMenu(const QString& id, QPoint globalPos)
 {
+    const Placement* placed = host_->placement(id);
+    // A tile that draws its own menu gets the same entries, sizes inline and the add menu as
+    // a window of its own.
+    if (Tile* tile = host_->tile(id)) {
+        std::vector<TileMenuEntry> entries;
+        entries.push_back({QStringLiteral("Edit Widget…"), false, [this, id] { editWidget(id); }});
+        entries.push_back({});
+        for (qreal s : {1.0, 1.5, 2.0})
+            entries.push_back({QStringLiteral("Size %1×").arg(s), placed && placed->scale == s,
+                               [this, id, s] { host_->setScale(id, s); }});
+        entries.push_back({});
+        entries.push_back({QStringLiteral("Add Widget…"), false, [this] { chooseWidgetToAdd(); }});
+        entries.push_back({});
+        entries.push_back({QStringLiteral("Remove Widget"), false, [this, id] { host_->removeWidget(id); }});
+        if (tile->showTileMenu(entries, globalPos)) return;
+    }
     auto* menu = new QMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Edit Widget…"), this, [this, id] { editWidget(id); });
@@ -121,6 +150,53 @@ void HostMenus::showWidgetMenu(const QString& id, QPoint globalPos)
     menu->addSeparator();
     menu->addAction(QStringLiteral("Remove Widget"), this, [this, id] { host_->removeWidget(id); });
     menu->popup(globalPos);
+}
+
+void HostMenus::chooseWidgetToAdd()
+{
+    auto* dialog = new QDialog();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Add Widget"));
+    auto* list = new QTreeWidget(dialog);
+    list->setHeaderHidden(true);
+    list->setIconSize(QSize(kPreviewSide, kPreviewSide));
+    QMap<QString, QTreeWidgetItem*> groups;
+    for (const auto& w : host_->bundle().widgets()) {
+        QTreeWidgetItem*& group = groups[widgetGroup(w.kind())];
+        if (!group) {
+            group = new QTreeWidgetItem(list, {groupTitle(widgetGroup(w.kind()))});
+            group->setFlags(Qt::ItemIsEnabled);
+        }
+        auto* item = new QTreeWidgetItem(group, {w.displayName()});
+        item->setData(0, Qt::UserRole, w.kind());
+        item->setToolTip(0, w.description());
+        if (QAction* a = addActions_.value(w.kind())) item->setIcon(0, a->icon());
+    }
+    list->expandAll();
+    // Previews still being drawn come in while the window is open.
+    connect(previews_, &WidgetPreviews::previewReady, list, [this, list](const QString& kind, const QImage&) {
+        const QAction* a = addActions_.value(kind);
+        for (QTreeWidgetItemIterator it(list); *it && a; ++it)
+            if ((*it)->data(0, Qt::UserRole).toString() == kind) (*it)->setIcon(0, a->icon());
+    });
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Add"));
+    auto add = [this, list, dialog] {
+        const QTreeWidgetItem* item = list->currentItem();
+        const QString kind = item ? item->data(0, Qt::UserRole).toString() : QString();
+        if (kind.isEmpty()) return;
+        host_->addWidget(kind);
+        dialog->close();
+    };
+    connect(buttons, &QDialogButtonBox::accepted, dialog, add);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+    connect(list, &QTreeWidget::itemActivated, dialog, add);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    dialog->resize(360, 480);
+    previews_->request();
+    dialog->show();
 }
 
 void HostMenus::editWidget(const QString& id)

@@ -35,6 +35,8 @@ public:
 
 private:
     void editWidget(const QString& id);
+    // The widgets to add, in a window of their own (for menus that cannot hold the add menu).
+    void chooseWidgetToAdd();
 
     WidgetHost* host_;
     std::unique_ptr<QStyle> previewStyle_; // before the menus that use it, so it outlives them

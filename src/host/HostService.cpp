@@ -52,7 +52,15 @@ bool HostService::registerOn(QDBusConnection bus, QString* error)
         *error = QStringLiteral("cannot register %1 on the session bus").arg(timeline::WidgetCenter::kPath);
         return false;
     }
+    // The bus tells its own end as a local signal.
+    bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
+                QStringLiteral("Disconnected"), this, SLOT(disconnected()));
     return true;
+}
+
+void HostService::disconnected()
+{
+    emit busLost();
 }
 
 void HostService::ReloadTimelines(const QString& kind)
@@ -65,11 +73,17 @@ void HostService::ReloadAllTimelines()
 }
 QString HostService::AddWidget(const QString& kind)
 {
-    return host_->addWidget(kind);
+    QString error;
+    QString id = host_->addWidget(kind, std::nullopt, &error);
+    if (!error.isEmpty() && calledFromDBus()) sendErrorReply(timeline::WidgetCenter::kNotSavedError, error);
+    return id;
 }
 bool HostService::RemoveWidget(const QString& id)
 {
-    return host_->removeWidget(id);
+    QString error;
+    const bool removed = host_->removeWidget(id, &error);
+    if (!error.isEmpty() && calledFromDBus()) sendErrorReply(timeline::WidgetCenter::kNotSavedError, error);
+    return removed;
 }
 QString HostService::PlacedWidgets()
 {

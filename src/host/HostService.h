@@ -4,6 +4,7 @@
 // `remove` and `placed`. Owning the name is what makes the host a single instance. The
 // interface is src/platform/timeline/com.harrowcrest.velk.WidgetHost.xml.
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QString>
 
@@ -11,7 +12,7 @@ namespace velk::host {
 
 class WidgetHost;
 
-class HostService : public QObject {
+class HostService : public QObject, protected QDBusContext {
     Q_OBJECT
 public:
     explicit HostService(WidgetHost* host);
@@ -21,18 +22,25 @@ public:
     bool registerOnSessionBus(QString* error);
     bool registerOn(QDBusConnection bus, QString* error);
 
+signals:
+    // The connection to the bus the service is on was lost (the bus ended).
+    void busLost();
+
 public slots:
     // The methods of com.harrowcrest.velk.WidgetHost, called by its generated adaptor (named as
     // on the bus).
     // NOLINTBEGIN(readability-identifier-naming)
     void ReloadTimelines(const QString& kind);
     void ReloadAllTimelines();
-    // The new widget's id, or "" for an unknown kind.
+    // The new widget's id, or "" for an unknown kind; an error reply when it was not saved.
     QString AddWidget(const QString& kind);
     bool RemoveWidget(const QString& id);
     // The placement file's JSON.
     QString PlacedWidgets();
     // NOLINTEND(readability-identifier-naming)
+
+private slots:
+    void disconnected();
 
 private:
     WidgetHost* host_;

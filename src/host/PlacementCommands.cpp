@@ -64,6 +64,8 @@ int runPlacementCommand(const HostCommand& c, const timeline::WidgetBundle& bund
                                                    QDBusConnection::sessionBus());
         host.setTimeout(kBusTimeoutMs);
         auto noAnswer = [&](const QDBusError& e) {
+            if (e.name() == timeline::WidgetCenter::kNotSavedError)
+                return fail(err, kExitFailed, e.message() + QStringLiteral("; nothing was changed"));
             return fail(err, kExitFailed, QStringLiteral("the widget host did not answer: %1").arg(e.message()));
         };
         if (c.verb == Verb::add) {
@@ -111,7 +113,9 @@ int runPlacementCommand(const HostCommand& c, const timeline::WidgetBundle& bund
         const QPoint place =
             freePlace(timeline::designSize(widget->family()).toSize(), loaded.screenArea.value_or(kFallbackScreenArea),
                       placedRects(placements, bundle));
-        placements.push_back({newPlacementId(), c.target, place, 1, widget->configuration()});
+        // With no screen seen yet, the host that starts next places it on the screen it has.
+        placements.push_back(
+            {newPlacementId(), c.target, place, 1, widget->configuration(), {}, !loaded.screenArea.has_value()});
     } else {
         const auto it =
             std::find_if(placements.begin(), placements.end(), [&](const Placement& p) { return p.id == c.target; });

@@ -25,7 +25,7 @@ const QSet<QString> kWidgetMembers = {QStringLiteral("id"), QStringLiteral("kind
 // A lock held this long by a live writer is one that hung.
 constexpr int kStaleLockMs = 10000;
 // A placement file holds a few hundred bytes per widget.
-constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
+constexpr qint64 kMaxFileBytes = qint64{8} * 1024 * 1024;
 // Far outside any screen, yet safe to add screen sizes to.
 constexpr double kMaxCoordinate = 1000000;
 
@@ -86,6 +86,7 @@ std::optional<std::vector<Placement>> parsePlacements(const QByteArray& json, QS
         // Positions are whole pixels; a stray fraction or a missing one is not worth losing the
         // widget over.
         p.position = QPoint(coordinate(o.value(QLatin1String("x"))), coordinate(o.value(QLatin1String("y"))));
+        p.unplaced = !o.contains(QLatin1String("x")) && !o.contains(QLatin1String("y"));
         const qreal scale = o.value(QLatin1String("scale")).toDouble(1);
         p.scale = isWidgetScale(scale) ? scale : 1;
         p.configuration = o.value(QLatin1String("configuration")).toObject();
@@ -103,8 +104,10 @@ QByteArray serializePlacements(const std::vector<Placement>& placements, const Q
         QJsonObject o = p.unknown;
         o.insert(QStringLiteral("id"), p.id);
         o.insert(QStringLiteral("kind"), p.kind);
-        o.insert(QStringLiteral("x"), p.position.x());
-        o.insert(QStringLiteral("y"), p.position.y());
+        if (!p.unplaced) {
+            o.insert(QStringLiteral("x"), p.position.x());
+            o.insert(QStringLiteral("y"), p.position.y());
+        }
         o.insert(QStringLiteral("scale"), p.scale);
         o.insert(QStringLiteral("configuration"), p.configuration);
         widgets.append(o);
@@ -195,8 +198,11 @@ bool PlacementStore::save(const std::vector<Placement>& placements, QString* err
     if (!makePrivateDir(QFileInfo(path_).absolutePath(), error)) return false;
     QString why;
     bool missing = false;
-    const std::optional<QByteArray> old = readRegularFile(path_, kMaxFileBytes, &why, &missing);
-    if (!old && !missing) {
+    // A link put in the file's place is replaced, never written through, and what it names
+    // is not the file's old content.
+    const bool link = QFileInfo(path_).isSymLink();
+    const std::optional<QByteArray> old = link ? std::nullopt : readRegularFile(path_, kMaxFileBytes, &why, &missing);
+    if (!old && !missing && !link) {
         if (error) *error = QStringLiteral("%1; nothing was written").arg(why);
         return false;
     }
@@ -207,7 +213,8 @@ bool PlacementStore::save(const std::vector<Placement>& placements, QString* err
                                                              {QStringLiteral("width"), screenArea->width()},
                                                              {QStringLiteral("height"), screenArea->height()}});
     // The user's own layout: readable by the user only.
-    return saveFileAtomically(path_, serializePlacements(placements, current), error, FileAccess::ownerOnly);
+    return saveFileAtomically(path_, serializePlacements(placements, current), error, FileAccess::ownerOnly,
+                              LinkAtPath::replace);
 }
 
 } // namespace velk::host
@@ -234,6 +241,30 @@ std::unique_ptr<QLockFile> PlacementStore::lock(int waitMs, QString* error, bool
     if (error)
         *error = held ? QStringLiteral("cannot write %1: another writer holds %1.lock").arg(path_)
                       : QStringLiteral("cannot write %1: its lock file cannot be made").arg(path_);
+    return nullptr;
+}
+
+std::unique_ptr<QLockFile> PlacementStore::holdAsHost(int waitMs, QString* error) const
+{
+    QString why;
+    if (!makePrivateDir(QFileInfo(path_).absolutePath(), &why)) {
+        if (error) *error = QStringLiteral("cannot hold %1: %2").arg(path_, why);
+        return nullptr;
+    }
+    auto hold = std::make_unique<QLockFile>(path_ + QStringLiteral(".host"));
+    // Held for the whole session: never stale by age, only once its process is gone.
+    hold->setStaleLockTime(0);
+    if (hold->tryLock(waitMs)) return hold;
+    if (error) {
+        qint64 pid = 0;
+        QString host, app;
+        if (hold->error() != QLockFile::LockFailedError)
+            *error = QStringLiteral("cannot make %1.host").arg(path_);
+        else if (hold->getLockInfo(&pid, &host, &app))
+            *error = QStringLiteral("a widget host is already running (process %1 holds %2.host)").arg(pid).arg(path_);
+        else
+            *error = QStringLiteral("a widget host is already running (it holds %1.host)").arg(path_);
+    }
     return nullptr;
 }
 

@@ -7,7 +7,8 @@
 //    "screen": {"x": 0, "y": 0, "width": 1920, "height": 1048}}
 //
 // "screen" is the primary screen's available area as the host last saw it, so a widget added
-// while no host runs still lands in free space.
+// while no host runs still lands in free space. A widget added before any host saw a screen is
+// written without "x" and "y": the host that starts next gives it a free spot on its screen.
 //
 // Every change rewrites the file atomically. A file that cannot be read as placements is moved
 // aside (never overwritten) and the host starts with none, so nothing the user had is lost.
@@ -33,6 +34,8 @@ struct Placement {
     QJsonObject configuration; // the configuration intent's stored values
     // Members this version does not know (written by a newer one), written back as found.
     QJsonObject unknown = {};
+    // No position yet (the file has no "x" and "y"): the host gives it a free spot.
+    bool unplaced = false;
 
     friend bool operator==(const Placement&, const Placement&) = default;
 };
@@ -83,6 +86,12 @@ public:
     static constexpr int kCommandLockWaitMs = 30000;
     std::unique_ptr<QLockFile> lock(int waitMs = kCommandLockWaitMs, QString* error = nullptr,
                                     bool* busy = nullptr) const;
+
+    // Held by the running desktop host for as long as it runs, beside the placement file: a
+    // second host (one started on a new session bus while the old one still runs, say) would
+    // draw every widget again. Waits up to `waitMs` for a host that is quitting; null, with
+    // `error` set, while another host holds it. A host that died leaves no hold.
+    std::unique_ptr<QLockFile> holdAsHost(int waitMs, QString* error = nullptr) const;
 
     const QString& path() const { return path_; }
 

@@ -2,6 +2,7 @@
 
 #include "host/FreePlace.h"
 #include "host/HostLog.h"
+#include "host/LayerTile.h"
 #include "host/WidgetTimeline.h"
 #include "host/WidgetWindow.h"
 #include "host/Worker.h"
@@ -45,17 +46,21 @@ WidgetHost::WidgetHost(const timeline::WidgetBundle& bundle, const intents::Inte
     saveRetry_.setSingleShot(true);
     saveRetry_.setInterval(kSaveRetryMs);
     connect(&saveRetry_, &QTimer::timeout, this, &WidgetHost::save);
-    // A reload wave lays out and paints many widgets and reads their data; what it freed is
-    // handed back to the system once the wave is over, not kept in the heap for the next.
+    // A wave of new content (the start, a widget added, a new screen or look) lays out and
+    // paints many widgets and reads their data; what it freed is handed back to the system once
+    // the wave is over. Not after the minute's refresh: that lays out the same widgets again
+    // and would fault the trimmed pages straight back in.
     trimSoon_.setSingleShot(true);
     trimSoon_.setInterval(kTrimAfterMs);
     trimSoon_.setTimerType(Qt::CoarseTimer);
     // Only when there is something to give: a trim costs 0.1 to 0.3 ms and page faults later.
-    // Measured with 18 widgets: the start wave leaves 0.4 to 0.8 MB free in the heap, and about
-    // 20 s after the start 1.9 MB come free at once; trimmed only past 2 MB free, the host kept
-    // them (7.3 MB instead of 5.8 in three starts of five).
-    connect(&trimSoon_, &QTimer::timeout, this, [] {
+    // Measured with 18 widgets: the start wave leaves 0.4 to 0.8 MB free in the heap.
+    connect(&trimSoon_, &QTimer::timeout, this, [this] {
         if (mallinfo2().fordblks > kTrimAboveBytes) malloc_trim(0);
+        // The wave is over once no widget still waits for its first timeline.
+        trimArmed_ = std::any_of(shown_.begin(), shown_.end(), [](const auto& s) {
+            return !s.second.timeline->hasTimeline() && s.second.timeline->isRunning();
+        });
     });
     // Reloads asked for while one for the same widgets waits are the same reload: a burst of
     // them (an app that saves often) is answered once, in the next pass of the event loop,
@@ -78,6 +83,11 @@ WidgetHost::~WidgetHost()
 
 bool WidgetHost::shutdown(int waitMs)
 {
+    // A save still waiting for another writer's lock is made now, not lost.
+    if (saveRetry_.isActive()) {
+        saveRetry_.stop();
+        save();
+    }
     shown_.clear();
     if (pool_->waitForDone(waitMs)) return true;
     // A thread cannot be stopped; its pool stays so the task can finish on it.
@@ -93,10 +103,12 @@ QString WidgetHost::start()
     onDisk_ = placements_;
     canSave_ = loaded.canSave;
     screenArea_ = loaded.screenArea;
+    armTrim();
+    if (placeUnplaced()) save();
     unpainted_ = 0;
     for (const Placement& p : placements_) {
         show(p);
-        if (WidgetWindow* w = window(p.id)) {
+        if (Tile* w = tile(p.id)) {
             ++unpainted_;
             w->onFirstPaint = [this] {
                 if (unpainted_ > 0 && --unpainted_ == 0) {
@@ -131,10 +143,23 @@ const Placement* WidgetHost::placement(const QString& id) const
     return nullptr;
 }
 
-WidgetWindow* WidgetHost::window(const QString& id) const
+Tile* WidgetHost::tile(const QString& id) const
 {
     const auto it = shown_.find(id);
-    return it == shown_.end() ? nullptr : it->second.window.get();
+    return it == shown_.end() ? nullptr : it->second.tile.get();
+}
+
+WidgetWindow* WidgetHost::window(const QString& id) const
+{
+    return dynamic_cast<WidgetWindow*>(tile(id));
+}
+
+void WidgetHost::useLayerDesktop(LayerDesktop* desktop)
+{
+    layers_ = desktop;
+    if (!layers_) return;
+    // The outputs' free areas change what new widgets get.
+    connect(layers_, &LayerDesktop::outputsChanged, this, &WidgetHost::rememberScreen);
 }
 
 WidgetTimeline* WidgetHost::timeline(const QString& id) const
@@ -160,15 +185,21 @@ void WidgetHost::show(const Placement& p)
     }
     const QSizeF size = timeline::designSize(widget->family()) * p.scale;
     auto tl = std::make_unique<WidgetTimeline>(*widget, p.configuration, size, pool_.get());
-    auto window = std::make_unique<WidgetWindow>(p, tl.get());
+    std::unique_ptr<Tile> window;
+    if (layers_)
+        window = std::make_unique<LayerTile>(*layers_, p, tl.get());
+    else
+        window = std::make_unique<WidgetWindow>(p, tl.get());
     const QString id = p.id;
     window->onMoved = [this, id](QPoint pos) { moveWidget(id, pos); };
     window->onAction = [this, id](const view::ButtonAction& a) { runAction(id, a); };
     window->onOpenURL = [this](const QUrl& url) { openURL(url); };
     window->onMenu = [this, id](QPoint pos) { emit menuRequested(id, pos); };
-    window->show();
+    window->showTile();
     WidgetTimeline* started = tl.get();
-    connect(started, &WidgetTimeline::entryChanged, &trimSoon_, qOverload<>(&QTimer::start));
+    connect(started, &WidgetTimeline::entryChanged, this, [this] {
+        if (trimArmed_) trimSoon_.start();
+    });
     shown_[id] = Shown{std::move(tl), std::move(window)};
     started->reevaluate();
 }
@@ -185,15 +216,15 @@ void WidgetHost::hide(const QString& id)
 {
     if (auto s = shown_.find(id); s != shown_.end()) {
         // Later, as the window may be the one whose event handler got us here.
-        WidgetWindow* w = s->second.window.release();
+        Tile* w = s->second.tile.release();
         // It may still get events until then, and the host may be gone by then.
         w->onMoved = nullptr;
         w->onAction = nullptr;
         w->onOpenURL = nullptr;
         w->onMenu = nullptr;
         w->onFirstPaint = nullptr;
-        w->hide();
-        w->deleteLater();
+        w->hideTile();
+        w->tileObject()->deleteLater();
         s->second.timeline.release()->deleteLater();
         shown_.erase(s);
     }
@@ -216,7 +247,10 @@ void WidgetHost::applyExternal(const QStringList& ids)
         hide(id);
         if (const Placement* p = placement(id)) show(*p);
     }
-    if (!ids.isEmpty()) emit placementsChanged();
+    if (!ids.isEmpty()) {
+        armTrim();
+        emit placementsChanged();
+    }
 }
 
 void WidgetHost::syncFromDisk()
@@ -234,26 +268,49 @@ void WidgetHost::syncFromDisk()
     if (disk.placements == onDisk_) return;
     const QStringList changed = mergePlacements(onDisk_, disk.placements, placements_);
     onDisk_ = std::move(disk.placements);
+    if (placeUnplaced()) save();
     applyExternal(changed);
 }
 
-void WidgetHost::save()
+bool WidgetHost::placeUnplaced()
+{
+    bool any = false;
+    for (Placement& p : placements_) {
+        // A kind the plug-in no longer offers keeps waiting for a place.
+        const timeline::WidgetDefinition* widget = bundle_.widget(p.kind);
+        if (!p.unplaced || !widget) continue;
+        any = true;
+        p.unplaced = false;
+        // Clear of the widgets placed so far; not of where the unplaced ones were put for want
+        // of a screen.
+        std::vector<Placement> placed;
+        std::copy_if(placements_.begin(), placements_.end(), std::back_inserter(placed),
+                     [&](const Placement& q) { return !q.unplaced && q.id != p.id; });
+        p.position = freeSpot(timeline::designSize(widget->family()) * p.scale, placed);
+    }
+    return any;
+}
+
+void WidgetHost::armTrim()
+{
+    trimArmed_ = true;
+}
+
+bool WidgetHost::save()
 {
     emit placementsChanged();
     if (!canSave_) {
-        saveError_ = QStringLiteral("the placement file %1 was unreadable; changes are kept until the host quits")
-                         .arg(store_.path());
-        return;
+        saveError_ = QStringLiteral("the placement file %1 is unreadable; nothing was written").arg(store_.path());
+        return false;
     }
     saveError_.clear();
     bool busy = false;
     const auto lock = store_.lock(kSaveLockWaitMs, &saveError_, &busy);
     if (!lock) {
-        // Never written without the lock; kept in memory, and tried again while another
-        // writer has it.
+        // Never written without the lock; tried again while another writer has it.
         qCWarning(lcHost).noquote() << saveError_;
         if (busy) saveRetry_.start();
-        return;
+        return false;
     }
     // Another writer may have changed the file since the host last read it: take its changes
     // in first, so writing never drops them.
@@ -263,93 +320,140 @@ void WidgetHost::save()
         if (!disk.canSave) {
             canSave_ = false;
             saveError_ = disk.warning;
-            return;
+            return false;
         }
         if (disk.warning.isEmpty() && disk.placements != onDisk_)
             applyExternal(mergePlacements(onDisk_, disk.placements, placements_));
     }
     if (!store_.save(placements_, &saveError_, screenArea_)) {
         qCWarning(lcHost).noquote() << saveError_;
-        return;
+        return false;
     }
     onDisk_ = placements_;
     watchFile();
+    return true;
 }
 
-QPoint WidgetHost::freeSpot(QSizeF size) const
+QRect WidgetHost::screenArea() const
 {
+    if (layers_) {
+        if (const std::optional<QRect> area = layers_->primaryArea()) return *area;
+    }
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : screenArea_.value_or(kFallbackScreenArea);
-    return freePlace(size.toSize(), area, placedRects(placements_, bundle_));
+    return screen ? screen->availableGeometry() : screenArea_.value_or(kFallbackScreenArea);
+}
+
+Placement* WidgetHost::findPlacement(const QString& id)
+{
+    for (Placement& p : placements_)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+bool WidgetHost::refuse(QString* error)
+{
+    if (error) *error = saveError_;
+    emit placementsChanged();
+    emit changeRefused(saveError_);
+    return false;
+}
+
+QPoint WidgetHost::freeSpot(QSizeF size, const std::vector<Placement>& around) const
+{
+    return freePlace(size.toSize(), screenArea(), placedRects(around, bundle_));
 }
 
 void WidgetHost::rememberScreen()
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen || !canSave_ || screenArea_ == screen->availableGeometry()) return;
-    screenArea_ = screen->availableGeometry();
+    const bool known = (layers_ && layers_->primaryArea()) || QGuiApplication::primaryScreen();
+    if (!known || !canSave_ || screenArea_ == screenArea()) return;
+    screenArea_ = screenArea();
+    armTrim();
     save();
 }
 
-QString WidgetHost::addWidget(const QString& kind, std::optional<QPoint> position)
+QString WidgetHost::addWidget(const QString& kind, std::optional<QPoint> position, QString* error)
 {
+    if (error) error->clear();
     const timeline::WidgetDefinition* widget = bundle_.widget(kind);
     if (!widget) return {};
     Placement p;
     p.id = newPlacementId();
     p.kind = kind;
-    p.position = position.value_or(freeSpot(timeline::designSize(widget->family())));
+    p.position = position.value_or(freeSpot(timeline::designSize(widget->family()), placements_));
     p.configuration = widget->configuration();
     placements_.push_back(p);
-    save();
+    // Shown only once the file holds it: a widget the next start would not show is not placed.
+    if (!save()) {
+        std::erase_if(placements_, [&](const Placement& q) { return q.id == p.id; });
+        refuse(error);
+        return {};
+    }
+    armTrim();
     show(p);
     return p.id;
 }
 
-bool WidgetHost::removeWidget(const QString& id)
+bool WidgetHost::removeWidget(const QString& id, QString* error)
 {
+    if (error) error->clear();
     const auto it =
         std::find_if(placements_.begin(), placements_.end(), [&](const Placement& p) { return p.id == id; });
     if (it == placements_.end()) return false;
+    const Placement removed = *it;
+    const auto index = it - placements_.begin();
     placements_.erase(it);
+    if (!save()) {
+        // The file still holds it, so it stays on the desktop. (Other writers' changes that
+        // came in meanwhile may have moved the list about.)
+        if (!findPlacement(id))
+            placements_.insert(placements_.begin() + std::min<std::ptrdiff_t>(index, std::ssize(placements_)), removed);
+        return refuse(error);
+    }
     hide(id);
-    save();
     return true;
 }
 
 void WidgetHost::moveWidget(const QString& id, QPoint position)
 {
-    for (Placement& p : placements_)
-        if (p.id == id && p.position != position) {
-            p.position = position;
-            if (WidgetWindow* w = window(id); w && w->position() != position) w->setPosition(position);
-            save();
-            return; // save() may have taken in other writers' changes to the list
-        }
+    Placement* p = findPlacement(id);
+    if (!p || p->position == position) return;
+    const QPoint was = std::exchange(p->position, position);
+    if (Tile* w = tile(id); w && w->tilePosition() != position) w->moveTile(position);
+    if (save()) return;
+    // Back where the file has it (save() may have taken in other writers' changes to the list).
+    if ((p = findPlacement(id)) && p->position == position) p->position = was;
+    if (Tile* w = tile(id); w && p) w->moveTile(p->position);
+    refuse(nullptr);
 }
 
 void WidgetHost::setScale(const QString& id, qreal scale)
 {
     if (!isWidgetScale(scale)) return;
-    for (Placement& p : placements_)
-        if (p.id == id && p.scale != scale) {
-            p.scale = scale;
-            if (WidgetWindow* w = window(id)) w->setWidgetScale(scale);
-            save();
-            return; // save() may have taken in other writers' changes to the list
-        }
+    Placement* p = findPlacement(id);
+    if (!p || p->scale == scale) return;
+    const qreal was = std::exchange(p->scale, scale);
+    if (Tile* w = tile(id)) w->setWidgetScale(scale);
+    if (save()) return;
+    if ((p = findPlacement(id)) && p->scale == scale) p->scale = was;
+    if (Tile* w = tile(id); w && p) w->setWidgetScale(p->scale);
+    refuse(nullptr);
 }
 
 void WidgetHost::setConfiguration(const QString& id, const QJsonObject& configuration)
 {
-    for (Placement& p : placements_)
-        if (p.id == id) {
-            WidgetTimeline* tl = timeline(id);
-            p.configuration = tl ? tl->widget().configuration(configuration) : configuration;
-            if (tl) tl->setConfiguration(p.configuration);
-            save();
-            return; // save() may have taken in other writers' changes to the list
-        }
+    Placement* p = findPlacement(id);
+    if (!p) return;
+    WidgetTimeline* tl = timeline(id);
+    const QJsonObject was = p->configuration;
+    p->configuration = tl ? tl->widget().configuration(configuration) : configuration;
+    const QJsonObject now = p->configuration;
+    if (!save()) {
+        if ((p = findPlacement(id)) && p->configuration == now) p->configuration = was;
+        refuse(nullptr);
+        return;
+    }
+    if (tl && (p = findPlacement(id))) tl->setConfiguration(p->configuration);
 }
 
 void WidgetHost::reloadTimelines(const QString& kind)
@@ -360,6 +464,7 @@ void WidgetHost::reloadTimelines(const QString& kind)
 
 void WidgetHost::reloadAllTimelines()
 {
+    armTrim();
     reloadAll_ = true;
     reloadKinds_.clear();
     if (!reloadSoon_.isActive()) reloadSoon_.start();
@@ -371,7 +476,7 @@ void WidgetHost::runPendingReloads()
     const std::set<QString> kinds = std::exchange(reloadKinds_, {});
     for (auto& [id, s] : shown_) {
         if (all) {
-            s.window->rerender();
+            s.tile->rerender();
             s.timeline->reload();
         } else if (kinds.count(s.timeline->widget().kind())) {
             s.timeline->reload();
@@ -384,7 +489,7 @@ void WidgetHost::reevaluateAll()
     for (auto& [id, s] : shown_) {
         s.timeline->reevaluate();
         // Timer texts and dates drawn from the clock follow the new time at once.
-        s.window->rerender();
+        s.tile->rerender();
     }
 }
 

@@ -16,6 +16,8 @@
 
 namespace velk::host {
 
+class LayerDesktop;
+class Tile;
 class WidgetTimeline;
 class WidgetWindow;
 
@@ -33,14 +35,22 @@ public:
     const timeline::WidgetBundle& bundle() const { return bundle_; }
     const std::vector<Placement>& placements() const { return placements_; }
     const Placement* placement(const QString& id) const;
+    Tile* tile(const QString& id) const;
+    // The tile as a window of the window system; null on the layer road.
     WidgetWindow* window(const QString& id) const;
     WidgetTimeline* timeline(const QString& id) const;
     QStringList windowIds() const;
 
+    // Every change is on the desktop only once the placement file holds it: a change that
+    // cannot be saved is undone (the tile not shown, kept, or put back), with `error` (when
+    // given) saying why and changeRefused() emitted.
+    //
     // Places a new widget at `position`, or at the first free spot; answers its id, or an
-    // empty string for a kind the bundle does not offer.
-    QString addWidget(const QString& kind, std::optional<QPoint> position = std::nullopt);
-    bool removeWidget(const QString& id);
+    // empty string for a kind the bundle does not offer (`error` then empty) or a placement
+    // that could not be saved.
+    QString addWidget(const QString& kind, std::optional<QPoint> position = std::nullopt, QString* error = nullptr);
+    // False for an id not placed (`error` then empty) or a removal that could not be saved.
+    bool removeWidget(const QString& id, QString* error = nullptr);
     void moveWidget(const QString& id, QPoint position);
     void setScale(const QString& id, qreal scale);
     void setConfiguration(const QString& id, const QJsonObject& configuration);
@@ -59,6 +69,9 @@ public:
     void openURL(const QUrl& url);
 
     WorkerPool* pool() { return pool_.get(); }
+    // Tiles from now on go into the desktop's bottom layer on this connection instead of
+    // being windows; set before start().
+    void useLayerDesktop(LayerDesktop* desktop);
     // How long startedUp waits for the placed widgets' first paint at most.
     void setStartUpWaitMs(int ms) { startUpWait_.setInterval(ms); }
     // Closes every window and waits up to `waitMs` for running providers and actions; false
@@ -69,11 +82,18 @@ public:
     void syncFromDisk();
     // The last error of saving the placements (empty when saved).
     const QString& saveError() const { return saveError_; }
+    // The heap is handed back to the system after a wave of new content (the start, a widget
+    // added, a screen or look change), not after every minute's refresh: armed until that
+    // wave is over; pending while a trim waits for the wave's last entry.
+    bool trimArmed() const { return trimArmed_; }
+    bool trimPending() const { return trimSoon_.isActive(); }
 
 signals:
     void placementsChanged();
     void menuRequested(const QString& id, QPoint globalPos);
     void actionFinished(const QString& id, bool ok);
+    // A change that could not be saved and was undone; `why` says why.
+    void changeRefused(const QString& why);
     // Once, when every widget shown at start() has been painted for the first time.
     void firstPaintDone();
     // Once after start(), when the placed widgets are on screen (or have been waited for long
@@ -85,14 +105,24 @@ private:
     void finishStartUp();
     void runPendingReloads();
     void hide(const QString& id);
-    void save();
+    // Writes the placements; false (saveError() says why) when the file does not hold them.
+    bool save();
+    Placement* findPlacement(const QString& id);
+    // Reports a change that could not be saved; always false.
+    bool refuse(QString* error);
+    void armTrim();
+    // Gives widgets placed with no position (added while no host had seen a screen) a free
+    // spot on this screen; true when there were any.
+    bool placeUnplaced();
     // Shows, hides or re-creates the windows of placements another writer changed.
     void applyExternal(const QStringList& ids);
     void watchFile();
-    QPoint freeSpot(QSizeF size) const;
+    QPoint freeSpot(QSizeF size, const std::vector<Placement>& around) const;
     // Keeps the primary screen's available area in the placement file, for `velk-widgets add`
     // with no host running.
     void rememberScreen();
+    // Where the primary screen's free area is, for placing new widgets.
+    QRect screenArea() const;
 
     const timeline::WidgetBundle& bundle_;
     const intents::IntentRegistry& registry_;
@@ -107,15 +137,17 @@ private:
     QTimer syncSoon_;
     QTimer saveRetry_;
     QTimer trimSoon_;
+    bool trimArmed_ = false;
     QTimer reloadSoon_;
     std::set<QString> reloadKinds_;
     bool reloadAll_ = false;
     // Given up on purpose when a blocked task outlives the host (see shutdown).
     std::unique_ptr<WorkerPool> pool_;
-    // The window draws its timeline's entry, so it goes first.
+    LayerDesktop* layers_ = nullptr;
+    // The tile draws its timeline's entry, so it goes first.
     struct Shown {
         std::unique_ptr<WidgetTimeline> timeline;
-        std::unique_ptr<WidgetWindow> window;
+        std::unique_ptr<Tile> tile;
     };
     std::map<QString, Shown> shown_;
     int unpainted_ = 0; // widgets of start() not painted yet; -1 once all have been

@@ -21,6 +21,10 @@ constexpr double kRetryAfterFailureSeconds = 15 * 60;
 // An empty timeline under atEnd has no end to wait for; it is asked again as after a failure.
 constexpr double kRetryEmptySeconds = kRetryAfterFailureSeconds;
 enum TaskState : int { kRunning, kDone, kGaveThreadUp };
+// The timeline was asked for more than this ahead of the clock: the clock was set back since.
+// (The shared timer wakes a widget for the moment it was set for, a little before a request
+// made meanwhile may be dated.)
+constexpr double kSetBackSeconds = 2;
 
 } // namespace
 
@@ -146,6 +150,9 @@ void WidgetTimeline::reevaluateAt(Date now)
 
     nextWake_.reset();
     if (schedule_) schedule_->clear(this);
+    // After the clock was set back every entry lies ahead, the reload date too: the timeline
+    // would show an entry hours early and sleep until then. It is asked again for now.
+    if (requests_ > 0 && lastRequest_ > now.addingSeconds(kSetBackSeconds)) return reload();
     std::optional<Date> due = requests_ == 0 ? std::optional<Date>(now) : timeline_.reloadDate();
     if (due && *due <= now) {
         // A provider whose reload dates keep lying in the past is slowed down, not looped on.

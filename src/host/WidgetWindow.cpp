@@ -1,18 +1,18 @@
 #include "host/WidgetWindow.h"
 
 #include "host/WidgetTimeline.h"
-#include "platform/core/Clock.h"
-#include "platform/view/ContentHash.h"
-#include "platform/view/RunningTimers.h"
 
 #include <QBackingStore>
+#include <QExposeEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPalette>
+#include <QScreen>
 #include <QStyleHints>
 #include <QSysInfo>
+#include <QTimer>
+#include <algorithm>
+#include <limits>
 
 #ifdef VELK_HAVE_XCB
 #include <QAbstractNativeEventFilter>
@@ -78,91 +78,62 @@ private:
 } // namespace
 #endif
 
-view::Environment desktopEnvironment()
-{
-    const QColor window = QGuiApplication::palette().color(QPalette::Window);
-    return {window.lightness() < 128 ? view::ColorScheme::dark : view::ColorScheme::light,
-            view::RenderingMode::fullColor};
-}
-
-WidgetWindow::WidgetWindow(const Placement& placement, WidgetTimeline* timeline)
-    : id_(placement.id), timeline_(timeline), scale_(placement.scale)
+WidgetWindow::WidgetWindow(const Placement& placement, WidgetTimeline* timeline) : Tile(placement, timeline)
 {
     setSurfaceType(QSurface::RasterSurface);
-    setFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::WindowStaysOnBottomHint | Qt::WindowDoesNotAcceptFocus);
+    // A plain window, not a tool window: Qt makes a tool window transient for the program's
+    // client leader, and a window manager that hides an inactive program's utility windows
+    // would then hide every tile but one. The window type is set in applyDesktopHints.
+    setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::WindowDoesNotAcceptFocus);
     QSurfaceFormat format;
     format.setAlphaBufferSize(8);
     setFormat(format);
     setTitle(timeline->widget().displayName());
-    setPosition(placement.position);
-    const QSizeF size = timeline::designSize(timeline->widget().family()) * scale_;
-    resize(size.toSize());
-    // Timer texts advance between entries; a coarse tick is enough for whole seconds.
-    ticker_.setInterval(1000);
-    ticker_.setTimerType(Qt::CoarseTimer);
-    connect(&ticker_, &QTimer::timeout, this, [this] { rerender(); });
-    connect(timeline, &WidgetTimeline::entryChanged, this, &WidgetWindow::rerender);
-    rerender();
+    place_ = placement.position;
+    resize(tileSize());
+    keepOnScreen();
+    // A screen that shrinks or goes away would leave tiles out of reach.
+    auto follow = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, &WidgetWindow::keepOnScreen);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        follow(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, follow](QScreen* screen) {
+        follow(screen);
+        keepOnScreen();
+    });
+    // After the screen has left the list.
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this,
+            [this] { QTimer::singleShot(0, this, &WidgetWindow::keepOnScreen); });
+    requestUpdate();
+}
+
+void WidgetWindow::moveTile(QPoint position)
+{
+    place_ = position;
+    keepOnScreen();
+}
+
+void WidgetWindow::keepOnScreen()
+{
+    std::vector<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas.push_back(screen->geometry());
+    const QPoint at = keptOnScreen(place_, tileSize(), areas);
+    if (position() != at) setPosition(at);
 }
 
 WidgetWindow::~WidgetWindow() = default;
 
-void WidgetWindow::setWidgetScale(qreal scale)
+void WidgetWindow::tileResized()
 {
-    scale_ = scale;
-    shown_ = {};
-    resize((timeline::designSize(timeline_->widget().family()) * scale_).toSize());
-    rerender();
+    resize(tileSize());
+    keepOnScreen();
 }
 
-view::LaidOutTree WidgetWindow::layoutNow() const
+void WidgetWindow::paintSoon()
 {
-    const QSizeF size = timeline::designSize(timeline_->widget().family()) * scale_;
-    // Laid out at the real size: the root's scale unit sizes text and strokes for it, so they
-    // stay crisp instead of being stretched.
-    const view::View content = timeline_->widget().render(timeline_->entry());
-    return view::layout(content.frame(size.width(), size.height()), size, desktopEnvironment());
-}
-
-const view::LaidOutTree& WidgetWindow::tree() const
-{
-    if (!tree_) tree_ = layoutNow();
-    return *tree_;
-}
-
-void WidgetWindow::rerender()
-{
-    if (painted_) {
-        view::LaidOutTree tree = layoutNow();
-        if (!takeContent(tree)) {
-            tree_.reset();
-            return;
-        }
-        tree_ = std::move(tree);
-    } else {
-        // Nothing on screen yet: the first paint lays out whatever entry is current then, so
-        // the placeholder and the entries that come before the window is mapped cost no layout.
-        tree_.reset();
-        shown_.reset();
-    }
-    ++updates_;
-    paintDue_ = true;
     requestUpdate();
-}
-
-bool WidgetWindow::takeContent(const view::LaidOutTree& tree)
-{
-    // Only while a timer runs: one that has ended (or a widget without one) costs nothing.
-    const bool ticking = view::hasRunningTimer(tree, Clock::now());
-    if (ticking && !ticker_.isActive()) ticker_.start();
-    if (!ticking) ticker_.stop();
-    // A new entry (or a tick) often draws exactly what is on screen already. The hash covers
-    // every text as shown, colour and frame, so an equal one needs no paint; keeping only the
-    // hash spares serialising (and holding) a dump of the whole tree per widget.
-    const quint64 shown = view::contentHash(tree);
-    if (shown == shown_) return false;
-    shown_ = shown;
-    return true;
 }
 
 bool WidgetWindow::event(QEvent* event)
@@ -170,7 +141,7 @@ bool WidgetWindow::event(QEvent* event)
     if (event->type() == QEvent::UpdateRequest) {
         // An exposure may have painted the change already (at start the first entries arrive
         // before the windows are mapped): then there is nothing left to draw.
-        if (paintDue_) paintNow();
+        if (paintDue()) paintNow();
         return true;
     }
     return QWindow::event(event);
@@ -180,36 +151,17 @@ void WidgetWindow::exposeEvent(QExposeEvent*)
 {
     if (!isExposed()) return;
     // Uncovered with nothing new to show: a kept picture is put back as it is.
-    if (store_ && painted_ && !tree_ && store_->size() == size()) {
+    if (store_ && painted() && !holdsTree() && store_->size() == size()) {
         store_->flush(QRect(QPoint(), size()));
         return;
     }
     paintNow();
 }
 
-void WidgetWindow::paintTile(QPaintDevice* device)
-{
-    const QRect rect(QPoint(), size());
-    QPainter painter(device);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect, Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setRenderHint(QPainter::Antialiasing);
-    // Widgets sit on the desktop as rounded tiles; the corner grows with the user's scale.
-    // Clipped rather than painted whole and cut: under a clip the painter keeps none of
-    // its sprites or glows, which a host that repaints a widget once a change would hold
-    // in memory for nothing (measured: 1 MB more at 53 widgets, no faster first paint).
-    QPainterPath tile;
-    tile.addRoundedRect(QRectF(rect), kCornerRadius * scale_, kCornerRadius * scale_);
-    painter.setClipPath(tile);
-    view::paint(tree(), painter);
-}
-
 void WidgetWindow::paintNow()
 {
     if (!isExposed()) return;
-    ++paints_;
-    if (!shown_) takeContent(tree());
+    beginPaint();
     // On X11 through the one picture all tiles share; elsewhere through a kept backing store.
     if (!putOnX11()) {
         if (!store_) store_ = std::make_unique<QBackingStore>(this);
@@ -220,10 +172,15 @@ void WidgetWindow::paintNow()
         store_->endPaint();
         store_->flush(rect);
     }
-    painted_ = true;
-    paintDue_ = false;
-    tree_.reset();
-    if (paints_ == 1 && onFirstPaint) onFirstPaint();
+    endPaint();
+}
+
+int x11BandRows(uint32_t maxRequestUnits, size_t rowBytes)
+{
+    constexpr size_t kHeader = 32;
+    const size_t bytes = size_t(maxRequestUnits) * 4;
+    if (rowBytes == 0 || bytes <= kHeader) return 0;
+    return int(std::min<size_t>((bytes - kHeader) / rowBytes, size_t(std::numeric_limits<uint16_t>::max())));
 }
 
 bool WidgetWindow::putOnX11()
@@ -232,6 +189,9 @@ bool WidgetWindow::putOnX11()
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection()) return false;
     xcb_connection_t* c = x11->connection();
+    // The server is gone (the session is ending): there is nowhere to put the picture, and
+    // the backing store would write to the same dead connection.
+    if (xcb_connection_has_error(c)) return true;
     if (!depth_) {
         // Asked when the window was shown; answered long since.
         if (!geometryAsked_) return false;
@@ -245,6 +205,10 @@ bool WidgetWindow::putOnX11()
     const qreal dpr = devicePixelRatio();
     const QSize px = (QSizeF(size()) * dpr).toSize();
     if (px.isEmpty()) return true;
+    // In bands as large as one request may be.
+    const size_t row = size_t(px.width()) * 4;
+    const int rows = x11BandRows(xcb_get_maximum_request_length(c), row);
+    if (rows <= 0) return false;
     // One picture for every tile, drawn and sent whole each time: the window system keeps what
     // is on screen, so the host keeps nothing per tile, and nothing is mapped, shared or made
     // per paint. Measured against a backing store kept per tile and one made per paint (with
@@ -270,10 +234,6 @@ bool WidgetWindow::putOnX11()
         gc = xcb_generate_id(c);
         xcb_create_gc(c, gc, window, 0, nullptr);
     }
-    // In bands as large as one request may be.
-    const size_t row = size_t(px.width()) * 4;
-    const size_t maxRequest = size_t(xcb_get_maximum_request_length(c)) * 4 - 32;
-    const int rows = int(std::max<size_t>(1, maxRequest / row));
     for (int y = 0; y < px.height(); y += rows) {
         const int n = std::min(rows, px.height() - y);
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, uint16_t(px.width()), uint16_t(n), 0, int16_t(y), 0,
@@ -289,6 +249,7 @@ bool WidgetWindow::putOnX11()
 void WidgetWindow::mapped(uint16_t sequence)
 {
     mapSequence_ = sequence;
+    claimEveryDesktop();
 }
 
 bool WidgetWindow::exposedByMap(uint16_t sequence, bool last)
@@ -296,14 +257,9 @@ bool WidgetWindow::exposedByMap(uint16_t sequence, bool last)
     if (!mapSequence_ || *mapSequence_ != sequence) return false;
     if (last) mapSequence_.reset();
     // Painted by the time the update request comes (Qt's exposure drew it): nothing to do then.
-    paintDue_ = true;
+    setPaintDue();
     requestUpdate();
     return true;
-}
-
-std::optional<view::ButtonAction> WidgetWindow::actionAt(QPointF pos) const
-{
-    return view::hitTest(tree(), pos);
 }
 
 void WidgetWindow::mousePressEvent(QMouseEvent* event)
@@ -333,15 +289,11 @@ void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
     pressAt_.reset();
     if (dragging_) {
         dragging_ = false;
-        if (onMoved) onMoved(position());
+        place_ = position();
+        if (onMoved) onMoved(place_);
         return;
     }
-    if (auto action = actionAt(event->position())) {
-        if (onAction) onAction(*action);
-    } else if (auto url = view::widgetURL(tree())) {
-        if (onOpenURL) onOpenURL(*url);
-    }
-    tree_.reset();
+    tap(event->position());
 }
 
 void WidgetWindow::showEvent(QShowEvent* event)
@@ -350,6 +302,39 @@ void WidgetWindow::showEvent(QShowEvent* event)
     QWindow::showEvent(event);
 }
 
+#ifdef VELK_HAVE_XCB
+namespace {
+enum DesktopAtom { kBelow, kSticky, kSkipTaskbar, kSkipPager, kState, kDesktop, kBlur, kType, kUtility, kAtoms };
+
+// Asked of the server once for all windows, all in one round trip.
+const xcb_atom_t* desktopAtoms(xcb_connection_t* c)
+{
+    static xcb_connection_t* atomsOf = nullptr;
+    static xcb_atom_t atoms[kAtoms] = {};
+    if (atomsOf == c) return atoms;
+    static const char* const names[kAtoms] = {"_NET_WM_STATE_BELOW",
+                                              "_NET_WM_STATE_STICKY",
+                                              "_NET_WM_STATE_SKIP_TASKBAR",
+                                              "_NET_WM_STATE_SKIP_PAGER",
+                                              "_NET_WM_STATE",
+                                              "_NET_WM_DESKTOP",
+                                              "_KDE_NET_WM_BLUR_BEHIND_REGION",
+                                              "_NET_WM_WINDOW_TYPE",
+                                              "_NET_WM_WINDOW_TYPE_UTILITY"};
+    xcb_intern_atom_cookie_t cookies[kAtoms];
+    for (int i = 0; i < kAtoms; ++i)
+        cookies[i] = xcb_intern_atom(c, 0, uint16_t(strlen(names[i])), names[i]);
+    for (int i = 0; i < kAtoms; ++i) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookies[i], nullptr);
+        atoms[i] = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(r);
+    }
+    atomsOf = c;
+    return atoms;
+}
+} // namespace
+#endif
+
 void WidgetWindow::applyDesktopHints()
 {
 #ifdef VELK_HAVE_XCB
@@ -357,34 +342,20 @@ void WidgetWindow::applyDesktopHints()
     // window-manager hints before the window is mapped, where the manager reads them (Qt keeps
     // states it did not set itself when it adds its own).
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) return;
+    if (!x11 || !x11->connection() || xcb_connection_has_error(x11->connection())) return;
     xcb_connection_t* c = x11->connection();
     static MapExposures* mapExposures = nullptr;
     if (!mapExposures) qGuiApp->installNativeEventFilter(mapExposures = new MapExposures);
-    // Asked of the server once for all windows, all in one round trip.
-    enum { kBelow, kSticky, kSkipTaskbar, kSkipPager, kState, kDesktop, kBlur, kAtoms };
-    static xcb_connection_t* atomsOf = nullptr;
-    static xcb_atom_t atoms[kAtoms] = {};
-    if (atomsOf != c) {
-        static const char* const names[kAtoms] = {
-            "_NET_WM_STATE_BELOW", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",    "_NET_WM_STATE_SKIP_PAGER",
-            "_NET_WM_STATE",       "_NET_WM_DESKTOP",      "_KDE_NET_WM_BLUR_BEHIND_REGION"};
-        xcb_intern_atom_cookie_t cookies[kAtoms];
-        for (int i = 0; i < kAtoms; ++i)
-            cookies[i] = xcb_intern_atom(c, 0, uint16_t(strlen(names[i])), names[i]);
-        for (int i = 0; i < kAtoms; ++i) {
-            xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookies[i], nullptr);
-            atoms[i] = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-            free(r);
-        }
-        atomsOf = c;
-    }
+    const xcb_atom_t* atoms = desktopAtoms(c);
     const auto window = xcb_window_t(winId());
     // The window's depth, for putting its picture; the answer is taken at the first paint.
     if (!depth_ && !geometryAsked_) {
         geometryCookie_ = xcb_get_geometry(c, window).sequence;
         geometryAsked_ = true;
     }
+    // A utility window: no decoration or task bar entry by most managers' rules (set here, as
+    // Qt gives its own type only to tool windows, which it makes transient).
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms[kType], XCB_ATOM_ATOM, 32, 1, &atoms[kUtility]);
     const xcb_atom_t states[] = {atoms[kBelow], atoms[kSticky], atoms[kSkipTaskbar], atoms[kSkipPager]};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms[kState], XCB_ATOM_ATOM, 32, 4, states);
     const uint32_t allDesktops = 0xFFFFFFFF;
@@ -393,6 +364,29 @@ void WidgetWindow::applyDesktopHints()
     // glass reads as glass there; elsewhere the property is ignored and glass stays a
     // translucent fill. Behind an opaque tile the blur cannot be seen.
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms[kBlur], XCB_ATOM_CARDINAL, 32, 0, nullptr);
+    xcb_flush(c);
+#endif
+}
+
+void WidgetWindow::claimEveryDesktop()
+{
+#ifdef VELK_HAVE_XCB
+    // Some managers put a window on the current desktop whatever _NET_WM_DESKTOP said before it
+    // was mapped, and only move a managed window on request.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || xcb_connection_has_error(x11->connection())) return;
+    xcb_connection_t* c = x11->connection();
+    const xcb_atom_t* atoms = desktopAtoms(c);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = xcb_window_t(winId());
+    message.type = atoms[kDesktop];
+    message.data.data32[0] = 0xFFFFFFFF;
+    message.data.data32[1] = 1; // from an application
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
     xcb_flush(c);
 #endif
 }

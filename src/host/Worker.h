@@ -2,6 +2,8 @@
 // The one way the host hands work to a worker thread and its result back: the work runs on the
 // host's own pool, anything it throws becomes an error text, and the result is delivered on the
 // main thread, or dropped when the object it was asked for is gone by then.
+#include "platform/core/HttpLoader.h"
+
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
@@ -48,9 +50,12 @@ WorkResult<WorkValue<Fn>> guardedCall(Fn& fn)
 }
 
 // The host's worker thread: made when first needed and kept for the life of the pool, so an
-// idle host neither makes nor ends threads. A task that blocks for long may have a stand-in
-// run the others' work until it is done (two at most: a stand-in for every web widget stuck
-// on a slow server would grow the pool by as many); a stand-in ends once it is not needed.
+// idle host neither makes nor ends threads. A task that blocks for long on a local read may
+// have a stand-in run the others' work until it is done (two at most); a stand-in ends once it
+// is not needed. A task waiting for the network (HttpLoader::get) gives its thread up for the
+// wait whatever the count: a web widget stuck on a server that never answers must not keep
+// the local widgets, or the other web widgets, waiting behind it. The threads the waits made
+// end as the waits do.
 class WorkerPool : public QThreadPool {
 public:
     explicit WorkerPool(int threads = kThreads, QObject* parent = nullptr) : QThreadPool(parent)
@@ -66,7 +71,8 @@ public:
     }
 
     // Providers read files and ask web services, each in a few milliseconds as a rule: one
-    // thread serves them all, and a stand-in takes over from one that blocks.
+    // thread serves them all; a stand-in takes over from one that blocks, another thread from
+    // one that waits for the network.
     static constexpr int kThreads = 1;
 
     static constexpr int kStandIns = 2;
@@ -95,8 +101,8 @@ public:
     void run(QObject* context, Work work, Done done)
     {
         using Result = WorkResult<WorkValue<Work>>;
-        start(new Task([mailbox = mailbox_, work = std::move(work), guard = QPointer<QObject>(context),
-                        done = std::move(done)]() mutable {
+        start(new Task(this, [mailbox = mailbox_, work = std::move(work), guard = QPointer<QObject>(context),
+                              done = std::move(done)]() mutable {
             Result result = guardedCall(work);
             // Posted to the pool, which the lock keeps alive until the event is queued: an
             // event for an object deleted later is dropped with it.
@@ -116,8 +122,19 @@ private:
     // Holds its function as it is (a std::function would have to copy it).
     template <class Fn>
     struct Task : QRunnable {
-        explicit Task(Fn fn) : fn(std::move(fn)) {}
-        void run() override { fn(); }
+        Task(WorkerPool* pool, Fn fn) : pool(pool), fn(std::move(fn)) {}
+        void run() override
+        {
+            HttpLoader::setWaitHook([pool = pool](bool waiting) {
+                if (waiting)
+                    pool->releaseThread();
+                else
+                    pool->reserveThread();
+            });
+            fn();
+            HttpLoader::setWaitHook({});
+        }
+        WorkerPool* pool;
         Fn fn;
     };
 

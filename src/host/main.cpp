@@ -2,6 +2,7 @@
 // render, tree, timeline, run-intent) and the placement commands (add, remove, placed).
 #include "host/DesktopHost.h"
 #include "host/PlacementCommands.h"
+#include "host/TileRoad.h"
 #include "host/WidgetCommands.h"
 #include "host/WidgetPlugin.h"
 #include "platform/core/ExitWait.h"
@@ -31,6 +32,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "velk-widgets: %s\n", qPrintable(why));
         return kExitFailed;
     }
+    // Tiles in a Wayland layer where the compositor offers one; else X11 windows, with Qt on
+    // X11 too (a Wayland window cannot place itself).
+    RoadChoice road;
+    if (desktop) {
+        road = chooseTileRoad(QProcessEnvironment::systemEnvironment());
+        if (!road.warning.isEmpty()) std::fprintf(stderr, "velk-widgets: %s\n", qPrintable(road.warning));
+        preferX11ForRoad(road.road, QProcessEnvironment::systemEnvironment());
+    }
     std::unique_ptr<QGuiApplication> app(desktop ? new QApplication(argc, argv) : new QGuiApplication(argc, argv));
     QGuiApplication::setApplicationName(QStringLiteral("velk-widgets"));
     QTextStream out(stdout);
@@ -51,7 +60,7 @@ int main(int argc, char** argv)
     }
     switch (line.command.verb) {
     case Verb::host:
-        return runDesktopHost(plugin.bundle, velk::intents::IntentRegistry::shared(), err);
+        return runDesktopHost(plugin.bundle, velk::intents::IntentRegistry::shared(), err, road.road);
     case Verb::add:
     case Verb::remove:
     case Verb::placed:

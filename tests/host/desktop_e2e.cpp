@@ -31,11 +31,14 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
+#include <vector>
 #ifdef VELK_HAVE_XCB
 #include <xcb/xcb.h>
 #endif
@@ -172,6 +175,34 @@ bool windowManagerMapsWindows()
     xcb_disconnect(c);
     return mapped;
 }
+
+// A window's property as 32-bit values, read back from the server on a connection of the
+// test's own (what a window manager reads); none when it is not set.
+std::vector<uint32_t> property32(xcb_connection_t* c, xcb_window_t window, const char* name)
+{
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    std::vector<uint32_t> values;
+    if (atom) {
+        xcb_get_property_reply_t* p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+        if (p && p->format == 32) {
+            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(p));
+            values.assign(v, v + xcb_get_property_value_length(p) / 4);
+        }
+        free(p);
+    }
+    free(atom);
+    return values;
+}
+
+uint32_t atomNamed(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    const uint32_t atom = r ? r->atom : 0;
+    free(r);
+    return atom;
+}
 #endif
 
 // `local` is relative to `origin`, the window's place when the gesture began.
@@ -280,6 +311,40 @@ TEST_F(DesktopTest, PlacedWidgetsComeBackWhereTheyWereMovedTo)
     EXPECT_TRUE(host->removeWidget(other));
     EXPECT_EQ(store->load().placements.size(), 1u);
 }
+
+#ifdef VELK_HAVE_XCB
+TEST_F(DesktopTest, TilesAskTheWindowManagerForBelowEveryDesktopAndNoTaskBar)
+{
+    auto host = startHost();
+    const QString a = host->addWidget("velk.test.counter");
+    const QString b = host->addWidget("velk.test.other");
+    ASSERT_TRUE(waitFor([&] { return host->window(a)->isExposed() && host->window(b)->isExposed(); }));
+    int screen = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screen);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const std::vector<uint32_t> wanted = {atomNamed(c, "_NET_WM_STATE_BELOW"), atomNamed(c, "_NET_WM_STATE_STICKY"),
+                                          atomNamed(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                          atomNamed(c, "_NET_WM_STATE_SKIP_PAGER")};
+    const bool managed = windowManagerRunning();
+    for (const QString& id : {a, b}) {
+        const auto window = xcb_window_t(host->window(id)->winId());
+        // Not transient for the program: a manager may hide an inactive program's transients.
+        EXPECT_TRUE(property32(c, window, "WM_TRANSIENT_FOR").empty()) << id.toStdString();
+        EXPECT_EQ(property32(c, window, "_NET_WM_WINDOW_TYPE"),
+                  std::vector<uint32_t>{atomNamed(c, "_NET_WM_WINDOW_TYPE_UTILITY")});
+        const std::vector<uint32_t> states = property32(c, window, "_NET_WM_STATE");
+        for (uint32_t state : wanted)
+            EXPECT_NE(std::find(states.begin(), states.end(), state), states.end()) << id.toStdString();
+        // Every desktop, as set before the map and asked for again after it (a manager keeps
+        // what it was asked last, and writes it back).
+        EXPECT_TRUE(waitFor([&] {
+            return property32(c, window, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF};
+        })) << id.toStdString()
+            << (managed ? " under a window manager" : "");
+    }
+    xcb_disconnect(c);
+}
+#endif
 
 TEST_F(DesktopTest, AReloadByKindOverDBusAsksOnlyThatKind)
 {
@@ -609,6 +674,10 @@ TEST_F(DesktopTest, ScreenshotOfSixWidgets)
     // Drawn now, with the icons that arrived.
     clocks->repaint();
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(out.chopped(4) + "-add-menu.png"));
+    // The other groups' previews are still being drawn on the host's pool: a loaded machine
+    // may take longer than the host's quit waits, and a preview drawn after the application
+    // object is gone aborts the program.
+    EXPECT_TRUE(waitFor([&] { return host->pool()->activeThreadCount() == 0; }, 60000));
 }
 
 int main(int argc, char** argv)

@@ -239,13 +239,16 @@ TEST(PlacementCommandsTest, WidgetsAddedOfflineLandInFreeSpaceOfTheLastKnownScre
         }
     };
 
-    // No host has ever run: a 1920 x 1080 screen is assumed; the six fit in one row.
+    // No host has ever run: no screen is assumed; they are written without a place, which the
+    // host that starts next gives them on its screen.
     QTemporaryDir dir;
     const PlacementStore fresh(dir.filePath("fresh.json"));
-    const auto row = addSix(fresh);
-    expectApart(row, kFallbackScreenArea);
-    for (const QRect& r : row)
-        EXPECT_EQ(r.top(), 16);
+    addSix(fresh);
+    const auto unplaced = fresh.load().placements;
+    ASSERT_EQ(unplaced.size(), 6u);
+    for (const Placement& p : unplaced)
+        EXPECT_TRUE(p.unplaced);
+    EXPECT_FALSE(fresh.load().screenArea);
 
     // The host saw a small screen: they wrap into rows on it.
     const PlacementStore small(dir.filePath("small.json"));
@@ -318,6 +321,45 @@ TEST(PlacementStoreTest, SpecialFilesAreNeitherReadNorReplaced)
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
+// A link put in the placement file's place is replaced by the file, never written through:
+// what it names keeps its bytes and its mode.
+TEST(PlacementStoreTest, ALinkAtThePlacementFileIsReplacedNotWrittenThrough)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("bashrc");
+    QFile t(target);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write("export PATH\n");
+    t.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+    struct Case {
+        const char* name;
+        QString linkTo;
+    };
+    for (const Case& c : {Case{"a link to a file", target}, Case{"a link to nothing", dir.filePath("nowhere")}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath("velk/widgets.json");
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("velk")));
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(c.linkTo, path));
+        const PlacementStore store(path);
+        QString error;
+        ASSERT_TRUE(store.save({{"ID-1", "velk.test.small", QPoint(1, 2), 1, {}}}, &error)) << error.toStdString();
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(store.load().placements.size(), 1u);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+        ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+        EXPECT_EQ(t.readAll(), "export PATH\n");
+        t.close();
+        EXPECT_FALSE(QFile::exists(dir.filePath("nowhere")));
+        EXPECT_EQ(QDir(dir.filePath("velk")).entryList(QDir::Files), QStringList{"widgets.json"});
+    }
+}
+
 TEST(PlacementStoreTest, TheFolderAndFileArePrivateToTheUser)
 {
     QTemporaryDir dir;
@@ -351,6 +393,7 @@ TEST(PlacementCommandsTest, ParallelAddsNeverLoseAPlacement)
     std::vector<int> status(kWriters, -1);
     std::vector<QString> ids(kWriters), errors(kWriters);
     std::vector<std::thread> writers;
+    writers.reserve(kWriters);
     for (int i = 0; i < kWriters; ++i)
         writers.emplace_back([&, i] {
             QTextStream out(&ids[size_t(i)]), err(&errors[size_t(i)]);

@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 #include <csignal>
 #include <functional>
@@ -198,4 +200,86 @@ TEST(ProgramTest, AFullDiskKeepsTheOldFileAndFails)
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"full.png"});
     // Nothing is left beside them.
     EXPECT_EQ(QDir(QFileInfo(placements).absolutePath()).entryList(QDir::Files), QStringList{"widgets.json"});
+}
+
+namespace {
+
+// A session bus of its own, ended at will.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address"});
+        if (daemon_.waitForReadyRead(30000)) address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    }
+    ~PrivateBus() { end(); }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+    const QString& address() const { return address_; }
+    void end()
+    {
+        daemon_.kill();
+        daemon_.waitForFinished();
+    }
+
+private:
+    QProcess daemon_;
+    QString address_;
+};
+
+} // namespace
+
+// A session bus that ends takes its host with it; a host started on the new bus while the old
+// one still runs leaves the placements to it, and takes them once it is gone.
+TEST(ProgramTest, AHostWhoseBusEndsQuitsAndOnlyOneHostDrawsThePlacements)
+{
+    const QTemporaryDir home;
+    PrivateBus old, restarted;
+    ASSERT_FALSE(old.address().isEmpty());
+    ASSERT_FALSE(restarted.address().isEmpty());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QString hold = home.filePath("config/velk/widgets.json.host");
+    auto heldBy = [&] {
+        QLockFile lock(hold);
+        qint64 pid = 0;
+        QString host, app;
+        return lock.getLockInfo(&pid, &host, &app) ? pid : 0;
+    };
+    auto waitUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 3000 && !done(); ++i)
+            QThread::msleep(10);
+        return done();
+    };
+
+    env.insert("DBUS_SESSION_BUS_ADDRESS", old.address());
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+    ASSERT_TRUE(waitUntil([&] { return heldBy() == first.processId(); })) << first.readAllStandardError().data();
+
+    env.insert("DBUS_SESSION_BUS_ADDRESS", restarted.address());
+    const Result second = velkWidgets({}, env);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(lastLine(second.err),
+              QStringLiteral("velk-widgets: a widget host is already running (process %1 holds %2)")
+                  .arg(first.processId())
+                  .arg(hold))
+        << second.err.toStdString();
+
+    old.end();
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(first.readAllStandardError()).contains("velk-widgets: the session bus ended"));
+    EXPECT_FALSE(QFile::exists(hold));
+
+    QProcess third;
+    third.setProcessEnvironment(env);
+    third.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+    EXPECT_TRUE(waitUntil([&] { return heldBy() == third.processId(); })) << third.readAllStandardError().data();
+    restarted.end();
+    EXPECT_TRUE(third.waitForFinished(60000));
+    EXPECT_EQ(third.exitCode(), 0);
 }

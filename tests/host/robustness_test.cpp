@@ -1,6 +1,8 @@
 // The host on an ordinary desktop: providers that answer nothing, too late or not at all, a
 // clock set back, other writers of the placement file, a folder it cannot write.
 #include "host/DesktopHost.h"
+#include "host/FreePlace.h"
+#include "host/HostService.h"
 #include "host/PlacementCommands.h"
 #include "host/WakeSchedule.h"
 #include "host/WidgetHost.h"
@@ -9,9 +11,13 @@
 #include "host/Worker.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/HttpLoader.h"
+#include "platform/timeline/WidgetCenter.h"
+#include "support/FixtureServer.h"
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -20,8 +26,12 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/resource.h>
+#include <thread>
 
 using namespace velk;
 using namespace velk::host;
@@ -39,8 +49,9 @@ struct Tick {
 
 // `mode` picks how the provider behaves: "ok" (one entry now, reload at end), "empty" (no
 // entries, reload at end), "past" (one entry, a reload date two days ago), "soon" and "minute"
-// (one entry now and the next 0.4 s or a minute later, reload at end), "block" (waits for
-// g_unblock first).
+// (one entry now and the next 0.4 s or a minute later, reload at end), "hour" (an entry a minute
+// for an hour, reload at end), "count" (one entry numbered by the calls so far), "block" (waits
+// for g_unblock first), "web" (asks g_webUrl first).
 struct ModeConfig {
     static constexpr const char* typeName = "ModeConfig";
     static constexpr const char* title = "Mode";
@@ -55,6 +66,9 @@ struct ModeConfig {
 
 using TickEntry = Entry<Tick, Plain>;
 QSemaphore g_unblock;
+QUrl g_webUrl;
+std::atomic<int> g_calls = 0;
+std::atomic<int> g_onTheWeb = 0; // providers waiting for g_webUrl
 
 struct ModeProvider {
     TickEntry placeholder(const TimelineContext&) const { return {Clock::now(), {0}, Plain::plain}; }
@@ -67,7 +81,19 @@ struct ModeProvider {
         if (c.mode == "soon" || c.mode == "minute")
             return {{{now, {1}, Plain::plain}, {now.addingSeconds(c.mode == "soon" ? 0.4 : 60), {2}, Plain::plain}},
                     ReloadPolicy::atEnd()};
+        if (c.mode == "hour") {
+            Timeline<TickEntry> t{{}, ReloadPolicy::atEnd()};
+            for (int i = 0; i < 60; ++i)
+                t.entries.push_back({now.addingSeconds(60.0 * i), {i + 1}, Plain::plain});
+            return t;
+        }
+        if (c.mode == "count") return {{{now, {++g_calls}, Plain::plain}}, ReloadPolicy::atEnd()};
         if (c.mode == "block") g_unblock.tryAcquire(1, test::kWaitLimitMs);
+        if (c.mode == "web") {
+            ++g_onTheWeb;
+            HttpLoader::get(g_webUrl);
+            --g_onTheWeb;
+        }
         return {{{now, {1}, Plain::plain}}, ReloadPolicy::atEnd()};
     }
 };
@@ -116,6 +142,42 @@ TEST(HostTimersTest, NoEndlessAskingAndAClockSetBackAsksAtOnce)
     past.reevaluate();
     EXPECT_EQ(past.requestCount(), 2);
     ASSERT_TRUE(test::waitFor([&] { return !past.isRunning(); }));
+}
+
+// After the wall clock is set back, every entry lies ahead and so does the reload date; set
+// forward past the end, the reload is due. Either way the timeline is asked again at once and
+// the entry for the new time is shown.
+TEST(HostTimersTest, AClockSetBackOrPastTheTimelineAsksAgainForNow)
+{
+    struct Case {
+        const char* name;
+        double jumpSeconds;
+        bool asksAgain;
+    };
+    for (const Case& c :
+         {Case{"set back three hours", -3 * 3600, true}, Case{"set back a day", -86400, true},
+          Case{"set forward past the timeline", 2 * 3600, true}, Case{"ten minutes on, within it", 600, false}}) {
+        SCOPED_TRACE(c.name);
+        const Date t0(800000040);
+        ClockPin pin(t0);
+        WorkerPool pool;
+        WidgetTimeline hour(modeWidget(), {{"mode", "hour"}}, designSize(WidgetFamily::small), &pool);
+        hour.reevaluate();
+        ASSERT_TRUE(test::waitFor([&] { return hour.hasTimeline() && !hour.isRunning(); }));
+        ASSERT_EQ(hour.requestCount(), 1);
+
+        const Date now = t0.addingSeconds(c.jumpSeconds);
+        Clock::pin(now);
+        hour.reevaluate();
+        ASSERT_TRUE(test::waitFor([&] { return !hour.isRunning(); }));
+        EXPECT_EQ(hour.requestCount(), c.asksAgain ? 2 : 1);
+        // The entry for now, and a wake within the minute.
+        EXPECT_LE(hour.entry().date(), now);
+        EXPECT_GT(hour.entry().date(), now.addingSeconds(-60));
+        ASSERT_TRUE(hour.nextWake());
+        EXPECT_GT(*hour.nextWake(), now);
+        EXPECT_LE(*hour.nextWake(), now.addingSeconds(60));
+    }
 }
 
 // The widgets share one timer, timed to the millisecond: an entry 0.4 s away is woken for at its
@@ -232,6 +294,46 @@ TEST(HostTimersTest, AProviderThatBlocksDoesNotHoldUpTheOthers)
     // The pool is whole again once the slow one is done.
     EXPECT_TRUE(pool.waitForDone(test::kWaitLimitMs));
     EXPECT_EQ(pool.maxThreadCount(), 1);
+}
+
+// Nine web widgets wait on a server that takes the connection and never answers (for the
+// loader's whole time-out, a minute): a local widget reloaded meanwhile is drawn anew at once.
+TEST(HostTimersTest, WebWidgetsWaitingOnASilentServerDoNotHoldUpTheOthers)
+{
+    WidgetBundle bundle;
+    ASSERT_TRUE(bundle.add(modeWidget()));
+    intents::IntentRegistry registry;
+    QTemporaryDir dir;
+    WidgetHost host(bundle, registry, PlacementStore(dir.filePath("widgets.json")));
+    // Gone before the host, so the waits it holds end (the connections close) and the host's
+    // quit need not wait a minute for them.
+    test::FixtureServer silent;
+    test::FixtureResponse never = test::FixtureResponse::json("{}");
+    never.delayMs = 600000;
+    silent.route("/silent", never);
+    g_webUrl = QUrl(silent.baseUrl() + "/silent");
+    EXPECT_TRUE(host.start().isEmpty());
+    const QString note = host.addWidget("velk.test.mode", QPoint(0, 0));
+    ASSERT_FALSE(note.isEmpty()) << host.saveError().toStdString();
+    host.setConfiguration(note, {{"mode", "count"}});
+    ASSERT_TRUE(test::waitFor([&] {
+        return host.timeline(note)->hasTimeline() && !host.timeline(note)->isRunning() &&
+               host.window(note)->paintCount() > 0;
+    }));
+    for (int i = 0; i < 9; ++i) {
+        const QString web = host.addWidget("velk.test.mode", QPoint(200 + 10 * i, 0));
+        host.setConfiguration(web, {{"mode", "web"}});
+    }
+    // All nine wait; the loader's connections to one server (six) have reached it.
+    ASSERT_TRUE(test::waitFor([&] { return g_onTheWeb == 9 && silent.requestCount() >= 6; }));
+
+    const int asked = host.timeline(note)->requestCount();
+    const int painted = host.window(note)->paintCount();
+    host.reloadTimelines("velk.test.mode"); // every widget of the kind, the nine waiting too
+    EXPECT_TRUE(test::waitFor([&] {
+        return host.timeline(note)->requestCount() > asked && !host.timeline(note)->isRunning() &&
+               host.window(note)->paintCount() > painted;
+    }));
 }
 
 // The pool's threads are made once and kept: work handed over long after the last does not
@@ -382,24 +484,187 @@ TEST_F(HostFileTest, MembersANewerVersionWroteSurviveTheHostsWrites)
     EXPECT_EQ(widget["stack"].toArray().at(0).toString(), "B");
 }
 
-TEST_F(HostFileTest, AFolderThatCannotBeWrittenKeepsWidgetsShownAndSaysWhy)
+// What the placement file does not hold, the desktop does not show: the next start would not.
+TEST_F(HostFileTest, AChangeThatCannotBeSavedIsUndoneAndSaysWhy)
+{
+    enum class Fault { lockHeld, diskFull };
+    struct Case {
+        const char* name;
+        Fault fault;
+        const char* why;
+    };
+    for (const Case& c : {Case{"another writer holds the lock", Fault::lockHeld, "another writer holds"},
+                          Case{"the disk is full", Fault::diskFull, "widgets.json: File too large"}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        const PlacementStore store(home.filePath("velk/widgets.json"));
+        WidgetHost host(bundle, registry, store);
+        EXPECT_TRUE(host.start().isEmpty());
+        const QString kept = host.addWidget("velk.test.mode", QPoint(10, 10));
+        ASSERT_FALSE(kept.isEmpty());
+        // Two, so that even the file without one of them is larger than a full disk takes.
+        ASSERT_FALSE(host.addWidget("velk.test.mode", QPoint(10, 300)).isEmpty());
+        QFile file(store.path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QStringList refused;
+        QObject::connect(&host, &WidgetHost::changeRefused, &host, [&](const QString& why) { refused << why; });
+
+        std::unique_ptr<QLockFile> held;
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        if (c.fault == Fault::lockHeld) {
+            held = store.lock(0);
+            ASSERT_TRUE(held);
+        } else {
+            // No file may grow past a few bytes (a lock file's), and writing past that fails
+            // as on a full disk instead of killing the test.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{200, limit.rlim_max};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+
+        QString error;
+        EXPECT_TRUE(host.addWidget("velk.test.mode", QPoint(300, 10), &error).isEmpty());
+        EXPECT_TRUE(error.contains(c.why)) << error.toStdString();
+        EXPECT_EQ(host.windowIds().size(), 2);
+        EXPECT_FALSE(host.removeWidget(kept, &error));
+        EXPECT_TRUE(error.contains(c.why)) << error.toStdString();
+        EXPECT_NE(host.window(kept), nullptr);
+        host.moveWidget(kept, QPoint(500, 400));
+        EXPECT_EQ(host.placement(kept)->position, QPoint(10, 10));
+        EXPECT_EQ(host.window(kept)->position(), QPoint(10, 10));
+        EXPECT_EQ(refused.size(), 3);
+
+        held.reset();
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_DFL);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        file.close();
+        EXPECT_EQ(store.load().placements, host.placements());
+    }
+}
+
+// Over the bus: the caller gets an error and `velk-widgets add` fails with the reason.
+TEST_F(HostFileTest, APlacementThatCannotBeSavedIsAnErrorOverTheBus)
 {
     // procfs refuses new files even to root.
     const PlacementStore store("/proc/velk-test/widgets.json");
     WidgetHost host(bundle, registry, store);
     EXPECT_TRUE(host.start().isEmpty());
-    const QString id = host.addWidget("velk.test.mode");
-    EXPECT_NE(host.window(id), nullptr);
-    EXPECT_TRUE(host.saveError().startsWith("cannot write /proc/velk-test/widgets.json"))
-        << host.saveError().toStdString();
+    auto* service = new HostService(&host);
+    QString error;
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "host-side");
+    ASSERT_TRUE(service->registerOn(bus, &error)) << error.toStdString();
 
+    // The command blocks on its call while this thread serves it.
     QString o, e;
+    std::atomic<int> status = -1;
+    std::thread command([&] {
+        QTextStream out(&o), err(&e);
+        HostCommand add;
+        add.verb = Verb::add;
+        add.target = "velk.test.mode";
+        status = runPlacementCommand(add, bundle, store, out, err, true);
+    });
+    EXPECT_TRUE(test::waitFor([&] { return status != -1; }));
+    command.join();
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(o.isEmpty()) << o.toStdString();
+    EXPECT_TRUE(e.startsWith("velk-widgets: cannot write /proc/velk-test/widgets.json")) << e.toStdString();
+    EXPECT_TRUE(e.trimmed().endsWith("nothing was changed")) << e.toStdString();
+    EXPECT_TRUE(host.windowIds().isEmpty());
+
+    // And the offline command says so too.
     QTextStream out(&o), err(&e);
+    e.clear();
     HostCommand add;
     add.verb = Verb::add;
     add.target = "velk.test.mode";
     EXPECT_EQ(runPlacementCommand(add, bundle, store, out, err, false), 1);
     EXPECT_EQ(e.count('\n'), 1) << e.toStdString();
+    bus.unregisterService(timeline::WidgetCenter::kService);
+    QDBusConnection::disconnectFromBus("host-side");
+}
+
+// Added while no host had seen a screen: not placed on an assumed one, where they might lie off
+// this screen, but by the host that starts next, on its own.
+TEST_F(HostFileTest, WidgetsAddedBeforeAnyScreenWasSeenArePlacedOnTheHostsScreen)
+{
+    const PlacementStore store(dir.filePath("velk/widgets.json"));
+    for (int i = 0; i < 6; ++i) {
+        QString o, e;
+        QTextStream out(&o), err(&e);
+        HostCommand add;
+        add.verb = Verb::add;
+        add.target = "velk.test.mode";
+        ASSERT_EQ(runPlacementCommand(add, bundle, store, out, err, false), 0) << e.toStdString();
+    }
+    const QJsonArray written = readJson(store.path())["widgets"].toArray();
+    ASSERT_EQ(written.size(), 6);
+    EXPECT_FALSE(written[0].toObject().contains("x"));
+
+    WidgetHost host(bundle, registry, store);
+    EXPECT_TRUE(host.start().isEmpty());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const std::vector<QRect> rects = placedRects(host.placements(), bundle);
+    ASSERT_EQ(rects.size(), 6u);
+    for (size_t i = 0; i < rects.size(); ++i) {
+        EXPECT_TRUE(screen.contains(rects[i])) << i;
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(rects[i].intersects(rects[j])) << i << " and " << j;
+    }
+    // Written with their places and the screen, for the next add.
+    EXPECT_EQ(store.load().placements, host.placements());
+    EXPECT_EQ(store.load().screenArea, screen);
+}
+
+// The heap is trimmed after the start's wave of new content, not after the refreshes that
+// follow it; a widget added is new content again.
+TEST_F(HostFileTest, TheHeapIsTrimmedAfterNewContentNotAfterEveryRefresh)
+{
+    const PlacementStore store(dir.filePath("widgets.json"));
+    ASSERT_TRUE(store.save({{"A", "velk.test.mode", QPoint(10, 10), 1, {{"mode", "count"}}},
+                            {"B", "velk.test.mode", QPoint(200, 10), 1, {{"mode", "count"}}}},
+                           nullptr, QGuiApplication::primaryScreen()->availableGeometry()));
+    WidgetHost host(bundle, registry, store);
+    EXPECT_TRUE(host.start().isEmpty());
+    EXPECT_TRUE(host.trimArmed());
+    ASSERT_TRUE(test::waitFor([&] { return !host.trimArmed() && !host.trimPending(); }));
+    ASSERT_TRUE(host.timeline("A")->hasTimeline() && host.timeline("B")->hasTimeline());
+
+    const int asked = host.timeline("A")->requestCount();
+    const int shown = g_calls;
+    host.reloadTimelines("velk.test.mode");
+    ASSERT_TRUE(test::waitFor([&] { return host.timeline("A")->requestCount() > asked && g_calls >= shown + 2; }));
+    ASSERT_TRUE(test::waitFor([&] { return !host.timeline("A")->isRunning() && !host.timeline("B")->isRunning(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(host.trimPending());
+    EXPECT_FALSE(host.trimArmed());
+
+    EXPECT_FALSE(host.addWidget("velk.test.mode", QPoint(400, 10)).isEmpty());
+    EXPECT_TRUE(host.trimArmed());
+    EXPECT_TRUE(test::waitFor([&] { return !host.trimArmed(); }));
+}
+
+// One host draws the placements: a second one (started on a new session bus while the old one
+// still runs) finds them held and says by whom; the hold goes with its holder.
+TEST_F(HostFileTest, OneHostHoldsThePlacements)
+{
+    const PlacementStore store(dir.filePath("velk/widgets.json"));
+    auto first = store.holdAsHost(0);
+    ASSERT_TRUE(first);
+    QString error;
+    EXPECT_FALSE(store.holdAsHost(100, &error));
+    EXPECT_EQ(error, QStringLiteral("a widget host is already running (process %1 holds %2.host)")
+                         .arg(QCoreApplication::applicationPid())
+                         .arg(store.path()));
+    // The writers' lock is another: a host holding the placements still writes them.
+    EXPECT_TRUE(store.lock(0));
+    first.reset();
+    EXPECT_TRUE(store.holdAsHost(0));
 }
 
 // An app that saves often sends a reload per save: those that come while one waits are the same

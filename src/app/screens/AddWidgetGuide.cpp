@@ -5,6 +5,7 @@
 
 #include "platform/timeline/WidgetCenter.h"
 
+#include <QAction>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -102,10 +103,14 @@ QStringList AddWidgetGuide::steps(const std::optional<QString>& widgetName, cons
     const QString which =
         widgetName ? QStringLiteral("**") + *widgetName + QStringLiteral("**") : QStringLiteral("any widget");
     if (placing.trayAvailable)
-        return {QStringLiteral("Click the **VELK Widgets** icon in your panel's tray and open **Add Widget**."),
+        // Choosing in the host's menu places the tile at once; there is nothing to drag in
+        // and no "Done" to confirm it.
+        return {QStringLiteral("Open the menu of the **VELK Widgets** icon in your panel's tray and choose "
+                               "**Add Widget**."),
                 QStringLiteral("Find the **VELK** widgets there, grouped by what they show."),
                 QStringLiteral("Choose ") + which +
-                    QStringLiteral(", drag it anywhere on your desktop, then click **Done**.")};
+                    QStringLiteral(": it appears in free space on your desktop, and you can drag it anywhere from "
+                                   "there.")};
     // No tray, so no tray menu: the host's own add call (the button here or the command line).
     QString first;
     if (widgetName && placing.canPlaceNow())
@@ -153,23 +158,34 @@ void AddWidgetGuide::placeNow()
             accept();
             return;
         }
-        status_->setText(QStringLiteral("The widget host did not place it: try velk-widgets add %1 in a terminal.")
-                             .arg(*placing_.kind));
+        // A placement the host could not save would not be there at the next start: it says why,
+        // and a terminal would fare no better.
+        if (reply.isError() && reply.error().name() == timeline::WidgetCenter::kNotSavedError)
+            status_->setText(QStringLiteral("The widget host could not save it, so it was not placed: %1.")
+                                 .arg(reply.error().message()));
+        else
+            status_->setText(QStringLiteral("The widget host did not place it: try velk-widgets add %1 in a terminal.")
+                                 .arg(*placing_.kind));
         status_->show();
         setFixedHeight(layout()->totalHeightForWidth(width()));
     });
 }
 
-AddWidgetGuide::AddWidgetGuide(std::optional<QString> widgetName, QWidget* parent)
-    : AddWidgetGuide(std::move(widgetName), Placing{}, parent)
+AddWidgetGuide::AddWidgetGuide(const std::optional<QString>& widgetName, QWidget* parent)
+    : AddWidgetGuide(widgetName, Placing{}, parent)
 {}
 
-AddWidgetGuide::AddWidgetGuide(std::optional<QString> widgetName, Placing placing, QWidget* parent)
+AddWidgetGuide::AddWidgetGuide(const std::optional<QString>& widgetName, Placing placing, QWidget* parent)
     : QDialog(parent), placing_(std::move(placing))
 {
     setObjectName(QStringLiteral("addWidgetGuide"));
     setWindowTitle(QStringLiteral("Add to Desktop"));
     setFixedWidth(460);
+    // Escape closes every dialog; Ctrl+W as well, as it closes Settings.
+    auto* close = new QAction(QStringLiteral("Close"), this);
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(close, &QAction::triggered, this, &QDialog::reject);
+    addAction(close);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(24, 24, 24, 24);
     v->setSpacing(18);

@@ -28,8 +28,8 @@ class AddWidgetGuide : public QDialog {
 public:
     using Placing = GuidePlacing;
 
-    explicit AddWidgetGuide(std::optional<QString> widgetName, QWidget* parent = nullptr);
-    AddWidgetGuide(std::optional<QString> widgetName, Placing placing, QWidget* parent = nullptr);
+    explicit AddWidgetGuide(const std::optional<QString>& widgetName, QWidget* parent = nullptr);
+    AddWidgetGuide(const std::optional<QString>& widgetName, Placing placing, QWidget* parent = nullptr);
 
     // The texts as written, before styling: the heading, the line under it and the three steps.
     static QString heading(const std::optional<QString>& widgetName);

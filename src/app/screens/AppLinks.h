@@ -22,6 +22,9 @@ public:
     std::function<void()> requestLocation;
     // Whether a position source (GeoClue, or a replayed NMEA file) is there to ask. Default: yes.
     std::function<bool()> locationSourceAvailable;
+    // Why the last location request gave no place ("no fix in time", "access refused", ...),
+    // until a later one gives one; nothing when none failed. Default: nothing.
+    std::function<std::optional<QString>()> locationFailure;
     std::function<void()> restartStatsTimer;
     std::function<void(bool userInitiated)> startMail;
     std::function<void()> stopMail;

@@ -3,6 +3,7 @@
 #include "ApplicationAdaptor.h"
 #include "app/screens/VelkApp.h"
 
+#include <QTimer>
 #include <QUrl>
 
 namespace velk::app {
@@ -12,9 +13,13 @@ ApplicationService::ApplicationService(VelkApp* app) : QObject(app), app_(app)
     new ApplicationAdaptor(this);
 }
 
+// Each call is answered at once and carried out from the event loop afterwards: building a
+// window (the notes sheet with a thousand notes) can take longer than a caller waits, and a
+// second start that hears nothing must not conclude that no VELK is running.
+
 void ApplicationService::Activate(const QVariantMap&)
 {
-    app_->showMain();
+    QTimer::singleShot(0, app_, [app = app_] { app->showMain(); });
 }
 
 void ApplicationService::Open(const QStringList& uris, const QVariantMap&)
@@ -22,15 +27,18 @@ void ApplicationService::Open(const QStringList& uris, const QVariantMap&)
     QList<QUrl> urls;
     for (const QString& u : uris)
         urls << QUrl(u);
-    app_->openUrls(urls);
+    QTimer::singleShot(0, app_, [app = app_, urls] { app->openUrls(urls); });
 }
 
 void ApplicationService::ActivateAction(const QString& name, const QVariantList&, const QVariantMap&)
 {
-    if (name == QLatin1String("settings"))
-        app_->openSettings();
-    else
-        app_->showMain();
+    const bool settings = name == QLatin1String("settings");
+    QTimer::singleShot(0, app_, [app = app_, settings] {
+        if (settings)
+            app->openSettings();
+        else
+            app->showMain();
+    });
 }
 
 } // namespace velk::app

@@ -10,11 +10,14 @@
 #include "shared/data/weather/WeatherProvider.h"
 #include "shared/look/ThemeStore.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QDir>
 #include <QDirIterator>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +26,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velk::app {
 
@@ -49,13 +53,52 @@ QFont cardFont(qreal pixels, QFont::Weight weight, bool monospaced)
     return f;
 }
 
+// A card as assistive technology sees it: an item of the gallery that can be selected and
+// pressed, named by its widget's display name and described by its size.
+class CardAccessible : public QAccessibleWidget {
+public:
+    explicit CardAccessible(WidgetGalleryCard* card) : QAccessibleWidget(card, QAccessible::ListItem) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.selectable = true;
+        s.selected = card()->isSelected();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction()) emit card()->clicked(card()->widget().kind);
+    }
+
+private:
+    WidgetGalleryCard* card() const { return static_cast<WidgetGalleryCard*>(widget()); }
+};
+
+QAccessibleInterface* cardAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("velk::app::WidgetGalleryCard") && object && object->isWidgetType())
+        return new CardAccessible(static_cast<WidgetGalleryCard*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 WidgetGalleryCard::WidgetGalleryCard(const CatalogWidget& widget, const ThemeSettings& theme, QWidget* parent)
     : QFrame(parent), widget_(widget)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(cardAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
     setObjectName(QStringLiteral("galleryCard"));
     setCursor(Qt::PointingHandCursor);
+    // Reached by Tab in grid order; the page moves between cards with the arrow keys.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(widget.name);
+    setAccessibleDescription(rawValue(widget.size));
     setMinimumHeight(widget.size == Size::large ? 260 : 180);
     setMinimumWidth(kMinColumn);
     setMaximumWidth(kMaxColumn);
@@ -89,6 +132,10 @@ void WidgetGalleryCard::setSelected(bool selected)
     if (selected == selected_) return;
     selected_ = selected;
     update();
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void WidgetGalleryCard::paintEvent(QPaintEvent*)
@@ -102,6 +149,48 @@ void WidgetGalleryCard::paintEvent(QPaintEvent*)
     p.setBrush(palette().color(QPalette::AlternateBase));
     const qreal inset = edge / 2;
     p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 16 - inset, 16 - inset);
+    if (showsFocusRing()) {
+        // The keyboard's place: a ring just inside the edge, apart from the selection's line.
+        QColor ring = palette().color(QPalette::Highlight);
+        ring.setAlphaF(0.6f);
+        p.setPen(QPen(ring, 2, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 12, 12);
+    }
+}
+
+void WidgetGalleryCard::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!event->isAutoRepeat()) emit clicked(widget_.kind);
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        emit arrowPressed(Qt::Key(event->key()));
+        return;
+    default:
+        QFrame::keyPressEvent(event);
+    }
+}
+
+void WidgetGalleryCard::focusInEvent(QFocusEvent* event)
+{
+    QFrame::focusInEvent(event);
+    // Drawn for the keyboard; a click shows the selection and needs no second mark.
+    focusRing_ = event->reason() != Qt::MouseFocusReason;
+    update();
+    emit focused();
+}
+
+void WidgetGalleryCard::focusOutEvent(QFocusEvent* event)
+{
+    QFrame::focusOutEvent(event);
+    update();
 }
 
 void WidgetGalleryCard::mousePressEvent(QMouseEvent* event)
@@ -192,6 +281,8 @@ GalleryView::GalleryView(ThemeStore* theme, AppLinks* links, std::optional<Categ
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Tab goes from the bar straight to the cards; the focused card scrolls itself into view.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget(scroll_);
     auto* cv = new QVBoxLayout(content);
     cv->setContentsMargins(0, 0, 0, 0);
@@ -257,6 +348,11 @@ GalleryView::GalleryView(ThemeStore* theme, AppLinks* links, std::optional<Categ
         auto* card = new WidgetGalleryCard(w, settings, gridHost_);
         card->hide();
         connect(card, &WidgetGalleryCard::clicked, this, &GalleryView::toggleSelection);
+        connect(card, &WidgetGalleryCard::arrowPressed, this, [this, card](Qt::Key key) {
+            if (WidgetGalleryCard* next = neighbour(card, key)) next->setFocus(Qt::OtherFocusReason);
+        });
+        connect(card, &WidgetGalleryCard::focused, this,
+                [this, card] { scroll_->ensureWidgetVisible(card, kGap, kGridPadding); });
         cards_.push_back(card);
     }
     if (theme_)
@@ -358,6 +454,33 @@ std::optional<QString> GalleryView::guideWidgetName() const
     return std::nullopt;
 }
 
+WidgetGalleryCard* GalleryView::neighbour(const WidgetGalleryCard* from, Qt::Key key) const
+{
+    const std::vector<WidgetGalleryCard*> shown = visibleCards();
+    const auto at = std::find(shown.begin(), shown.end(), from);
+    if (at == shown.end() || columns_ <= 0) return nullptr;
+    const qsizetype i = at - shown.begin();
+    const qsizetype n = qsizetype(shown.size());
+    qsizetype next = -1;
+    switch (key) {
+    case Qt::Key_Left:
+        if (i % columns_ != 0) next = i - 1;
+        break;
+    case Qt::Key_Right:
+        if (i % columns_ != columns_ - 1 && i + 1 < n) next = i + 1;
+        break;
+    case Qt::Key_Up:
+        next = i - columns_;
+        break;
+    case Qt::Key_Down:
+        next = i + columns_;
+        break;
+    default:
+        break;
+    }
+    return next >= 0 && next < n ? shown[size_t(next)] : nullptr;
+}
+
 void GalleryView::openAddGuide()
 {
     const std::optional<QString> name = guideWidgetName();
@@ -396,6 +519,8 @@ void GalleryView::relayout()
     for (size_t i = 0; i < shown.size(); ++i) {
         grid_->addWidget(shown[i], int(i) / columns, int(i) % columns, Qt::AlignTop);
         shown[i]->show();
+        // Tab follows the grid: row by row, as the arrow keys do.
+        if (i > 0) QWidget::setTabOrder(shown[i - 1], shown[i]);
     }
 }
 
@@ -419,9 +544,17 @@ std::optional<QString> GalleryView::connectNote() const
             .arg(shown);
     }
     case Category::weather:
-        if (connectPressed_ && bannerText() && links_->locationSourceAvailable && !links_->locationSourceAvailable())
+        if (!connectPressed_ || !bannerText()) return std::nullopt;
+        if (links_->locationSourceAvailable && !links_->locationSourceAvailable())
             return QStringLiteral(
                 "No location source: GeoClue does not answer on the system bus and VELK_NMEA_FILE is not set");
+        // A source to ask that gave nothing: GeoClue's plug-in with no GeoClue answering, or a
+        // refusal.
+        if (links_->locationFailure)
+            if (const std::optional<QString> why = links_->locationFailure())
+                return QStringLiteral("No location: the location service gave none (%1). Pick a city per widget "
+                                      "with Edit Widget.")
+                    .arg(*why);
         return std::nullopt;
     default:
         return std::nullopt;

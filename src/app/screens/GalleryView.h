@@ -34,18 +34,28 @@ public:
     WidgetCard* card() const { return card_; }
     bool isSelected() const { return selected_; }
     void setSelected(bool selected);
+    // The keyboard's focus ring is drawn (focused by Tab or an arrow key, not by a click).
+    bool showsFocusRing() const { return hasFocus() && focusRing_; }
 
 signals:
+    // A click, Space or Return: the card asks to be selected (or cleared when it is).
     void clicked(const QString& kind);
+    // An arrow key: the page moves the focus to the neighbouring card in the grid.
+    void arrowPressed(Qt::Key key);
+    void focused();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     CatalogWidget widget_;
     WidgetCard* card_;
     bool selected_ = false;
+    bool focusRing_ = false;
 };
 
 class GalleryView : public QWidget {
@@ -74,6 +84,10 @@ public:
     std::vector<WidgetGalleryCard*> visibleCards() const;
     // The name the guide gets: the selected entry when it is among those shown.
     std::optional<QString> guideWidgetName() const;
+    // The shown card next to `from` in the direction of an arrow key, in the grid as laid out
+    // now; nothing at the grid's edge.
+    WidgetGalleryCard* neighbour(const WidgetGalleryCard* from, Qt::Key key) const;
+    int columns() const { return columns_; }
 
     void openAddGuide();
     void openHabitsManager();

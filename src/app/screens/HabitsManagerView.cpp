@@ -32,7 +32,7 @@ QString trimmedBlanks(const QString& text)
 
 std::vector<HabitItem> HabitsManagerView::storedHabits()
 {
-    return ExtrasStore::read<std::vector<HabitItem>>(ExtrasStore::kHabitsKey).value_or(HabitItem::samples());
+    return ExtrasStore::storedHabits().value_or(HabitItem::samples());
 }
 
 HabitsManagerView::HabitsManagerView(QWidget* parent)
@@ -41,6 +41,7 @@ HabitsManagerView::HabitsManagerView(QWidget* parent)
     field_ = new QLineEdit(this);
     field_->setObjectName(QStringLiteral("newHabit"));
     field_->setPlaceholderText(QStringLiteral("New habit (e.g. Run)"));
+    field_->setAccessibleName(QStringLiteral("New habit"));
     add_ = addInputRow(field_);
     connect(field_, &QLineEdit::textChanged, this,
             [this](const QString& t) { add_->setEnabled(!trimmedBlanks(t).isEmpty()); });
@@ -123,10 +124,15 @@ void HabitsManagerView::rebuildRows()
         check->setToolTip(QStringLiteral("Check in for today"));
         check->setCheckable(false);
         check->setProperty("checkedToday", done);
+        // Icons only: the names say what each does, and to which habit.
+        check->setAccessibleName(QStringLiteral("Check in %1 for today").arg(h.name));
+        check->setAccessibleDescription(done ? QStringLiteral("Done today") : QStringLiteral("Not done today"));
         check->setIcon(done ? symbolIcon(QStringLiteral("checkmark.circle.fill"), QColor(255, 179, 71))
                             : symbolIcon(QStringLiteral("circle"), palette().color(QPalette::PlaceholderText)));
         auto* trash = new QToolButton(row);
         trash->setObjectName(QStringLiteral("delete"));
+        trash->setToolTip(QStringLiteral("Delete"));
+        trash->setAccessibleName(QStringLiteral("Delete %1").arg(h.name));
         trash->setAutoRaise(true);
         trash->setIcon(symbolIcon(QStringLiteral("trash"), palette().color(QPalette::PlaceholderText)));
         const QUuid id = h.id;

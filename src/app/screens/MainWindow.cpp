@@ -92,6 +92,7 @@ MainWindow::MainWindow(ThemeStore* theme, AppLinks* links, NotesSheet notesSheet
     search_->setObjectName(QStringLiteral("search"));
     search_->setPlaceholderText(QStringLiteral("Search"));
     search_->setClearButtonEnabled(true);
+    search_->setAccessibleName(QStringLiteral("Search"));
     auto* searchRow = new QHBoxLayout();
     searchRow->setContentsMargins(12, 0, 12, 8);
     searchRow->addWidget(search_);
@@ -101,6 +102,7 @@ MainWindow::MainWindow(ThemeStore* theme, AppLinks* links, NotesSheet notesSheet
     list_ = new QListWidget(side);
     list_->setObjectName(QStringLiteral("sidebar"));
     list_->setFrameShape(QFrame::NoFrame);
+    list_->setAccessibleName(QStringLiteral("Sidebar"));
     list_->setIconSize(QSize(16, 16));
     list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"
                                         " QListWidget::item { padding: 4px 8px; border-radius: 6px; }"
@@ -137,6 +139,15 @@ MainWindow::MainWindow(ThemeStore* theme, AppLinks* links, NotesSheet notesSheet
     makeSecondary(settings);
     connect(settings, &QPushButton::clicked, this, &MainWindow::settingsRequested);
     sv->addWidget(settings);
+    // The way out that every desktop has, tray or none; Ctrl+Q does the same.
+    auto* quit = new QPushButton(QStringLiteral("Quit VELK"), side);
+    quit->setObjectName(QStringLiteral("quit"));
+    quit->setToolTip(QStringLiteral("Quit VELK (Ctrl+Q)"));
+    quit->setFlat(true);
+    quit->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0px 16px 12px 16px; border: none; }"));
+    makeSecondary(quit);
+    connect(quit, &QPushButton::clicked, this, &MainWindow::quitRequested);
+    sv->addWidget(quit);
     h->addWidget(side);
 
     detailHost_ = new QWidget(this);

@@ -63,6 +63,8 @@ public:
 
 signals:
     void settingsRequested();
+    // "Quit VELK" at the foot of the sidebar.
+    void quitRequested();
 
 private:
     void showDetail();

@@ -2,6 +2,7 @@
 
 #include "app/screens/SecondaryText.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,6 +38,11 @@ ManagerSheet::ManagerSheet(const QString& objectName, const QString& title, QSiz
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     sheet_->addWidget(line);
+    // Escape closes every dialog; Ctrl+W as well, as it closes Settings.
+    auto* close = new QAction(QStringLiteral("Close"), this);
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(close, &QAction::triggered, this, &QDialog::reject);
+    addAction(close);
 }
 
 QPushButton* ManagerSheet::addInputRow(QWidget* field, Qt::Alignment alignment)
@@ -59,6 +65,8 @@ void ManagerSheet::addRowList(const QString& emptyText, bool wrapEmptyText)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes through the rows' buttons; the area follows the focus by itself.
+    scroll->setFocusPolicy(Qt::NoFocus);
     rowsHost_ = new QWidget(scroll);
     rows_ = new QVBoxLayout(rowsHost_);
     rows_->setContentsMargins(16, 4, 16, 8);

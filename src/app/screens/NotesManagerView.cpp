@@ -1,22 +1,18 @@
 #include "app/screens/NotesManagerView.h"
 
+#include "app/screens/NotesRows.h"
 #include "app/screens/SecondaryText.h"
-#include "app/screens/SymbolIcon.h"
 
 #include "platform/core/Clock.h"
 #include "platform/core/DateFormatter.h"
 #include "platform/timeline/WidgetCenter.h"
 #include "shared/widget/WidgetKinds.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QTextBlock>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -99,19 +95,33 @@ NotesManagerView::NotesManagerView(NotesSource* store, bool startComposing, QWid
     add_ = addInputRow(field_, Qt::AlignTop);
     connect(add_, &QPushButton::clicked, this, &NotesManagerView::addNote);
 
-    notice_ = new QLabel(this);
+    // A path is longer than the sheet is wide: the notice wraps, inside the path if it must,
+    // rather than being cut off at the edge.
+    notice_ = new WrappedText(this);
     notice_->setObjectName(QStringLiteral("notice"));
-    notice_->setTextFormat(Qt::PlainText);
     notice_->setContentsMargins(16, 0, 16, 8);
-    notice_->setStyleSheet(QStringLiteral("font-size: 11px;"));
-    makeSecondary(notice_);
+    QFont small = notice_->font();
+    small.setPixelSize(11);
+    notice_->setFont(small);
     sheetLayout()->addWidget(notice_);
 
-    addRowList(QStringLiteral("No notes yet \u2014 the Notes widgets fill in as you add them."), true);
+    list_ = new NotesList(QStringLiteral("No notes yet \u2014 the Notes widgets fill in as you add them."), this);
+    sheetLayout()->addWidget(list_, 1);
+    connect(list_, &NotesList::pinClicked, this, &NotesManagerView::togglePin);
+    connect(list_, &NotesList::deleteClicked, this, &NotesManagerView::remove);
 
-    if (store_) connect(store_, &NotesSource::notesChanged, this, &NotesManagerView::rebuildRows);
-    rebuildRows();
+    field_->setAccessibleName(QStringLiteral("New note"));
+
+    // Laid out now, so the list measures its rows once, at the width it is shown at.
+    layout()->activate();
+    if (store_) connect(store_, &NotesSource::notesChanged, this, &NotesManagerView::showNotes);
+    showNotes();
     refreshNotice();
+}
+
+QList<NoteRow*> NotesManagerView::noteRows() const
+{
+    return list_->rows();
 }
 
 QString NotesManagerView::notice() const
@@ -119,13 +129,35 @@ QString NotesManagerView::notice() const
     return notice_->text();
 }
 
+bool NotesManagerView::saved(const QString& what)
+{
+    const QString why = store_->lastSaveError();
+    if (why.isEmpty()) {
+        failure_.clear();
+        return true;
+    }
+    // The standing problem is said on its own line already.
+    failure_ = why == store_->problem() ? what + u'.' : what + QStringLiteral(": ") + why;
+    return false;
+}
+
 void NotesManagerView::refreshNotice()
 {
-    // A notes file that could not be read is moved aside at the first change, not lost: say
-    // where, as the log does.
-    const std::optional<QString> aside = store_ ? store_->keptAsidePath() : std::nullopt;
-    notice_->setText(aside ? QStringLiteral("The unreadable notes file was kept as %1").arg(*aside) : QString());
-    notice_->setVisible(aside.has_value());
+    QStringList lines;
+    if (!failure_.isEmpty()) lines << failure_;
+    const QString problem = store_ ? store_->problem() : QString();
+    if (!problem.isEmpty()) lines << problem;
+    const bool trouble = !lines.isEmpty();
+    // A notes file that could not be read is moved aside, not lost: say where, as the log does.
+    if (const std::optional<QString> aside = store_ ? store_->keptAsidePath() : std::nullopt)
+        lines << QStringLiteral("The unreadable notes file was kept as %1").arg(*aside);
+    notice_->setText(lines.join(u'\n'));
+    notice_->setVisible(!lines.isEmpty());
+    // Something not saved is said at full strength; where an old file went is only a note.
+    if (trouble)
+        notice_->setForegroundRole(QPalette::WindowText);
+    else
+        makeSecondary(notice_);
 }
 
 bool NotesManagerView::eventFilter(QObject* watched, QEvent* event)
@@ -152,9 +184,30 @@ void NotesManagerView::addNote()
     const QString text = field_->toPlainText().trimmed();
     if (text.isEmpty() || !store_) return;
     store_->add(text);
-    field_->clear();
+    // A note that was not saved stays in the field for another try.
+    const bool kept = saved(QStringLiteral("The note was not saved"));
     refreshNotice();
+    if (!kept) return;
+    field_->clear();
     reloadNoteWidgets();
+}
+
+void NotesManagerView::togglePin(const NoteItem& note)
+{
+    if (!store_) return;
+    store_->togglePin(note);
+    const bool kept = saved(QStringLiteral("The change was not saved"));
+    refreshNotice();
+    if (kept) reloadNoteWidgets();
+}
+
+void NotesManagerView::remove(const NoteItem& note)
+{
+    if (!store_) return;
+    store_->remove(note);
+    const bool kept = saved(QStringLiteral("The change was not saved"));
+    refreshNotice();
+    if (kept) reloadNoteWidgets();
 }
 
 void NotesManagerView::reloadNoteWidgets()
@@ -163,57 +216,9 @@ void NotesManagerView::reloadNoteWidgets()
         timeline::WidgetCenter::shared().reloadTimelines(kind);
 }
 
-void NotesManagerView::rebuildRows()
+void NotesManagerView::showNotes()
 {
-    clearRows();
-    const QList<NoteItem> notes = store_ ? store_->notes() : QList<NoteItem>();
-    for (const NoteItem& n : notes) {
-        auto* row = new QWidget(rowsHost());
-        row->setObjectName(QStringLiteral("noteRow"));
-        auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 4, 0, 4);
-        h->setSpacing(10);
-        auto* column = new QVBoxLayout();
-        column->setSpacing(3);
-        auto* text = new QLabel(n.text, row);
-        text->setObjectName(QStringLiteral("noteText"));
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        text->setStyleSheet(QStringLiteral("font-size: 13px;"));
-        auto* edited = new QLabel(editedText(n.edited), row);
-        edited->setObjectName(QStringLiteral("noteEdited"));
-        edited->setStyleSheet(QStringLiteral("font-size: 10px;"));
-        makeSecondary(edited);
-        column->addWidget(text);
-        column->addWidget(edited);
-        h->addLayout(column, 1);
-        auto* pin = new QToolButton(row);
-        pin->setObjectName(QStringLiteral("pin"));
-        pin->setAutoRaise(true);
-        pin->setProperty("pinned", n.pinned);
-        pin->setIcon(n.pinned ? symbolIcon(QStringLiteral("pin.fill"), QColor(255, 179, 71))
-                              : symbolIcon(QStringLiteral("pin"), palette().color(QPalette::PlaceholderText)));
-        pin->setToolTip(n.pinned ? QStringLiteral("Unpin")
-                                 : QStringLiteral("Pin \u2014 pinned notes show in the Pinned widget"));
-        auto* trash = new QToolButton(row);
-        trash->setObjectName(QStringLiteral("delete"));
-        trash->setAutoRaise(true);
-        trash->setIcon(symbolIcon(QStringLiteral("trash"), palette().color(QPalette::PlaceholderText)));
-        connect(pin, &QToolButton::clicked, this, [this, n] {
-            store_->togglePin(n);
-            refreshNotice();
-            reloadNoteWidgets();
-        });
-        connect(trash, &QToolButton::clicked, this, [this, n] {
-            store_->remove(n);
-            refreshNotice();
-            reloadNoteWidgets();
-        });
-        h->addWidget(pin, 0, Qt::AlignTop);
-        h->addWidget(trash, 0, Qt::AlignTop);
-        insertRow(row);
-    }
-    showEmptyText(notes.isEmpty());
+    list_->setNotes(store_ ? store_->notes() : QList<NoteItem>());
 }
 
 } // namespace velk::app

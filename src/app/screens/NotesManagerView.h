@@ -3,12 +3,16 @@
 // notes store (which saves it) and is followed by a reload of the four notes widgets.
 #include "app/screens/ManagerSheet.h"
 #include "app/screens/NotesSource.h"
+#include "platform/core/Date.h"
 
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace velk::app {
+
+class NoteRow;
+class NotesList;
 
 class NotesManagerView : public ManagerSheet {
     Q_OBJECT
@@ -24,7 +28,11 @@ public:
 
     QPlainTextEdit* composeField() const { return field_; }
     QPushButton* addButton() const { return add_; }
-    // The line saying where an unreadable notes file was kept; empty when none was.
+    // The rows made now, top to bottom: those in view (the others are made as they scroll in).
+    QList<NoteRow*> noteRows() const;
+    NotesList* list() const { return list_; }
+    // What the sheet says above the list: a change that was not saved, what keeps notes from
+    // being saved, where an unreadable notes file was kept; empty when there is nothing to say.
     QString notice() const;
     void addNote();
 
@@ -37,7 +45,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void rebuildRows();
+    void showNotes();
+    void togglePin(const NoteItem& note);
+    void remove(const NoteItem& note);
+    // Whether the store saved the last change; if not, the notice says so, starting with what.
+    bool saved(const QString& what);
     void refreshNotice();
     void reloadNoteWidgets();
 
@@ -46,6 +58,8 @@ private:
     QPlainTextEdit* field_;
     QPushButton* add_;
     QLabel* notice_;
+    NotesList* list_;
+    QString failure_;
 };
 
 } // namespace velk::app

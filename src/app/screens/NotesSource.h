@@ -1,7 +1,8 @@
 #pragma once
 // What the notes sheet needs of the app's notes: the list in its order (newest added first)
-// and the three changes, each saved by the store before it returns, and a signal after each.
-// The app's notes store answers it through a thin adapter.
+// and the three changes, each saved by the store before it returns, and a signal after each
+// change that was saved. A change that could not be saved leaves the list as it was and says
+// why in lastSaveError(). The app's notes store answers it through a thin adapter.
 #include "shared/models/NoteRecords.h"
 
 #include <QList>
@@ -18,8 +19,12 @@ public:
     virtual void add(const QString& text) = 0;
     virtual void remove(const NoteItem& note) = 0;
     virtual void togglePin(const NoteItem& note) = 0;
-    // Where an unreadable notes file was moved aside, once a change has done so.
+    // Where an unreadable notes file was moved aside.
     virtual std::optional<QString> keptAsidePath() const { return std::nullopt; }
+    // Why the last change was not saved; empty when it was.
+    virtual QString lastSaveError() const { return {}; }
+    // What keeps any note from being saved (no folder for the file, say); empty when nothing.
+    virtual QString problem() const { return {}; }
 
 signals:
     void notesChanged();

@@ -3,11 +3,14 @@
 #include "app/screens/AppLinks.h"
 
 #ifdef VELK_HAVE_APP_SERVICES
+#include "app/screens/CalendarPrompt.h"
 #include "app/screens/NotesManagerView.h"
 #include "app/services/AppServices.h"
 #include "app/services/LocationService.h"
 #include "app/services/MailPoller.h"
 #include "app/services/NotesStore.h"
+
+#include <memory>
 #endif
 
 namespace velk::app {
@@ -28,6 +31,8 @@ public:
     void remove(const NoteItem& note) override { store_->remove(note); }
     void togglePin(const NoteItem& note) override { store_->togglePin(note); }
     std::optional<QString> keptAsidePath() const override { return store_->keptAsidePath(); }
+    QString lastSaveError() const override { return store_->lastSaveError(); }
+    QString problem() const override { return store_->problem(); }
 
 private:
     NotesStore* store_;
@@ -42,9 +47,26 @@ bool wireServices(AppLinks& links)
     links.calendarConnected = [&hub] { return hub.calendarConnected(); };
     links.connectReminders = [&hub] { hub.connectReminders(); };
     links.connectCalendar = [&hub] { hub.connectCalendar(); };
+    // Connect asks first, in a dialog standing where a desktop's own permission prompt would.
+    hub.setAccessPrompt([](CalendarEntityType type, std::function<void(bool)> answer) {
+        CalendarPrompt::ask(type, std::move(answer));
+    });
     links.restartStatsTimer = [&hub] { hub.restartStatsTimer(); };
     links.requestLocation = [] { LocationService::shared().request(); };
     links.locationSourceAvailable = [] { return LocationService::shared().manager().hasSource(); };
+    // Qt's GeoClue plug-in may be there with no GeoClue behind it: the request then fails, and
+    // the weather page says so instead of waiting in silence.
+    auto failure = std::make_shared<std::optional<QString>>();
+    links.locationFailure = [failure] { return *failure; };
+    PositionSource& source = LocationService::shared().manager();
+    QObject::connect(&source, &PositionSource::failed, &links, [failure, &links](const QString& reason) {
+        *failure = reason;
+        emit links.statusChanged();
+    });
+    QObject::connect(&source, &PositionSource::located, &links, [failure, &links] {
+        failure->reset();
+        emit links.statusChanged();
+    });
     links.startMail = [](bool userInitiated) { MailPoller::shared().start(userInitiated); };
     links.stopMail = [] { MailPoller::shared().stop(); };
     links.mailStatus = [] { return MailPoller::shared().status(); };

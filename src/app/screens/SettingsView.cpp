@@ -9,14 +9,17 @@
 #include "shared/models/ActivityRecords.h"
 #include "shared/widget/WidgetKinds.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace velk::app {
 
@@ -46,22 +49,25 @@ QGroupBox* group(const QString& header, QWidget* parent, QFormLayout** form)
 }
 
 // An integer picker bound to `key` in `store`: shows the stored value (or the fallback while
-// the key is absent; a stored value that is no option shows no option and is left alone) and
-// writes the chosen option at once, then runs `changed`.
+// the key is absent; a stored value that is no option shows no option and is left alone) and,
+// when the user picks another option than the one shown, writes it at once and runs `changed`.
+// Picking the option already shown is no change: nothing is written and nothing runs, also
+// while the key is absent and the fallback shows.
 QComboBox* picker(const std::vector<Option>& options, Defaults store, const QString& key, qint64 fallback,
-                  std::function<void(qint64)> changed, QWidget* parent)
+                  const std::function<void(qint64)>& changed, const QString& label, QWidget* parent)
 {
     auto* box = new QComboBox(parent);
+    box->setAccessibleName(label);
     for (const Option& o : options)
         box->addItem(o.label, QVariant::fromValue(o.value));
     const qint64 current = store.contains(key) ? store.integer(key) : fallback;
     box->setCurrentIndex(box->findData(QVariant::fromValue(current)));
-    QObject::connect(box, &QComboBox::activated, box, [box, store, key, changed](int index) mutable {
-        const qint64 value = box->itemData(index).toLongLong();
-        // Choosing what is already stored writes nothing and runs nothing.
-        if (store.contains(key) && store.integer(key) == value) return;
-        store.setInteger(key, value);
-        if (changed) changed(value);
+    auto shown = std::make_shared<int>(box->currentIndex());
+    QObject::connect(box, &QComboBox::activated, box, [box, store, key, changed, shown](int index) mutable {
+        if (index == *shown) return;
+        *shown = index;
+        store.setInteger(key, box->itemData(index).toLongLong());
+        if (changed) changed(box->itemData(index).toLongLong());
     });
     return box;
 }
@@ -81,6 +87,12 @@ SettingsView::SettingsView(AppLinks* links, QWidget* parent)
     setWindowTitle(QStringLiteral("Settings"));
     Defaults standard = Defaults::standard();
     Defaults suite = Defaults::shared();
+    // Closed as the sheets close: Escape, or Ctrl+W.
+    auto* close = new QAction(QStringLiteral("Close"), this);
+    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(16, 16, 16, 16);
@@ -107,7 +119,7 @@ SettingsView::SettingsView(AppLinks* links, QWidget* parent)
     std::vector<Option> budgets;
     for (qint64 m : {120, 180, 240, 300, 360, 480, 600, 720})
         budgets.push_back({m, QString::number(m / 60) + QStringLiteral(" hours")});
-    budget_ = picker(budgets, suite, kBudget, 480, nullptr, screenTime);
+    budget_ = picker(budgets, suite, kBudget, 480, nullptr, QStringLiteral("Daily budget"), screenTime);
     form->addRow(QStringLiteral("Daily budget"), budget_);
     v->addWidget(screenTime);
 
@@ -124,7 +136,7 @@ SettingsView::SettingsView(AppLinks* links, QWidget* parent)
         [this](qint64) {
             if (links_) AppLinks::call(links_->restartStatsTimer);
         },
-        refreshBox);
+        QStringLiteral("Live refresh"), refreshBox);
     rf->addRow(QStringLiteral("Live refresh"), poll_);
     v->addWidget(refreshBox);
     v->addWidget(
@@ -142,7 +154,7 @@ SettingsView::SettingsView(AppLinks* links, QWidget* parent)
             for (const char* kind : kClockKinds)
                 timeline::WidgetCenter::shared().reloadTimelines(QString::fromLatin1(kind));
         },
-        clocks);
+        QStringLiteral("Time format"), clocks);
     form->addRow(QStringLiteral("Time format"), timeFormat_);
     v->addWidget(clocks);
 
@@ -155,10 +167,10 @@ SettingsView::SettingsView(AppLinks* links, QWidget* parent)
         steps.push_back({g, QLocale().toString(g)});
     for (qint64 m : {15, 25, 45, 60, 90})
         focus.push_back({m, QString::number(m) + QStringLiteral(" minutes")});
-    water_ = picker(water, suite, kWaterGoal, 8, nullptr, goals);
-    steps_ = picker(steps, suite, kStepsGoal, 10000, nullptr, goals);
+    water_ = picker(water, suite, kWaterGoal, 8, nullptr, QStringLiteral("Water goal"), goals);
+    steps_ = picker(steps, suite, kStepsGoal, 10000, nullptr, QStringLiteral("Steps goal"), goals);
     focus_ = picker(
-        focus, suite, kFocusMinutes, 25, [this](qint64 m) { focusChanged(m); }, goals);
+        focus, suite, kFocusMinutes, 25, [this](qint64 m) { focusChanged(m); }, QStringLiteral("Focus session"), goals);
     form->addRow(QStringLiteral("Water goal"), water_);
     form->addRow(QStringLiteral("Steps goal"), steps_);
     form->addRow(QStringLiteral("Focus session"), focus_);
@@ -196,6 +208,15 @@ SettingsView::SettingsView(AppLinks* links, QWidget* parent)
     ensurePolished();
     const int formWidth = v->totalSizeHint().width();
     setFixedSize(formWidth, v->hasHeightForWidth() ? v->totalHeightForWidth(formWidth) : v->totalSizeHint().height());
+}
+
+void SettingsView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QString SettingsView::versionText() const

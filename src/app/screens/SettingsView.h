@@ -47,6 +47,9 @@ public:
     QString mailFooter() const;
     QString versionText() const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void launchChanged(bool on);
     void focusChanged(qint64 minutes);

@@ -233,15 +233,19 @@ ThemeView::ThemeView(ThemeStore* store, QWidget* parent)
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes through the rows and segments; the area follows the focus by itself.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* left = new QWidget(scroll);
     auto* lv = new QVBoxLayout(left);
-    lv->setContentsMargins(20, 20, 12, 20);
+    // The page's title above already sets the stack off from the top, and the rows sit close:
+    // both sections fit the default window (1144 x 720) without scrolling.
+    lv->setContentsMargins(20, 8, 12, 12);
     lv->setSpacing(14);
 
     auto* rowsBox = new QWidget(left);
     auto* rv = new QVBoxLayout(rowsBox);
     rv->setContentsMargins(0, 0, 0, 0);
-    rv->setSpacing(4);
+    rv->setSpacing(2);
     for (const ThemeChoice& c : themePickerOrder()) {
         auto* row = new ThemeRow(c, rowsBox);
         connect(row, &ThemeRow::clicked, this, [this, id = c.id] { setDraftTheme(id); });

@@ -2,17 +2,21 @@
 
 #include "app/screens/AppLinks.h"
 #include "app/screens/ApplicationService.h"
+#include "app/screens/ButtonKeys.h"
 #include "app/screens/MainWindow.h"
 #include "app/screens/NotesManagerView.h"
 #include "app/screens/SettingsView.h"
+#include "app/screens/WindowPlace.h"
 #include "platform/timeline/WidgetCenter.h"
 #include "platform/view/Fonts.h"
 #include "shared/look/ThemeStore.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFont>
@@ -25,6 +29,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -138,10 +143,25 @@ bool VelkApp::forwardToRunningInstance(const Launch& launch)
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
+VelkApp::Instance VelkApp::claimOrHandOver(const Launch& launch, int patienceMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (claimInstance()) return Instance::claimed;
+        if (forwardToRunningInstance(launch)) return Instance::handedOver;
+        if (waited.elapsed() >= patienceMs) return Instance::noAnswer;
+        // The holder may be ending (its name then comes free) or still starting up.
+        QThread::msleep(100);
+    }
+}
+
 VelkApp::VelkApp(AppLinks* links, QObject* parent)
-    : QObject(parent), links_(links), theme_(std::make_unique<ThemeStore>())
+    : QObject(parent), links_(links), theme_(std::make_unique<ThemeStore>()),
+      quitAction_([] { QCoreApplication::quit(); })
 {
     new ApplicationService(this);
+    ButtonKeys::install();
 }
 
 VelkApp::~VelkApp() = default;
@@ -180,7 +200,7 @@ void VelkApp::start(const Launch& launch)
     menu_->addAction(QStringLiteral("Open VELK"), this, &VelkApp::openMain);
     menu_->addAction(QStringLiteral("Settings\u2026"), this, &VelkApp::openSettings);
     menu_->addSeparator();
-    menu_->addAction(QStringLiteral("Quit VELK"), qApp, &QCoreApplication::quit);
+    menu_->addAction(QStringLiteral("Quit VELK"), this, &VelkApp::quit);
 
     const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     if (trayAvailable) {
@@ -196,18 +216,65 @@ void VelkApp::start(const Launch& launch)
     }
 
     ensureHostRunning();
-    // Without a tray a login-item start would leave no way in, so it keeps its window.
-    if (!launch.loginItem || !trayAvailable) openMain();
+    if (!launch.loginItem) {
+        openMain();
+    } else if (!trayAvailable) {
+        // Without a tray a login-item start would leave no way in: the window, out of the way
+        // (shown minimised from the start, never in front for a moment).
+        makeMain();
+        main_->showMinimized();
+    }
     if (!launch.urls.isEmpty()) openUrls(launch.urls);
+}
+
+void VelkApp::quit()
+{
+    keepMainPlace();
+    if (quitAction_) quitAction_();
+}
+
+void VelkApp::keepMainPlace()
+{
+    // Only a window that was shown has a place of its own; a minimised one keeps the place it
+    // had before.
+    if (main_ && main_->testAttribute(Qt::WA_WState_ExplicitShowHide) && !main_->isMinimized())
+        WindowPlace::of(main_.get()).keep();
+}
+
+void VelkApp::addQuitShortcut(QWidget* window)
+{
+    auto* quit = new QAction(QStringLiteral("Quit VELK"), window);
+    quit->setObjectName(QStringLiteral("quitShortcut"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::WindowShortcut);
+    connect(quit, &QAction::triggered, this, &VelkApp::quit);
+    window->addAction(quit);
 }
 
 bool VelkApp::eventFilter(QObject* watched, QEvent* event)
 {
     // A closed window is let go once the close has run its course: the app in the tray keeps
-    // none of what the gallery held.
-    if (event->type() == QEvent::Close && (watched == main_.get() || watched == settings_.get()))
-        QTimer::singleShot(0, this, &VelkApp::releaseClosedWindows);
+    // none of what the gallery held. Without a tray the last one closed ends the app.
+    if (event->type() == QEvent::Close && (watched == main_.get() || watched == settings_.get())) {
+        if (watched == main_.get()) keepMainPlace();
+        // Once for closes that come together (both windows closed in one go).
+        if (!afterCloseQueued_) {
+            afterCloseQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                afterCloseQueued_ = false;
+                releaseClosedWindows();
+                quitWhenNoWindowIsLeft();
+            });
+        }
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void VelkApp::quitWhenNoWindowIsLeft()
+{
+    if (tray_) return;
+    if ((main_ && main_->isVisible()) || (settings_ && settings_->isVisible())) return;
+    quit();
 }
 
 void VelkApp::releaseClosedWindows()
@@ -237,15 +304,23 @@ void VelkApp::releaseClosedWindows()
 
 void VelkApp::openMain()
 {
+    makeMain();
+    bringForward(main_.get());
+}
+
+void VelkApp::makeMain()
+{
     if (!main_) {
         main_ = std::make_unique<MainWindow>(theme_.get(), links_, [](QWidget* parent, bool composing) {
             NotesManagerView::present(parent, composing);
         });
         main_->setWindowIcon(monogramIcon());
+        WindowPlace::restore(main_.get());
         main_->installEventFilter(this);
         connect(main_.get(), &MainWindow::settingsRequested, this, &VelkApp::openSettings);
+        connect(main_.get(), &MainWindow::quitRequested, this, &VelkApp::quit);
+        addQuitShortcut(main_.get());
     }
-    bringForward(main_.get());
 }
 
 void VelkApp::openSettings()
@@ -257,6 +332,7 @@ void VelkApp::openSettings()
         settings_ = std::make_unique<SettingsView>(links_);
         settings_->setWindowIcon(monogramIcon());
         settings_->installEventFilter(this);
+        addQuitShortcut(settings_.get());
         placeOver(settings_.get(), main_ && main_->isVisible() ? main_.get() : nullptr);
     }
     bringForward(settings_.get());

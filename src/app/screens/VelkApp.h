@@ -1,12 +1,15 @@
 #pragma once
 // The running app: one instance per session, the main window, the Settings window and the tray
-// menu that keeps the app reachable with no window open. Closing windows never quits; a second
-// start, a reopen or a velkwidgets:// link goes to this instance over D-Bus
-// (org.freedesktop.Application), and a login-item start opens no window.
+// menu that keeps the app reachable with no window open. With a tray, closing the windows
+// leaves the app in the tray and a login-item start opens no window; without one, closing the
+// last window quits and a login-item start opens the window minimised. Every window quits on
+// Ctrl+Q. A second start, a reopen or a velkwidgets:// link goes to this instance over D-Bus
+// (org.freedesktop.Application). The main window's place is kept across closes and starts.
 #include <QIcon>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -38,6 +41,12 @@ public:
     // Hands the launch to an instance already running in this session; false when none answers.
     static bool forwardToRunningInstance(const Launch& launch);
 
+    enum class Instance { claimed, handedOver, noAnswer };
+    // Claims the session's instance, or hands the launch to the one that holds it. A holder
+    // that does not answer in time (a busy first start on a loaded machine) is asked again
+    // until `patience` runs out; a start never becomes a second app beside it.
+    Instance claimOrHandOver(const Launch& launch, int patienceMs);
+
     explicit VelkApp(AppLinks* links, QObject* parent = nullptr);
     ~VelkApp() override;
 
@@ -53,6 +62,12 @@ public:
     void showMain() { openMain(); }
     void openSettings();
     void openUrls(const QList<QUrl>& urls);
+    // "Quit VELK": keeps the main window's place and ends the app (the collectors with it; the
+    // widget host is its own program and stays).
+    void quit();
+    // What ending the app does; QCoreApplication::quit() unless a test records it instead.
+    void setQuitAction(std::function<void()> action) { quitAction_ = std::move(action); }
+    bool hasTray() const { return tray_ != nullptr; }
 
     MainWindow* mainWindow() const { return main_.get(); }
     SettingsView* settingsWindow() const { return settings_.get(); }
@@ -69,6 +84,13 @@ private:
     // Deletes the windows that are closed now (not merely hidden for a moment) and gives the
     // memory back.
     void releaseClosedWindows();
+    // The main window, built when there is none; not shown.
+    void makeMain();
+    // Without a tray no window left open means no way back in: the app ends.
+    void quitWhenNoWindowIsLeft();
+    void keepMainPlace();
+    // Ctrl+Q on a window of the app.
+    void addQuitShortcut(QWidget* window);
 
     AppLinks* links_;
     std::unique_ptr<ThemeStore> theme_;
@@ -76,6 +98,8 @@ private:
     std::unique_ptr<SettingsView> settings_;
     std::unique_ptr<QMenu> menu_;
     QSystemTrayIcon* tray_ = nullptr;
+    std::function<void()> quitAction_;
+    bool afterCloseQueued_ = false;
 };
 
 // Shows a top-level window, un-minimised, in front and focused.

@@ -7,6 +7,7 @@
 #include "shared/widget/WidgetKinds.h"
 #include "widgets/status/weather/WeatherViews.h"
 #include "widgets/time/AnalogFaces.h"
+#include "widgets/time/CalendarProvider.h"
 #include "widgets/time/CalendarViews.h"
 #include "widgets/time/DotDialFace.h"
 #include "widgets/time/DualClockFace.h"
@@ -141,7 +142,7 @@ const WeatherSnapshot& sampleNight()
     return night;
 }
 
-// The clocks, the two date widgets and the night weather show fixed catalog data, not what a
+// The clocks, the four calendar widgets and the night weather show fixed catalog data, not what a
 // placeholder reads from the clock: every gallery shows the same afternoon in London.
 std::optional<view::View> fixedPreview(const CatalogWidget& w)
 {
@@ -177,6 +178,10 @@ std::optional<view::View> fixedPreview(const CatalogWidget& w)
         face = [=](const WCtx& c) { return CalendarBigDate{at, c}; };
     else if (k == kinds::calendarMonthGrid)
         face = [=](const WCtx& c) { return CalendarMonthGrid{at, c}; };
+    else if (k == kinds::calendarDayEvents)
+        face = [=](const WCtx& c) { return CalendarDayEvents{at, CalendarProvider::sampleSnapshot(), c}; };
+    else if (k == kinds::calendarAgenda)
+        face = [=](const WCtx& c) { return CalendarAgenda{at, CalendarProvider::sampleSnapshot(), c}; };
     else if (k == kinds::weatherNight)
         face = [](const WCtx& c) { return WeatherNight{sampleNight(), c}; };
     if (!face) return std::nullopt;

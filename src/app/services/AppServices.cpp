@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QtConcurrent>
 
 namespace velk {
@@ -27,7 +28,10 @@ bool fullAccess(CalendarEntityType type)
     return CalendarAccess::status(type) == CalendarAuthorizationStatus::fullAccess;
 }
 
-const QStringList kLiveKinds{kinds::system, kinds::network, kinds::nowPlaying, kinds::remote};
+// The live-refresh kinds, in reload order: the system pair at the tick, the media pair once
+// the player has answered.
+const QStringList kSystemKinds{kinds::system, kinds::network};
+const QStringList kMediaKinds{kinds::nowPlaying, kinds::remote};
 const QStringList kReminderKinds{kinds::remindersChecklist, kinds::remindersNextUp, kinds::remindersSingle,
                                  kinds::remindersToday};
 const QStringList kCalendarKinds{kinds::calendarBigDate, kinds::calendarMonthGrid, kinds::calendarDayEvents,
@@ -47,7 +51,11 @@ AppServices& AppServices::shared()
 AppServices::AppServices(Collectors collectors, QObject* parent)
     : QObject(parent), collectors_(collectors), remindersConnected_(fullAccess(CalendarEntityType::reminder)),
       calendarConnected_(fullAccess(CalendarEntityType::event))
-{}
+{
+    // Queued: the listener starts its follow-up poll (if one was asked for meanwhile) when its
+    // signal returns, so by then isSyncing() tells whether this answer is the last.
+    connect(collectors_.music, &MusicListener::synced, this, &AppServices::mediaSynced, Qt::QueuedConnection);
+}
 
 void AppServices::start()
 {
@@ -80,12 +88,24 @@ void AppServices::restartStatsTimer()
         statsTimer_->deleteLater();
     }
     const qint64 seconds = Defaults::standard().integer(kPollSecondsKey);
-    const int intervalMs = seconds > 0 && seconds <= 24 * 3600 ? int(seconds * 1000) : 60'000;
+    const int intervalMs = seconds > 0 && seconds <= qint64{24} * 3600 ? int(seconds * 1000) : 60'000;
     MusicListener* music = collectors_.music;
-    statsTimer_ = services::repeatQueued(this, intervalMs, [music] {
+    statsTimer_ = services::repeatQueued(this, intervalMs, [this, music] {
+        reloadKinds(kSystemKinds, ReloadNotice::none);
+        // The media kinds wait for the player's answer: reloaded now they would show what the
+        // previous tick stored.
+        mediaReloadPending_ = true;
         music->syncFromMusic();
-        reloadKinds(kLiveKinds, ReloadNotice::none);
     });
+}
+
+void AppServices::mediaSynced()
+{
+    // A poll asked for while another ran is run again after it: the answer that counts is the
+    // one after which no poll is under way.
+    if (!mediaReloadPending_ || collectors_.music->isSyncing()) return;
+    mediaReloadPending_ = false;
+    reloadKinds(kMediaKinds, ReloadNotice::none);
 }
 
 void AppServices::setConnected(bool reminders, bool calendar)
@@ -135,19 +155,38 @@ bool AppServices::requestCalendarAccess()
     return CalendarAccess::setStatus(CalendarEntityType::event, CalendarAuthorizationStatus::fullAccess);
 }
 
+void AppServices::requestAccess(CalendarEntityType type, const std::function<void(bool granted)>& then)
+{
+    if (!accessPrompt_) {
+        then(type == CalendarEntityType::reminder ? requestRemindersAccess() : requestCalendarAccess());
+        return;
+    }
+    QPointer<AppServices> self(this);
+    accessPrompt_(type, [self, type, then](bool granted) {
+        if (!self) return;
+        const bool recorded = CalendarAccess::setStatus(type, granted ? CalendarAuthorizationStatus::fullAccess
+                                                                      : CalendarAuthorizationStatus::denied);
+        then(granted && recorded);
+    });
+}
+
 void AppServices::connectReminders()
 {
     services::queue(this, [this] {
-        setConnected(requestRemindersAccess(), calendarConnected_);
-        syncEventData();
+        requestAccess(CalendarEntityType::reminder, [this](bool granted) {
+            setConnected(granted, calendarConnected_);
+            syncEventData();
+        });
     });
 }
 
 void AppServices::connectCalendar()
 {
     services::queue(this, [this] {
-        setConnected(remindersConnected_, requestCalendarAccess());
-        syncEventData();
+        requestAccess(CalendarEntityType::event, [this](bool granted) {
+            setConnected(remindersConnected_, granted);
+            syncEventData();
+        });
     });
 }
 

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 
 namespace velk {
 
@@ -46,10 +47,16 @@ public:
     int statsIntervalMs() const { return statsTimer_ ? statsTimer_->interval() : 0; }
     qsizetype observerCount() const { return observerTokens_.size(); }
 
-    // The app's answer to a connect request: the calendar files are the user's own, so asking
-    // is consenting; the answer is recorded for every VELK process. True when recorded.
+    // A process without a prompt (no screens): the calendar files are the user's own, so
+    // asking is consenting; the answer is recorded for every VELK process. True when recorded.
     static bool requestRemindersAccess();
     static bool requestCalendarAccess();
+
+    // The question put to the user by a connect request; it calls `answer` once, with the
+    // user's choice, whenever that comes. The app's screens set a dialog here. The answer is
+    // recorded for every VELK process: full access, or denied.
+    using AccessPrompt = std::function<void(CalendarEntityType type, std::function<void(bool granted)> answer)>;
+    void setAccessPrompt(AccessPrompt prompt) { accessPrompt_ = std::move(prompt); }
 
 signals:
     void connectionChanged();
@@ -58,6 +65,10 @@ signals:
 
 private:
     void setConnected(bool reminders, bool calendar);
+    void mediaSynced();
+    // Asks (through the prompt when there is one), records the answer, then calls `then` with
+    // whether full access was recorded.
+    void requestAccess(CalendarEntityType type, const std::function<void(bool granted)>& then);
 
     Collectors collectors_;
     bool remindersConnected_ = false;
@@ -65,6 +76,9 @@ private:
     bool started_ = false;
     QList<QObject*> observerTokens_;
     QTimer* statsTimer_ = nullptr;
+    // A tick asked the player and waits for its answer to reload the media kinds.
+    bool mediaReloadPending_ = false;
+    AccessPrompt accessPrompt_;
 };
 
 } // namespace velk

@@ -7,22 +7,68 @@
 #include "platform/core/GroupContainer.h"
 #include "platform/core/Log.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace velk {
 
-QString NotesStore::fileURL()
+namespace {
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(::strerror(code));
+}
+
+// A symbolic link at the path is replaced by the new file, not written through: the file it
+// names (wherever that is) keeps its bytes and its mode. The new file is made beside the link
+// under a fresh name, so a second planted link cannot redirect it either.
+bool replaceLink(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX")); // created 0600, O_EXCL
+    if (!file.open()) {
+        *error = QStringLiteral("cannot write beside %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    if (!written) {
+        *error = QStringLiteral("cannot write %1: %2; the old file is kept").arg(path, file.errorString());
+        return false;
+    }
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+        *error = QStringLiteral("cannot save %1: %2; the old file is kept").arg(path, systemError(errno));
+        return false;
+    }
+    file.setAutoRemove(false);
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> NotesStore::fileURL()
 {
     if (const std::optional<QString> container = GroupContainer::url(Defaults::kAppGroupSuite))
         return *container + QStringLiteral("/notes.json");
-    return QDir::tempPath() + QStringLiteral("/notes.json");
+    return std::nullopt;
 }
 
-NotesStore::NotesStore(QObject* parent) : NotesStore(fileURL(), parent) {}
+NotesStore::NotesStore(QObject* parent) : QObject(parent)
+{
+    if (const std::optional<QString> file = fileURL()) {
+        path_ = *file;
+        load();
+        return;
+    }
+    problem_ = QStringLiteral("Notes cannot be saved: the folder %1 cannot be created.")
+                   .arg(GroupContainer::dataRoot() + QStringLiteral("/group/") + Defaults::kAppGroupSuite);
+    qCWarning(lcDefaults).noquote() << "notes:" << problem_;
+}
 
 NotesStore::NotesStore(QString path, QObject* parent) : QObject(parent), path_(std::move(path))
 {
@@ -31,84 +77,103 @@ NotesStore::NotesStore(QString path, QObject* parent) : QObject(parent), path_(s
 
 void NotesStore::load()
 {
-    QString why;
     bool missing = false;
     // A FIFO, a device or a file past the cap at the path is refused without waiting on it,
     // and kept aside like any other file that cannot be read.
-    const std::optional<QByteArray> bytes = readRegularFile(path_, kNotesFileMaxBytes, &why, &missing);
+    const std::optional<QByteArray> bytes = readRegularFile(path_, kNotesFileMaxBytes, &unreadableWhy_, &missing);
     if (!bytes) {
         if (missing) return;
-        qCWarning(lcDefaults) << "notes: not read:" << why;
+        qCWarning(lcDefaults) << "notes: not read:" << unreadableWhy_;
         unreadable_ = true;
+    } else if (const auto decoded = decodeJson<std::vector<NoteItem>>(*bytes)) {
+        notes_ = QList<NoteItem>(decoded->begin(), decoded->end());
         return;
-    }
-    const auto decoded = decodeJson<std::vector<NoteItem>>(*bytes);
-    if (!decoded) {
+    } else {
+        unreadableWhy_ = QStringLiteral("%1 is not a list of notes").arg(path_);
         unreadable_ = true;
-        return;
     }
-    notes_ = QList<NoteItem>(decoded->begin(), decoded->end());
+    // Moved aside at once, not at the first change, so the sheet can say where it went before
+    // the user wonders where their notes are.
+    moveUnreadableAside();
 }
 
 bool NotesStore::moveUnreadableAside()
 {
     if (!unreadable_) return true;
-    if (!QFileInfo::exists(path_)) {
+    if (!QFileInfo::exists(path_) && !QFileInfo(path_).isSymLink()) {
         unreadable_ = false;
+        problem_.clear();
         return true;
     }
     const QString stamp = Clock::now().toQDateTime().toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString aside = path_ + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
         aside = path_ + QStringLiteral(".unreadable-") + stamp + u'-' + QString::number(n);
-    if (!QFile::rename(path_, aside)) {
-        qCWarning(lcDefaults) << "notes: cannot move the unreadable" << path_ << "aside; not saving over it";
+    if (::rename(QFile::encodeName(path_).constData(), QFile::encodeName(aside).constData()) != 0) {
+        problem_ = QStringLiteral("The notes file %1 cannot be read (%2) nor moved aside (%3); notes are not saved "
+                                  "over it.")
+                       .arg(path_, unreadableWhy_, systemError(errno));
+        qCWarning(lcDefaults).noquote() << "notes:" << problem_;
         return false;
     }
     qCWarning(lcDefaults) << "notes: the unreadable" << path_ << "was kept as" << aside;
     unreadable_ = false;
+    problem_.clear();
     keptAside_ = aside;
     return true;
 }
 
-std::optional<QByteArray> NotesStore::encoded(const QList<NoteItem>& notes)
+std::optional<QByteArray> NotesStore::encoded(const QList<NoteItem>& notes, QString* error)
 {
     std::optional<QByteArray> bytes = encodeJson(std::vector<NoteItem>(notes.begin(), notes.end()));
-    if (bytes && bytes->size() > kNotesFileMaxBytes) {
-        qCWarning(lcDefaults) << "notes: the list would take" << bytes->size() << "bytes, more than the"
-                              << kNotesFileMaxBytes << "a notes file may hold; it is not saved";
+    if (!bytes) {
+        if (error) *error = QStringLiteral("the notes cannot be encoded");
+        return std::nullopt;
+    }
+    if (bytes->size() > kNotesFileMaxBytes) {
+        if (error)
+            *error = QStringLiteral("the notes would take %1 bytes, more than the %2 a notes file may hold")
+                         .arg(bytes->size())
+                         .arg(kNotesFileMaxBytes);
         return std::nullopt;
     }
     return bytes;
 }
 
-bool NotesStore::write(const QByteArray& bytes, const QString& path)
+bool NotesStore::write(const QByteArray& bytes, const QString& path, QString* error)
 {
-    QString error;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        return replaceLink(path, bytes, error);
     // The user's notes are theirs alone, as is all other state.
-    if (saveFileAtomically(path, bytes, &error, FileAccess::ownerOnly)) return true;
-    qCWarning(lcDefaults) << "notes:" << error;
-    return false;
+    return saveFileAtomically(path, bytes, error, FileAccess::ownerOnly);
 }
 
-bool NotesStore::save(const QList<NoteItem>& notes, const QString& path)
+bool NotesStore::save(const QList<NoteItem>& notes, const QString& path, QString* error)
 {
-    const std::optional<QByteArray> bytes = encoded(notes);
-    return bytes && write(*bytes, path);
+    QString why;
+    const std::optional<QByteArray> bytes = encoded(notes, &why);
+    const bool saved = bytes && write(*bytes, path, &why);
+    if (!saved) {
+        qCWarning(lcDefaults).noquote() << "notes:" << why;
+        if (error) *error = why;
+    }
+    return saved;
 }
 
 void NotesStore::change(const QList<NoteItem>& notes)
 {
-    // A list the file could not hold is not taken: what is shown stays what is saved.
-    const std::optional<QByteArray> bytes = encoded(notes);
-    if (!bytes) {
-        lastSaveSucceeded_ = false;
-        return;
-    }
+    // Saved first and taken only then: what is shown stays what the file holds, and a note
+    // that did not reach the disk is never shown as if it had.
+    lastSaveError_.clear();
+    if (path_.isEmpty() || !moveUnreadableAside())
+        lastSaveError_ = problem_;
+    else
+        save(notes, path_, &lastSaveError_);
+    if (!lastSaveError_.isEmpty()) return;
     emit notesWillChange();
     notes_ = notes;
     emit notesChanged();
-    lastSaveSucceeded_ = moveUnreadableAside() && write(*bytes, path_);
 }
 
 void NotesStore::setNotes(const QList<NoteItem>& notes)

@@ -40,10 +40,10 @@ PeripheralBatteryPoller::PeripheralBatteryPoller(QString toolPath, QObject* pare
 
 QString PeripheralBatteryPoller::defaultToolPath()
 {
-    const QString set = qEnvironmentVariable("VELK_BTPROFILER");
+    QString set = qEnvironmentVariable("VELK_BTPROFILER");
     if (!set.isEmpty()) return set;
     if (QCoreApplication::instance()) {
-        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/velk-btprofiler");
+        QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/velk-btprofiler");
         if (QFileInfo(beside).isExecutable()) return beside;
     }
     const QString onPath = QStandardPaths::findExecutable(QStringLiteral("velk-btprofiler"));
@@ -120,6 +120,12 @@ std::vector<PeripheralBatteryPoller::Device> PeripheralBatteryPoller::readBlueto
             report += process.readAllStandardOutput();
             tooLarge = report.size() > kMaxReportBytes;
         }
+    } else {
+        // The tool ended on its own, perhaps leaving a child behind that holds its output; that
+        // child would otherwise live on, one more at every poll. While any member is alive the
+        // group's number cannot be given to another process, and with none left this finds no
+        // one: the tool was reaped only moments ago, far too soon for its number to come round.
+        ::kill(-group, SIGKILL);
     }
     if (tooLarge) {
         qCWarning(lcMedia) << "battery report larger than" << kMaxReportBytes << "bytes; no devices taken from it";
@@ -183,15 +189,15 @@ std::vector<PeripheralBatteryPoller::Device> PeripheralBatteryPoller::parseRepor
     const QJsonValue sectionsValue = doc.object().value(QStringLiteral("SPBluetoothDataType"));
     if (!sectionsValue.isArray()) return devices;
     const QJsonArray sections = sectionsValue.toArray();
-    for (const QJsonValue& s : sections)
+    for (const auto& s : sections)
         if (!s.isObject()) return devices;
-    for (const QJsonValue& s : sections) {
+    for (const auto& s : sections) {
         const QJsonValue connectedValue = s.toObject().value(QStringLiteral("device_connected"));
         if (!connectedValue.isArray()) continue;
         const QJsonArray connected = connectedValue.toArray();
         if (std::any_of(connected.begin(), connected.end(), [](const QJsonValue& v) { return !v.isObject(); }))
             continue;
-        for (const QJsonValue& entryValue : connected) {
+        for (const auto& entryValue : connected) {
             const QJsonObject entry = entryValue.toObject();
             for (auto it = entry.begin(); it != entry.end(); ++it) {
                 if (!it.value().isObject()) continue;

@@ -26,7 +26,7 @@ public:
     // The report never takes this long; a tool that hangs is stopped and its output used.
     static constexpr int kToolTimeoutMs = 30'000;
     // A report of every device a machine can pair is a few kilobytes; past this it is no report.
-    static constexpr qint64 kMaxReportBytes = 1024 * 1024;
+    static constexpr qint64 kMaxReportBytes = qint64{1024} * 1024;
     static inline const QString kKey = QStringLiteral("velk.btbatteries.v1");
 
     static PeripheralBatteryPoller& shared();

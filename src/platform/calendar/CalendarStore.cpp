@@ -26,7 +26,8 @@ namespace velk {
 
 namespace {
 
-constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024; // larger is no calendar item anyone keeps
+constexpr size_t kKeptFileEventSpans = 4;                  // as the whole parse keeps
+constexpr qint64 kMaxFileBytes = qint64(16) * 1024 * 1024; // larger is no calendar item anyone keeps
 
 // The whole of a calendar file, or nothing with `error` set; only a regular file is read, and
 // never more than the cap.
@@ -35,10 +36,29 @@ std::optional<QByteArray> readCalendarFile(const QString& path, QString* error)
     return readRegularFile(path, kMaxFileBytes, error);
 }
 
+// The events of one file over a span, in one zone, in file order.
+struct FileEvents {
+    Date start, end;
+    QString zone;
+    std::shared_ptr<const std::vector<CalendarEvent>> events;
+};
+
+// One parsed file with the answers worked out from it alone. Shared by every later parse of the
+// root while the file stays as it is, so that after one file changes the others' events are not
+// worked out again.
+struct ParsedFile {
+    explicit ParsedFile(ParsedCalendarFile p) : parsed(std::move(p)) {}
+    const ParsedCalendarFile parsed;
+    mutable std::mutex eventsMutex;
+    mutable std::vector<FileEvents> events; // most recently asked first
+};
+
 struct LoadedFile {
     QString collection;
     QString path; // relative to the root
-    ParsedCalendarFile parsed;
+    std::shared_ptr<const ParsedFile> file;
+
+    const ParsedCalendarFile& parsed() const { return file->parsed; }
 };
 
 QString relativeIdentifier(const QString& path, const char* kind, int index)
@@ -337,6 +357,65 @@ std::vector<QString> foldersOf(const QString& root, const Listing* listing)
     return out;
 }
 
+// The events of one file over [start, end) in `zone`, worked out once per file, span and zone.
+std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f, Date start, Date end,
+                                                             const TimeZone& zone)
+{
+    const ParsedFile& file = *f.file;
+    const std::lock_guard lock(file.eventsMutex);
+    auto& kept = file.events;
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (it->start == start && it->end == end && it->zone == zone.identifier()) {
+            std::rotate(kept.begin(), it, it + 1);
+            return kept.front().events;
+        }
+    }
+    auto out = std::make_shared<std::vector<CalendarEvent>>();
+    // Instances that an event of the file replaces or cancels, and the events that do so, by UID.
+    std::map<QString, QSet<QString>> replaced;
+    std::map<QString, std::vector<const ParsedEvent*>> overrides;
+    for (const ParsedEvent& e : f.parsed().events) {
+        if (!e.recurrenceId || e.uid.isEmpty()) continue;
+        replaced[e.uid].insert(e.recurrenceId->instanceKey(zone));
+        overrides[e.uid].push_back(&e);
+    }
+
+    RecurrenceBudget budget; // one for the whole file
+    for (const ParsedEvent& e : f.parsed().events) {
+        if (e.cancelled) continue;
+        const QString id = eventIdentifier(f, e);
+        const auto r = replaced.find(e.uid);
+        const QSet<QString> none;
+        const QSet<QString>& replacedKeys = (e.recurrenceId || r == replaced.end()) ? none : r->second;
+        const std::vector<FutureChange> changes = (e.recurrenceId || r == replaced.end())
+                                                      ? std::vector<FutureChange>{}
+                                                      : futureChanges(e, overrides[e.uid], zone);
+        QString skipped;
+        const auto occurrences = eventOccurrences(e, start, end, zone, replacedKeys, &budget, &skipped, changes);
+        if (!skipped.isEmpty()) qCWarning(lcCalendar) << "skipped event" << id << "in" << f.path << "-" << skipped;
+        for (const EventOccurrence& o : occurrences) {
+            CalendarEvent ev;
+            if (e.recurrenceId)
+                ev.identifier = id + QLatin1Char('/') + e.recurrenceId->instanceKey(zone);
+            else if (!o.instanceKey.isEmpty())
+                ev.identifier = id + QLatin1Char('/') + o.instanceKey;
+            else
+                ev.identifier = id;
+            ev.title = e.title;
+            ev.location = e.location;
+            ev.startDate = o.start;
+            ev.endDate = o.end;
+            ev.allDay = o.allDay;
+            ev.collection = f.collection;
+            ev.filePath = f.path;
+            out->push_back(std::move(ev));
+        }
+    }
+    if (kept.size() >= kKeptFileEventSpans) kept.pop_back();
+    kept.insert(kept.begin(), FileEvents{start, end, zone.identifier(), out});
+    return out;
+}
+
 } // namespace
 
 std::shared_ptr<const CalendarStore::Loaded> CalendarStore::parsedFiles(const QString& rootPath)
@@ -384,8 +463,40 @@ std::shared_ptr<const CalendarStore::Loaded> CalendarStore::parsedFiles(const QS
     // here mostly finds the files parsed by the one before it.
     const std::lock_guard parseLock(*parsing);
     if (auto loaded = parsedAlready()) return loaded;
+    // A file whose stamp is the one it had at the last parse is that parse's: only what changed
+    // is read again (a file that was skipped then is tried again).
+    std::map<QString, std::shared_ptr<const ParsedFile>> unchanged;
+    {
+        std::shared_ptr<const Loaded> before;
+        std::shared_ptr<const Listing> beforeListing;
+        {
+            const std::lock_guard lock(sharedMutex);
+            SharedParse& shared = sharedParse(rootPath);
+            before = shared.loaded;
+            beforeListing = shared.parsedListing;
+        }
+        if (before && beforeListing) {
+            std::map<QString, const ListedFile*> listedBefore;
+            for (const ListedFile& f : beforeListing->files)
+                listedBefore.emplace(f.path, &f);
+            std::map<QString, const ListedFile*> listedNow;
+            for (const ListedFile& f : listing->files)
+                listedNow.emplace(f.path, &f);
+            for (const LoadedFile& f : before->files) {
+                const auto was = listedBefore.find(f.path);
+                const auto is = listedNow.find(f.path);
+                if (was != listedBefore.end() && is != listedNow.end() && !is->second->link &&
+                    *was->second == *is->second)
+                    unchanged.emplace(f.path, f.file);
+            }
+        }
+    }
     auto loaded = std::make_shared<Loaded>();
     for (const ListedFile& listed : listing->files) {
+        if (const auto kept = unchanged.find(listed.path); kept != unchanged.end()) {
+            loaded->files.push_back({listed.collection, listed.path, kept->second});
+            continue;
+        }
         const QString path = QDir(rootPath).filePath(listed.path);
         // Files the user keeps unreadable (or that are gone by now) are passed over quietly.
         if (::access(QFile::encodeName(path).constData(), R_OK) != 0) continue;
@@ -395,10 +506,10 @@ std::shared_ptr<const CalendarStore::Loaded> CalendarStore::parsedFiles(const QS
             qCWarning(lcCalendar) << "skipped" << path << "-" << why;
             continue;
         }
-        LoadedFile f{listed.collection, listed.path, parseCalendarText(*text)};
-        for (const QString& p : f.parsed.problems)
-            qCWarning(lcCalendar) << (f.parsed.ok ? "in" : "skipped") << path << "-" << p;
-        if (f.parsed.ok) loaded->files.push_back(std::move(f));
+        LoadedFile f{listed.collection, listed.path, std::make_shared<const ParsedFile>(parseCalendarText(*text))};
+        for (const QString& p : f.parsed().problems)
+            qCWarning(lcCalendar) << (f.parsed().ok ? "in" : "skipped") << path << "-" << p;
+        if (f.parsed().ok) loaded->files.push_back(std::move(f));
     }
     const std::lock_guard lock(sharedMutex);
     SharedParse& shared = sharedParse(rootPath);
@@ -428,7 +539,7 @@ std::shared_ptr<const std::vector<CalendarReminder>> CalendarStore::allReminders
     if (parse.reminders.all && parse.reminders.zone == zone.identifier()) return parse.reminders.all;
     auto all = std::make_shared<std::vector<CalendarReminder>>();
     for (const LoadedFile& f : parse.files)
-        for (const ParsedReminder& r : f.parsed.reminders)
+        for (const ParsedReminder& r : f.parsed().reminders)
             all->push_back(makeReminder(f, r, zone));
     parse.reminders = {zone.identifier(), all};
     return all;
@@ -485,39 +596,8 @@ std::vector<CalendarEvent> CalendarStore::events(Date start, Date end)
     }
     auto out = std::make_shared<std::vector<CalendarEvent>>();
     for (const LoadedFile& f : parse.files) {
-        // Instances that an event of the file replaces or cancels, by UID.
-        std::map<QString, QSet<QString>> replaced;
-        for (const ParsedEvent& e : f.parsed.events)
-            if (e.recurrenceId && !e.uid.isEmpty()) replaced[e.uid].insert(e.recurrenceId->instanceKey(zone));
-
-        RecurrenceBudget budget; // one for the whole file
-        for (const ParsedEvent& e : f.parsed.events) {
-            if (e.cancelled) continue;
-            const QString id = eventIdentifier(f, e);
-            const auto r = replaced.find(e.uid);
-            const QSet<QString> none;
-            const QSet<QString>& replacedKeys = (e.recurrenceId || r == replaced.end()) ? none : r->second;
-            QString skipped;
-            const auto occurrences = eventOccurrences(e, start, end, zone, replacedKeys, &budget, &skipped);
-            if (!skipped.isEmpty()) qCWarning(lcCalendar) << "skipped event" << id << "in" << f.path << "-" << skipped;
-            for (const EventOccurrence& o : occurrences) {
-                CalendarEvent ev;
-                if (e.recurrenceId)
-                    ev.identifier = id + QLatin1Char('/') + e.recurrenceId->instanceKey(zone);
-                else if (!o.instanceKey.isEmpty())
-                    ev.identifier = id + QLatin1Char('/') + o.instanceKey;
-                else
-                    ev.identifier = id;
-                ev.title = e.title;
-                ev.location = e.location;
-                ev.startDate = o.start;
-                ev.endDate = o.end;
-                ev.allDay = o.allDay;
-                ev.collection = f.collection;
-                ev.filePath = f.path;
-                out->push_back(std::move(ev));
-            }
-        }
+        const std::shared_ptr<const std::vector<CalendarEvent>> part = fileEvents(f, start, end, zone);
+        out->insert(out->end(), part->begin(), part->end());
     }
     std::stable_sort(out->begin(), out->end(),
                      [](const CalendarEvent& a, const CalendarEvent& b) { return a.startDate < b.startDate; });
@@ -532,12 +612,12 @@ std::optional<CalendarItem> CalendarStore::calendarItem(const QString& identifie
     const TimeZone zone = TimeZone::current();
     if (hasAccess(CalendarEntityType::reminder)) {
         for (const LoadedFile& f : loaded().files)
-            for (const ParsedReminder& r : f.parsed.reminders)
+            for (const ParsedReminder& r : f.parsed().reminders)
                 if (reminderIdentifier(f, r) == identifier) return makeReminder(f, r, zone);
     }
     if (hasAccess(CalendarEntityType::event)) {
         for (const LoadedFile& f : loaded().files) {
-            for (const ParsedEvent& e : f.parsed.events) {
+            for (const ParsedEvent& e : f.parsed().events) {
                 const QString id = eventIdentifier(f, e);
                 const bool instanceOf =
                     identifier.startsWith(id + QLatin1Char('/')) && (!e.rrule.isEmpty() || !e.rdates.empty());

@@ -17,8 +17,6 @@ namespace {
 // One event's share of its file's budget: a rule that needs more to reach the span
 // (FREQ=SECONDLY since 1990 and the like) is not expanded.
 constexpr qint64 kMaxStepsPerEvent = 50000;
-// What checking a rule costs, counted in iterator steps.
-constexpr qint64 kRuleCheckSteps = 1000;
 // What an instance that reaches the span costs: it is anchored, named and kept. A file keeps at
 // most 5000 of them, far more than a day of any calendar shows.
 constexpr qint64 kKeptInstanceSteps = 40;
@@ -163,11 +161,85 @@ std::optional<IcsTime> lastStepBefore(const IcsTime& start, const IcsTime& earli
                           at.time().second());
 }
 
+qint64 wallSeconds(const IcsTime& t)
+{
+    return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), QTimeZone::utc())
+        .toSecsSinceEpoch();
+}
+
+IcsTime movedWall(const IcsTime& wall, qint64 seconds)
+{
+    const QDateTime at =
+        QDateTime(QDate(wall.year, wall.month, wall.day), QTime(wall.hour, wall.minute, wall.second), QTimeZone::utc())
+            .addSecs(seconds);
+    return wall.withWall(at.date().year(), at.date().month(), at.date().day(), at.time().hour(), at.time().minute(),
+                         at.time().second());
+}
+
+// Where a rule's UNTIL ends it. UNTIL in UTC bounds the instants, whatever zone the start is
+// read in; a date bounds the instances' days on the start's wall clock (and for a start that is
+// a date, so does any UNTIL: its day is the last); a floating time bounds the wall times.
+class Until {
+public:
+    Until(const icaltimetype& until, const IcsTime& start, const TimeZone& current)
+    {
+        if (icaltime_is_null_time(until)) return;
+        wall_ = start.withWall(until.year, until.month, until.day, until.hour, until.minute, until.second);
+        if (until.is_date || start.isDate) {
+            byDay_ = true;
+        } else if (icaltime_is_utc(until)) {
+            IcsTime t = wall_;
+            t.anchor = IcsTime::Anchor::utc;
+            t.zone.reset();
+            t.fileZone.reset();
+            moment_ = t.resolve(current);
+            if (!moment_) byDay_ = true;
+        }
+        set_ = true;
+    }
+
+    bool passed(const IcsTime& wall, Date start) const
+    {
+        if (!set_) return false;
+        if (byDay_) return wallDay(wall) > wallDay(wall_);
+        if (moment_) return start > *moment_;
+        return wallSeconds(wall) > wallSeconds(wall_);
+    }
+
+private:
+    bool set_ = false;
+    bool byDay_ = false;
+    IcsTime wall_;
+    std::optional<Date> moment_;
+};
+
 } // namespace
+
+std::vector<FutureChange> futureChanges(const ParsedEvent& series, const std::vector<const ParsedEvent*>& overrides,
+                                        const TimeZone& current)
+{
+    std::vector<FutureChange> out;
+    for (const ParsedEvent* o : overrides) {
+        if (!o->recurrenceId || !o->thisAndFuture) continue;
+        const std::optional<Date> named = o->recurrenceId->resolve(current);
+        if (!named) continue;
+        FutureChange change{*named, 0, o};
+        if (!o->cancelled) {
+            const std::optional<Date> moved = o->start.resolve(current);
+            if (!moved) continue;
+            change.moveSeconds =
+                wallSeconds(series.start.wallAt(*moved, current)) - wallSeconds(series.start.wallAt(*named, current));
+        }
+        out.push_back(change);
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const FutureChange& a, const FutureChange& b) { return a.from < b.from; });
+    return out;
+}
 
 std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, Date to, const TimeZone& current,
                                               const QSet<QString>& replacedKeys, RecurrenceBudget* budget,
-                                              QString* skipped)
+                                              QString* skipped, const std::vector<FutureChange>& changes)
 {
     std::vector<EventOccurrence> out;
     const std::optional<Date> first = e.start.resolve(current);
@@ -182,9 +254,36 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
         return out;
     };
 
+    // The lengths the changes give, and how far they may move an instance.
+    std::vector<Span> changeSpans;
+    qint64 farthestMove = 0;
+    double longestChange = 0;
+    for (const FutureChange& c : changes) {
+        const std::optional<Date> start = c.override->start.resolve(current);
+        changeSpans.push_back(start && !c.override->cancelled ? spanOf(*c.override, *start, current) : Span{});
+        farthestMove = std::max(farthestMove, std::abs(c.moveSeconds));
+        longestChange = std::max(longestChange, changeSpans.back().seconds + double(changeSpans.back().days) * 86400.0);
+    }
+
     // False once the file's budget is spent.
     auto consider = [&](const IcsTime& wall, Date start, const Span& length) {
-        const std::optional<Date> end = endOf(wall, start, length, current);
+        // The latest change made at or before this instance moves it (or takes it away).
+        IcsTime shown = wall;
+        Span shownLength = length;
+        if (repeats) {
+            const auto later = std::upper_bound(changes.begin(), changes.end(), start,
+                                                [](Date s, const FutureChange& c) { return s < c.from; });
+            if (later != changes.begin()) {
+                const auto change = std::prev(later);
+                if (change->override->cancelled) return true;
+                shown = movedWall(wall, change->moveSeconds);
+                const std::optional<Date> moved = shown.resolve(current);
+                if (!moved) return true;
+                start = *moved;
+                shownLength = changeSpans[size_t(change - changes.begin())];
+            }
+        }
+        const std::optional<Date> end = endOf(shown, start, shownLength, current);
         if (!end || !overlaps(start, *end, from, to)) return true;
         EventOccurrence o{start, *end, e.start.isDate, {}};
         if (repeats) {
@@ -207,19 +306,26 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
         if (!excluded.contains(e.start, *first) && !consider(e.start, *first, span)) return skip(tooMuch);
     } else {
         const RecurrenceRule parsed(e.rrule.toUtf8());
-        const icalrecurrencetype& rule = parsed.rule();
+        // UNTIL is compared here, with each instance's moment: libical compares it with the
+        // instance's wall time as if that were UTC.
+        icalrecurrencetype rule = parsed.rule();
+        const Until until(rule.until, e.start, current);
+        rule.until = icaltime_null_time();
         if (!parsed.readable()) {
             qCWarning(lcCalendar) << "event" << e.uid << "has a repeat rule that cannot be read:" << e.rrule
                                   << "- showing its first instance only";
             if (!excluded.contains(e.start, *first) && !consider(e.start, *first, span)) return skip(tooMuch);
         } else {
-            if (!budget->spend(kRuleCheckSteps)) return skip(tooMuch);
-            const RuleCheck check = checkRule(rule, QDate(e.start.year, e.start.month, e.start.day));
+            // Checked when the file was read; an event made otherwise is checked now.
+            if (!e.ruleCheck && !budget->spend(kRuleCheckSteps)) return skip(tooMuch);
+            const RuleCheck check =
+                e.ruleCheck ? *e.ruleCheck : checkRule(rule, QDate(e.start.year, e.start.month, e.start.day));
             if (!check.problem.isEmpty())
                 return skip(QStringLiteral("its repeat rule cannot be expanded: ") + check.problem);
             // Instances whose day lies well before the span cannot reach it: skip them on wall
             // fields alone, without anchoring each one.
-            const double reach = std::max(span.seconds + double(span.days) * 86400.0, 0.0) + 2 * 86400.0;
+            const double reach = std::max({span.seconds + double(span.days) * 86400.0, longestChange, 0.0}) +
+                                 2 * 86400.0 + double(farthestMove);
             const IcsTime earliest = e.start.wallAt(from.addingSeconds(-reach), current);
             const bool jump = rule.count == 0 && wallDay(e.start) < wallDay(earliest);
             // A rule repeating within a day is started afresh at its last step before that day:
@@ -246,7 +352,7 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
                 if (wallDay(wall) < wallDay(earliest)) continue;
                 const std::optional<Date> start = wall.resolve(current);
                 if (!start) continue;
-                if (*start >= to) {
+                if (until.passed(wall, *start) || *start >= to.addingSeconds(double(farthestMove))) {
                     finished = true;
                     break;
                 }

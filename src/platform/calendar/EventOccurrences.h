@@ -18,15 +18,32 @@ struct EventOccurrence {
     QString instanceKey; // empty for an event that does not repeat
 };
 
+// What an override with RANGE=THISANDFUTURE does to the instances of its series from the one it
+// names on: they move by as much as it moved that one (on the series' wall clock, so 09:00
+// moved to 10:00 stays 10:00 across a clock change) and last as long as it does; or, for a
+// cancelled override, they are gone.
+struct FutureChange {
+    Date from;              // the instance it names, as the series gives it
+    qint64 moveSeconds = 0; // of wall time
+    const ParsedEvent* override = nullptr;
+};
+
+// The changes that `overrides` (events of the series' file with its UID) make to `series`'s
+// later instances, by `from`.
+std::vector<FutureChange> futureChanges(const ParsedEvent& series, const std::vector<const ParsedEvent*>& overrides,
+                                        const TimeZone& current);
+
 // Instances overlapping [from, to): starting before `to` and ending after `from` (an instance
 // of no length counts when it starts within the span). Floating times and dates are read in
 // `current`. In start order.
 //
 // A repeating event whose rule never gives an instance, or costs more than its share of
 // `budget` (the file's) to expand, gives nothing and says why in `skipped`. Without a budget
-// the event gets one of its own.
+// the event gets one of its own. An instance keeps its key (and its EXDATE or override still
+// finds it) when a change of `changes` moves it.
 std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& event, Date from, Date to, const TimeZone& current,
                                               const QSet<QString>& replacedKeys = {},
-                                              RecurrenceBudget* budget = nullptr, QString* skipped = nullptr);
+                                              RecurrenceBudget* budget = nullptr, QString* skipped = nullptr,
+                                              const std::vector<FutureChange>& changes = {});
 
 } // namespace velk

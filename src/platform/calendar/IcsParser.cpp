@@ -3,6 +3,7 @@
 #include "platform/calendar/RecurrenceCheck.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <libical/ical.h>
 #include <map>
 #include <memory>
@@ -248,16 +249,54 @@ QString propertyText(icalcomponent* c, icalproperty_kind kind)
     return out;
 }
 
-// A value libical could not read (and dropped) leaves an X-LIC-ERROR of the value kind behind.
-std::optional<QString> valueError(icalcomponent* c)
+// A value libical could not read: it drops the property and leaves an X-LIC-ERROR of the value
+// kind behind, whose text names the property ("No value for SUMMARY property", "Can't parse as
+// DATE-TIME value in DUE property"). `property` is empty when the text names none.
+struct ValueError {
+    QString property;
+    QString message;
+};
+
+std::vector<ValueError> valueErrors(icalcomponent* c)
 {
+    static const QRegularExpression named(QStringLiteral("\\b(?:for|in) ([A-Za-z0-9-]+) property"));
+    std::vector<ValueError> out;
     for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY); p;
          p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY)) {
         icalparameter* type = icalproperty_get_first_parameter(p, ICAL_XLICERRORTYPE_PARAMETER);
-        if (type && icalparameter_get_xlicerrortype(type) == ICAL_XLICERRORTYPE_VALUEPARSEERROR)
-            return text(icalproperty_get_xlicerror(p));
+        if (!type || icalparameter_get_xlicerrortype(type) != ICAL_XLICERRORTYPE_VALUEPARSEERROR) continue;
+        static const QRegularExpression removing(QStringLiteral("\\.? *Removing entire property:? *"));
+        ValueError e;
+        // "... property. Removing entire property: garbage" reads as "... property: garbage".
+        e.message = text(icalproperty_get_xlicerror(p)).simplified().replace(removing, QStringLiteral(": "));
+        while (e.message.endsWith(QLatin1Char(':')) || e.message.endsWith(QLatin1Char(' ')))
+            e.message.chop(1);
+        if (const QRegularExpressionMatch m = named.match(e.message); m.hasMatch())
+            e.property = m.captured(1).toUpper();
+        out.push_back(std::move(e));
     }
+    return out;
+}
+
+// Names the first unreadable value among `vital` (the properties the item cannot be placed
+// without) and returns it; every other unreadable value is only named in `problems`, and the
+// item is read without it.
+std::optional<QString> vitalValueError(icalcomponent* c, const QStringList& vital, const QString& item,
+                                       QStringList& problems)
+{
+    const std::vector<ValueError> errors = valueErrors(c);
+    for (const ValueError& e : errors)
+        if (vital.contains(e.property)) return e.message;
+    for (const ValueError& e : errors)
+        problems << QStringLiteral("%1: %2 (read without it)").arg(item, e.message);
     return std::nullopt;
+}
+
+bool isThisAndFuture(icalcomponent* c)
+{
+    icalproperty* p = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
+    icalparameter* range = p ? icalproperty_get_first_parameter(p, ICAL_RANGE_PARAMETER) : nullptr;
+    return range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE;
 }
 
 bool isCancelled(icalcomponent* c)
@@ -275,6 +314,7 @@ QString describe(const char* kind, const QString& uid, int index)
 void readCalendar(icalcomponent* calendar, ParsedCalendarFile& out, int& todoIndex, int& eventIndex)
 {
     FileZones zones(calendar, out.problems);
+    RecurrenceBudget ruleBudget; // for checking the events' repeat rules
     for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c;
          c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
         const icalcomponent_kind kind = icalcomponent_isa(c);
@@ -282,8 +322,12 @@ void readCalendar(icalcomponent* calendar, ParsedCalendarFile& out, int& todoInd
             ParsedReminder r;
             r.todoIndex = todoIndex++;
             r.uid = propertyText(c, ICAL_UID_PROPERTY);
-            if (auto e = valueError(c)) {
-                out.problems << QStringLiteral("%1: %2").arg(describe("to-do", r.uid, r.todoIndex), *e);
+            const QString item = describe("to-do", r.uid, r.todoIndex);
+            // The start places a to-do only when it has no due date of its own.
+            QStringList vital{QStringLiteral("DUE")};
+            if (!icalcomponent_get_first_property(c, ICAL_DUE_PROPERTY)) vital << QStringLiteral("DTSTART");
+            if (auto e = vitalValueError(c, vital, item, out.problems)) {
+                out.problems << QStringLiteral("%1: %2").arg(item, *e);
                 continue;
             }
             if (isCancelled(c)) continue;
@@ -313,10 +357,15 @@ void readCalendar(icalcomponent* calendar, ParsedCalendarFile& out, int& todoInd
             ParsedEvent e;
             e.eventIndex = eventIndex++;
             e.uid = propertyText(c, ICAL_UID_PROPERTY);
-            if (auto err = valueError(c)) {
-                out.problems << QStringLiteral("%1: %2").arg(describe("event", e.uid, e.eventIndex), *err);
+            const QString item = describe("event", e.uid, e.eventIndex);
+            // Without its instance's date, an override would show as an event of its own beside
+            // the instance it was meant to replace.
+            if (auto err = vitalValueError(c, {QStringLiteral("DTSTART"), QStringLiteral("RECURRENCE-ID")}, item,
+                                           out.problems)) {
+                out.problems << QStringLiteral("%1: %2").arg(item, *err);
                 continue;
             }
+            e.thisAndFuture = isThisAndFuture(c);
             if (isCancelled(c)) {
                 // A cancelled instance of a series takes that instance away; it needs no start.
                 e.recurrenceId = propertyTime(c, ICAL_RECURRENCEID_PROPERTY, zones);
@@ -326,7 +375,7 @@ void readCalendar(icalcomponent* calendar, ParsedCalendarFile& out, int& todoInd
             }
             auto start = propertyTime(c, ICAL_DTSTART_PROPERTY, zones);
             if (!start) {
-                out.problems << QStringLiteral("%1: no start").arg(describe("event", e.uid, e.eventIndex));
+                out.problems << QStringLiteral("%1: no start").arg(item);
                 continue;
             }
             e.start = *start;
@@ -338,6 +387,14 @@ void readCalendar(icalcomponent* calendar, ParsedCalendarFile& out, int& todoInd
                     e.duration = durationOf(icalproperty_get_duration(dp));
             }
             e.rrule = propertyText(c, ICAL_RRULE_PROPERTY);
+            if (!e.rrule.isEmpty()) {
+                // An unreadable rule shows the event once; that is said when it is expanded.
+                const RecurrenceRule rule(e.rrule.toUtf8());
+                if (rule.readable() && !ruleBudget.spend(kRuleCheckSteps))
+                    e.ruleCheck = RuleCheck{QStringLiteral("its file repeats too much to expand"), 0};
+                else if (rule.readable())
+                    e.ruleCheck = checkRule(rule.rule(), QDate(e.start.year, e.start.month, e.start.day));
+            }
             e.exdates = propertyTimes(c, ICAL_EXDATE_PROPERTY, zones);
             e.rdates = propertyDates(c, ICAL_RDATE_PROPERTY, zones);
             e.recurrenceId = propertyTime(c, ICAL_RECURRENCEID_PROPERTY, zones);
@@ -346,15 +403,61 @@ void readCalendar(icalcomponent* calendar, ParsedCalendarFile& out, int& todoInd
     }
 }
 
-// The text without its content lines (unfolded) longer than the cap: libical's line reader
-// slows down with the square of a line's length. Such a line is an inline attachment or a
-// hostile file; nothing read here lives in one. Null when nothing had to go.
-QByteArray withoutLongLines(const QByteArray& text, int* dropped)
+// Whether the content line from `begin` is an RDATE or EXDATE (names are case-insensitive).
+bool isDateList(const QByteArray& text, qsizetype begin, qsizetype end)
+{
+    for (const char* name : {"RDATE", "EXDATE"}) {
+        const qsizetype n = qsizetype(qstrlen(name));
+        if (end - begin > n && qstrnicmp(text.constData() + begin, name, n) == 0 &&
+            (text[begin + n] == ';' || text[begin + n] == ':'))
+            return true;
+    }
+    return false;
+}
+
+// An RDATE or EXDATE content line that lists several values, as one line per value: when one
+// value of a list cannot be read, libical drops it with every value after it, where one bad
+// date should cost that date only. Null when the line holds a single value.
+QByteArray splitDateList(const QByteArray& text, qsizetype begin, qsizetype end)
+{
+    QByteArray line = text.mid(begin, end - begin);
+    for (const char* fold : {"\r\n ", "\r\n\t", "\n ", "\n\t"})
+        line.replace(fold, "");
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    // The value starts after the first colon outside a quoted parameter value.
+    qsizetype colon = -1;
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size() && colon < 0; ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ':' && !quoted)
+            colon = i;
+    }
+    if (colon < 0) return {};
+    const QList<QByteArray> values = line.mid(colon + 1).split(',');
+    if (values.size() < 2) return {};
+    const QByteArray head = line.left(colon + 1);
+    QByteArray out;
+    for (const QByteArray& v : values)
+        out += head + v + "\r\n";
+    return out;
+}
+
+// The text as libical should see it: without its content lines (unfolded) longer than the cap,
+// since libical's line reader slows down with the square of a line's length (such a line is an
+// inline attachment or a hostile file; nothing read here lives in one), and with its lists of
+// dates one to a line. Nothing when nothing had to change.
+std::optional<QByteArray> prepared(const QByteArray& text, int* dropped)
 {
     QByteArray out;
     bool copying = false;
     qsizetype start = 0;
     const qsizetype size = text.size();
+    auto beginCopy = [&] {
+        if (!copying) out = text.left(start);
+        copying = true;
+    };
     while (start < size) {
         // A content line runs on over the physical lines that start with a space or a tab.
         qsizetype end = start;
@@ -362,18 +465,20 @@ QByteArray withoutLongLines(const QByteArray& text, int* dropped)
             const qsizetype nl = text.indexOf('\n', end);
             end = nl < 0 ? size : nl + 1;
         } while (end < size && (text[end] == ' ' || text[end] == '\t'));
+        QByteArray split;
         if (end - start > kMaxIcsLineBytes) {
-            if (!copying) {
-                out = text.left(start);
-                copying = true;
-            }
+            beginCopy();
             ++*dropped;
+        } else if (isDateList(text, start, end) && !(split = splitDateList(text, start, end)).isNull()) {
+            beginCopy();
+            out += split;
         } else if (copying) {
             out.append(text.constData() + start, end - start);
         }
         start = end;
     }
-    return copying ? out : QByteArray();
+    if (!copying) return std::nullopt;
+    return out;
 }
 
 } // namespace
@@ -383,11 +488,11 @@ ParsedCalendarFile parseCalendarText(const QByteArray& bytes)
     makeErrorsNonFatal();
     ParsedCalendarFile out;
     int dropped = 0;
-    const QByteArray shortened = withoutLongLines(bytes, &dropped);
+    const std::optional<QByteArray> changed = prepared(bytes, &dropped);
     if (dropped > 0)
         out.problems
             << QStringLiteral("%1 line(s) longer than %2 KiB left out").arg(dropped).arg(kMaxIcsLineBytes / 1024);
-    ComponentPtr root(icalparser_parse_string(dropped > 0 ? shortened.constData() : bytes.constData()));
+    ComponentPtr root(icalparser_parse_string(changed ? changed->constData() : bytes.constData()));
     if (!root) {
         out.problems << QStringLiteral("not an iCalendar file, or cut short");
         return out;

@@ -3,8 +3,10 @@
 // of the file's text: nothing is resolved against the clock or the current zone here.
 //
 // A file that is not iCalendar at all (or is cut short) gives ok = false. Inside a good file, a
-// to-do or event with a value that could not be read (a due date or start that is not a date,
-// an event without a start) is left out and named in `problems`; the rest of the file stands.
+// value that could not be read is left out and named in `problems`, and its to-do or event
+// stands without it; only a to-do or event that cannot be placed without the value (a due date
+// or start that is not a date, an event without a start, an instance named by a date that is
+// not one) is left out as a whole. One bad date of an RDATE or EXDATE list drops that date only.
 // Cancelled items are left out silently: nothing is due or happening. A cancelled instance of a
 // repeating event is kept as a cancelled event, so that the instance it names is removed.
 //
@@ -12,6 +14,7 @@
 // of a VTIMEZONE that change its offset more often than a zone does are not honoured (see
 // FileZones in the source).
 #include "platform/calendar/IcsTime.h"
+#include "platform/calendar/RecurrenceCheck.h"
 
 #include <QByteArray>
 #include <QString>
@@ -21,7 +24,7 @@
 
 namespace velk {
 
-constexpr qsizetype kMaxIcsLineBytes = 64 * 1024;
+constexpr qsizetype kMaxIcsLineBytes = qsizetype(64) * 1024;
 
 struct ParsedReminder {
     QString uid;       // empty when the file gives none
@@ -58,8 +61,15 @@ struct ParsedEvent {
     std::vector<IcsTime> exdates;
     std::vector<ParsedRdate> rdates;
     std::optional<IcsTime> recurrenceId; // this event replaces one instance of a series
-    // With a recurrenceId: the instance is cancelled, and this event shows nothing in its place.
+    // With a recurrenceId: its times also move every later instance of the series
+    // (RANGE=THISANDFUTURE).
+    bool thisAndFuture = false;
+    // With a recurrenceId: the instance is cancelled (with thisAndFuture, every later one too),
+    // and this event shows nothing in its place.
     bool cancelled = false;
+    // For a readable RRULE: whether libical may expand it, checked once when the file is read
+    // (the check walks decades of days; its answer depends on the rule and the start alone).
+    std::optional<RuleCheck> ruleCheck;
 };
 
 struct ParsedCalendarFile {

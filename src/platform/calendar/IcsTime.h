@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-struct _icaltimezone;
+struct _icaltimezone; // NOLINT(bugprone-reserved-identifier): libical names its zone type so
 
 namespace velk {
 

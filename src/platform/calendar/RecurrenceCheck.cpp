@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace velk {
@@ -37,6 +38,34 @@ bool matchesCounted(const std::vector<int>& values, int actual, int count)
                        [&](int v) { return v > 0 ? actual == v : actual == count + 1 + v; });
 }
 
+// The fields of one day that the filters look at, stepped a day at a time without taking the
+// date apart again each time (the check visits some ten thousand days per rule).
+struct DayFields {
+    QDate date;
+    int year = 0, month = 0, day = 0, weekday = 0, dayOfYear = 0, daysInMonth = 0, daysInYear = 0;
+
+    explicit DayFields(QDate d)
+        : date(d), year(d.year()), month(d.month()), day(d.day()), weekday(d.dayOfWeek()), dayOfYear(d.dayOfYear()),
+          daysInMonth(d.daysInMonth()), daysInYear(d.daysInYear())
+    {}
+
+    void next()
+    {
+        date = date.addDays(1);
+        weekday = weekday % 7 + 1;
+        ++dayOfYear;
+        if (day < daysInMonth) {
+            ++day;
+        } else if (month < 12) {
+            ++month;
+            day = 1;
+            daysInMonth = QDate(year, month, 1).daysInMonth();
+        } else {
+            *this = DayFields(date); // a new year
+        }
+    }
+};
+
 struct WeekdayFilter {
     int weekday = 0;  // Qt numbering, Monday = 1
     int position = 0; // 0: every one; n: the n-th (from the end when negative)
@@ -48,21 +77,21 @@ struct Filters {
     bool positionsInMonth = false; // BYDAY positions count within the month, else the year
     qint64 timesPerDay = 1;
 
-    bool day(QDate d) const
+    bool day(const DayFields& d) const
     {
-        if (!months.empty() && std::find(months.begin(), months.end(), d.month()) == months.end()) return false;
-        if (!matchesCounted(monthDays, d.day(), d.daysInMonth())) return false;
-        if (!matchesCounted(yearDays, d.dayOfYear(), d.daysInYear())) return false;
+        if (!months.empty() && std::find(months.begin(), months.end(), d.month) == months.end()) return false;
+        if (!matchesCounted(monthDays, d.day, d.daysInMonth)) return false;
+        if (!matchesCounted(yearDays, d.dayOfYear, d.daysInYear)) return false;
         if (!weekNumbers.empty()) {
             int weekYear = 0;
-            const int week = d.weekNumber(&weekYear);
+            const int week = d.date.weekNumber(&weekYear);
             if (!matchesCounted(weekNumbers, week, QDate(weekYear, 12, 28).weekNumber())) return false;
         }
         if (weekdays.empty()) return true;
-        const int index = positionsInMonth ? d.day() : d.dayOfYear();
-        const int length = positionsInMonth ? d.daysInMonth() : d.daysInYear();
+        const int index = positionsInMonth ? d.day : d.dayOfYear;
+        const int length = positionsInMonth ? d.daysInMonth : d.daysInYear;
         return std::any_of(weekdays.begin(), weekdays.end(), [&](const WeekdayFilter& w) {
-            if (w.weekday != d.dayOfWeek()) return false;
+            if (w.weekday != d.weekday) return false;
             if (w.position > 0) return (index - 1) / 7 + 1 == w.position;
             if (w.position < 0) return (length - index) / 7 + 1 == -w.position;
             return true;
@@ -125,7 +154,7 @@ RuleCheck checkRule(const icalrecurrencetype& rule, QDate start)
             return out;
         }
         const qint64 unit = rule.freq == ICAL_HOURLY_RECURRENCE ? 3600 : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60 : 1;
-        out.perYear = int(std::min<qint64>(366 * 86400 / (unit * interval) + 1, 1 << 30));
+        out.perYear = int(std::min<qint64>(qint64(366) * 86400 / (unit * interval) + 1, 1 << 30));
         return out;
     }
 
@@ -171,14 +200,24 @@ RuleCheck checkRule(const icalrecurrencetype& rule, QDate start)
                                                                   : kCycleYears * 366;
     qint64 total = 0;
     int firstYear = 0, lastYear = 0;
+    std::optional<DayFields> d;
     for (qint64 k = 0; k < periods; ++k) {
         const Period p = period(k);
         if (!p.first.isValid() || !p.last.isValid()) break;
-        if (k == 0) firstYear = p.first.year();
-        lastYear = p.last.year();
+        // The periods follow each other closely: step the day on to the next one's first.
+        if (d && d->date < p.first && d->date.daysTo(p.first) <= 400) {
+            while (d->date < p.first)
+                d->next();
+        } else {
+            d.emplace(p.first);
+        }
+        if (k == 0) firstYear = d->year;
         qint64 days = 0;
-        for (QDate d = p.first; d <= p.last; d = d.addDays(1))
-            if (f.day(d)) ++days;
+        for (;; d->next()) {
+            if (f.day(*d)) ++days;
+            if (d->date >= p.last) break;
+        }
+        lastYear = d->year;
         total += f.instances(days);
     }
     if (total == 0) {

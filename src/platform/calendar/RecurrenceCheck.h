@@ -27,6 +27,9 @@ struct RecurrenceBudget {
     }
 };
 
+// What checking one rule costs, counted in iterator steps.
+constexpr qint64 kRuleCheckSteps = 1000;
+
 // A rule read from its text, owning what libical allocates for it (the RSCALE name).
 class RecurrenceRule {
 public:

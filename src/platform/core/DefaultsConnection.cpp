@@ -6,10 +6,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace velk::defaults {
 
@@ -31,6 +35,36 @@ const char* kindText(Defaults::Kind kind)
 namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
+// The most an open waits for a busy file before it fails with the reason.
+constexpr int kOpenBudgetMs = 5000;
+// After a file stayed busy that long, opens of it in the next while only look once more: a
+// program that opens the suite for every access would otherwise wait the whole budget again
+// at each one.
+constexpr int kAfterBusyBudgetMs = 100;
+constexpr int kAfterBusySpanMs = 30'000;
+
+std::mutex g_busyMutex;
+std::unordered_map<QString, std::chrono::steady_clock::time_point> g_busySince; // when given up on
+
+int openBudgetMs(const QString& path)
+{
+    std::lock_guard lock(g_busyMutex);
+    const auto it = g_busySince.find(path);
+    if (it == g_busySince.end()) return kOpenBudgetMs;
+    if (std::chrono::steady_clock::now() - it->second < std::chrono::milliseconds(kAfterBusySpanMs))
+        return kAfterBusyBudgetMs;
+    g_busySince.erase(it);
+    return kOpenBudgetMs;
+}
+
+void noteBusy(const QString& path, bool busy)
+{
+    std::lock_guard lock(g_busyMutex);
+    if (busy)
+        g_busySince.try_emplace(path, std::chrono::steady_clock::now());
+    else
+        g_busySince.erase(path);
+}
 
 std::optional<Defaults::Kind> kindFromText(const unsigned char* text)
 {
@@ -84,12 +118,34 @@ std::unique_ptr<Connection> Connection::open(const QString& path, QString& error
             : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
               "CREATE TABLE IF NOT EXISTS defaults(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, value)";
     // Two processes creating the file at once can see SQLITE_BUSY from the journal-mode
-    // switch without the busy handler being consulted; that is contention, not a bad file.
+    // switch without the busy handler being consulted; that is contention, not a bad file, and
+    // is tried again. A file that stays busy (truncated under programs that still hold it, or
+    // held locked by one) is given up on once the whole open has taken kOpenBudgetMs: every
+    // try may wait out the busy time-out, and a caller (the host running an intent, the tool)
+    // must not hang for minutes.
+    const int budgetMs = path.isEmpty() ? kOpenBudgetMs : openBudgetMs(path);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
+    const auto remainingMs = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
+    };
     int setupRc = SQLITE_BUSY;
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    for (;;) {
+        sqlite3_busy_timeout(c->db_, int(std::clamp<qint64>(remainingMs(), 1, kBusyTimeoutMs)));
         setupRc = sqlite3_exec(c->db_, setup, nullptr, nullptr, nullptr);
         if (setupRc != SQLITE_BUSY && setupRc != SQLITE_LOCKED) break;
-        ::usleep(10'000);
+        if (remainingMs() <= 0) break;
+        ::usleep(useconds_t(std::min<qint64>(10, remainingMs()) * 1000));
+    }
+    sqlite3_busy_timeout(c->db_, kBusyTimeoutMs);
+    const bool busy = setupRc == SQLITE_BUSY || setupRc == SQLITE_LOCKED;
+    if (!path.isEmpty()) noteBusy(path, busy);
+    if (busy) {
+        error = QStringLiteral("%1, still after %2 s: another program holds the file locked, or it was cut short "
+                               "while programs had it open (they let go when they end)")
+                    .arg(QString::fromUtf8(sqlite3_errmsg(c->db_)))
+                    .arg(kOpenBudgetMs / 1000);
+        return nullptr;
     }
     if (setupRc != SQLITE_OK || !c->prepare(c->get_, "SELECT kind, value FROM defaults WHERE key = ?1") ||
         !c->prepare(c->put_, "INSERT INTO defaults(key, kind, value) VALUES(?1, ?2, ?3) "

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,12 +26,49 @@ QString systemError(int code)
     return QString::fromLocal8Bit(::strerror(code));
 }
 
+// Writes a new file beside the link and renames it over the link (QSaveFile would write
+// through it).
+bool replaceLink(const QString& path, const QByteArray& bytes, QString* error, FileAccess access)
+{
+    const QString temporary = path + QStringLiteral(".new-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QByteArray native = QFile::encodeName(temporary);
+    // Created with the usual mode (umask applies), or private.
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                          access == FileAccess::ownerOnly ? 0600 : 0666);
+    if (fd < 0) return fail(error, QStringLiteral("cannot write %1: %2").arg(path, systemError(errno)));
+    qsizetype done = 0;
+    int code = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            code = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += n;
+    }
+    if (code == 0 && ::fsync(fd) != 0) code = errno;
+    if (::close(fd) != 0 && code == 0) code = errno;
+    if (code == 0 && ::rename(native.constData(), QFile::encodeName(path).constData()) != 0) code = errno;
+    if (code != 0) {
+        ::unlink(native.constData());
+        return fail(error, QStringLiteral("cannot write %1: %2; the old file is kept").arg(path, systemError(code)));
+    }
+    return true;
+}
+
 } // namespace
 
-bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* error, FileAccess access)
+bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* error, FileAccess access,
+                        LinkAtPath link)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
+    // A link to a regular file, or to nothing; a link to a device or a FIFO is refused below as
+    // they are.
+    if (link == LinkAtPath::replace && ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode) &&
+        (::stat(native.constData(), &st) != 0 || S_ISREG(st.st_mode)))
+        return replaceLink(path, bytes, error, access);
     if (::stat(native.constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode))
             return fail(error, QStringLiteral("%1 is not a regular file; it is left as it is").arg(path));
@@ -52,9 +90,13 @@ bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* e
     }
     // commit() does not report a buffered write that failed, so the flush and the error state
     // are checked before the rename.
+    errno = 0;
     const bool written = file.write(bytes) == bytes.size() && file.flush() && file.error() == QFileDevice::NoError;
     if (!written) {
-        const QString why = file.errorString();
+        // Qt may give no reason for a failed flush; the system's (a full disk) is the one to tell.
+        const int code = errno;
+        QString why = file.errorString();
+        if (code != 0 && (why.isEmpty() || why == QLatin1String("Unknown error"))) why = systemError(code);
         file.cancelWriting();
         return fail(error, QStringLiteral("cannot write %1: %2; the old file is kept").arg(path, why));
     }

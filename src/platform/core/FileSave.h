@@ -21,11 +21,19 @@ enum class FileAccess {
     ownerOnly, // 0600, whatever the file had
 };
 
+enum class LinkAtPath {
+    writeThrough, // the file the link names is replaced; the link stays
+    replace,      // a link to a regular file or to nothing is itself replaced by the new file;
+                  // what it named is not touched
+};
+
 // Replaces the file at path with bytes. False when nothing was replaced: the old file (if any)
 // is unchanged byte for byte and error says why. A path that is a symbolic link replaces the
-// file it names; a link that names nothing, or anything but a regular file, is refused.
+// file it names (a link that names nothing, or anything but a regular file, is refused), or,
+// with LinkAtPath::replace, is itself replaced: a file of the user's own state that someone
+// put a link in place of must not be written, nor made private, through it.
 bool saveFileAtomically(const QString& path, const QByteArray& bytes, QString* error,
-                        FileAccess access = FileAccess::keep);
+                        FileAccess access = FileAccess::keep, LinkAtPath link = LinkAtPath::writeThrough);
 
 struct ReadOptions {
     // Past the cap: the first maxBytes bytes (a message's header block) rather than a failure.

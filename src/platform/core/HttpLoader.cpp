@@ -397,7 +397,29 @@ bool submit(const QNetworkRequest& request, int timeoutMs, std::shared_ptr<Waite
     return true;
 }
 
+thread_local std::function<void(bool)> waitHook;
+
+// Tells the thread's hook about a wait for as long as it lasts.
+class NetworkWait {
+public:
+    NetworkWait()
+    {
+        if (waitHook) waitHook(true);
+    }
+    ~NetworkWait()
+    {
+        if (waitHook) waitHook(false);
+    }
+    NetworkWait(const NetworkWait&) = delete;
+    NetworkWait& operator=(const NetworkWait&) = delete;
+};
+
 } // namespace
+
+void HttpLoader::setWaitHook(std::function<void(bool waiting)> hook)
+{
+    waitHook = std::move(hook);
+}
 
 HttpResult HttpLoader::get(const QUrl& url, const HttpHeaders& headers, int timeoutMs)
 {
@@ -408,6 +430,7 @@ HttpResult HttpLoader::get(const QUrl& url, const HttpHeaders& headers, int time
         return result;
     }
 
+    const NetworkWait wait;
     if (QString why = unreachableHost(url); !why.isEmpty()) {
         result.failure = HttpResult::Failure::transport;
         result.errorText = std::move(why);

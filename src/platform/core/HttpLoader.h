@@ -30,6 +30,7 @@
 #include <QPair>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 namespace velk {
@@ -77,6 +78,12 @@ public:
     // except that a value's commas stay as they are. Nothing when the result is not a valid
     // http(s) URL on the base's host, or when its path holds a "." or ".." segment.
     static std::optional<QUrl> buildUrl(const QUrl& base, const QString& path, const QList<QueryItem>& query = {});
+
+    // A thread that waits for the network may be one others need (a worker pool's): a pool
+    // sets this on its own threads, and get() calls it with true before it blocks (the name
+    // lookup and the transfer) and with false once it is done. For the calling thread only;
+    // none by default.
+    static void setWaitHook(std::function<void(bool waiting)> hook);
 };
 
 } // namespace velk

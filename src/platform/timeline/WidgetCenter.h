@@ -17,6 +17,9 @@ public:
     static inline const QString kService = QStringLiteral("com.harrowcrest.velk.WidgetHost");
     static inline const QString kPath = QStringLiteral("/com/harrowcrest/velk/WidgetHost");
     static inline const QString kInterface = QStringLiteral("com.harrowcrest.velk.WidgetHost");
+    // The error AddWidget and RemoveWidget answer with when the placement file could not be
+    // written: nothing changed on the desktop; the message says why.
+    static inline const QString kNotSavedError = QStringLiteral("com.harrowcrest.velk.WidgetHost.Error.NotSaved");
 
     // Where reload requests go.
     class Sink {

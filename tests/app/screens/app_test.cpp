@@ -53,16 +53,38 @@ TEST(VelkApp, OneInstancePerSessionAndLinksGoToIt)
     VelkApp::Launch launch;
     launch.urls << QUrl(QStringLiteral("velkwidgets://notes"));
     ASSERT_TRUE(VelkApp::forwardToRunningInstance(launch));
-    ASSERT_TRUE(first.mainWindow());
-    EXPECT_TRUE(first.mainWindow()->isVisible());
+    // Answered first, carried out from the event loop after.
+    ASSERT_TRUE(test::waitFor([&] { return first.mainWindow() && first.mainWindow()->isVisible(); }));
     EXPECT_EQ(first.mainWindow()->selection(), SidebarItem::of(CatalogWidget::Category::notes));
 
     // A plain second start brings the same window forward rather than making another.
     MainWindow* window = first.mainWindow();
     window->hide();
     ASSERT_TRUE(VelkApp::forwardToRunningInstance({}));
+    ASSERT_TRUE(test::waitFor([&] { return window->isVisible(); }));
     EXPECT_EQ(first.mainWindow(), window);
-    EXPECT_TRUE(window->isVisible());
+}
+
+TEST(VelkApp, ASecondStartNeverRunsBesideAHolderThatDoesNotAnswer)
+{
+    QDBusConnection::sessionBus().unregisterService(VelkApp::kBusName);
+    // The name held by a connection that serves nothing: every hand-over fails.
+    QDBusConnection holder = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("holder"));
+    ASSERT_TRUE(holder.isConnected());
+    ASSERT_TRUE(holder.registerService(VelkApp::kBusName));
+    {
+        AppLinks links;
+        VelkApp second(&links);
+        EXPECT_EQ(second.claimOrHandOver({}, 300), VelkApp::Instance::noAnswer);
+        EXPECT_FALSE(second.mainWindow());
+    }
+    // Once the holder is gone the name is free, and the next start claims it.
+    holder.unregisterService(VelkApp::kBusName);
+    QDBusConnection::disconnectFromBus(QStringLiteral("holder"));
+    AppLinks links;
+    VelkApp next(&links);
+    EXPECT_EQ(next.claimOrHandOver({}, 300), VelkApp::Instance::claimed);
+    QDBusConnection::sessionBus().unregisterService(VelkApp::kBusName);
 }
 
 TEST(VelkApp, EveryWayBackRestoresAMinimisedWindow)
@@ -88,9 +110,8 @@ TEST(VelkApp, EveryWayBackRestoresAMinimisedWindow)
         window->showMinimized();
         ASSERT_TRUE(window->isMinimized());
         way();
+        EXPECT_TRUE(test::waitFor([&] { return !window->isMinimized() && window->isVisible(); })) << name;
         EXPECT_EQ(app.mainWindow(), window) << name;
-        EXPECT_FALSE(window->isMinimized()) << name;
-        EXPECT_TRUE(window->isVisible()) << name;
     }
     QDBusConnection::sessionBus().unregisterService(VelkApp::kBusName);
 }

@@ -1,4 +1,5 @@
 #include "app/screens/AppLinks.h"
+#include "app/screens/ApplicationService.h"
 #include "app/screens/MainWindow.h"
 #include "app/screens/SettingsView.h"
 #include "app/screens/VelkApp.h"
@@ -58,21 +59,33 @@ TEST(ApplicationService, ServesTheDesktopsApplicationInterface)
     QDBusMessage reply = callApp(desktop, application, QStringLiteral("ActivateAction"),
                                  {QStringLiteral("settings"), QVariant::fromValue(QVariantList()), QVariantMap()});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    EXPECT_TRUE(settingsShown());
+    EXPECT_TRUE(test::waitFor(settingsShown));
     EXPECT_FALSE(app.mainWindow() && app.mainWindow()->isVisible());
 
     reply = callApp(desktop, application, QStringLiteral("ActivateAction"),
                     {QStringLiteral("gallery"), QVariant::fromValue(QVariantList()), QVariantMap()});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    ASSERT_TRUE(app.mainWindow());
-    EXPECT_TRUE(app.mainWindow()->isVisible());
+    ASSERT_TRUE(test::waitFor([&] { return app.mainWindow() && app.mainWindow()->isVisible(); }));
 
     // Activate brings the same window forward.
     MainWindow* window = app.mainWindow();
     window->hide();
     reply = callApp(desktop, application, QStringLiteral("Activate"), {QVariantMap()});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_TRUE(test::waitFor([&] { return window->isVisible(); }));
     EXPECT_EQ(app.mainWindow(), window);
-    EXPECT_TRUE(window->isVisible());
     QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
+}
+
+TEST(ApplicationService, AnswersALinkBeforeBuildingItsWindow)
+{
+    // The bus sends the reply when the call returns: nothing slow may happen inside it, or a
+    // second start gives up waiting while the notes sheet of a thousand notes is built.
+    AppLinks links;
+    VelkApp app(&links);
+    auto* service = app.findChild<ApplicationService*>();
+    ASSERT_TRUE(service);
+    service->Open({QStringLiteral("velkwidgets://notes")}, {});
+    EXPECT_FALSE(app.mainWindow());
+    EXPECT_TRUE(test::waitFor([&] { return app.mainWindow() && app.mainWindow()->isVisible(); }));
 }

@@ -6,7 +6,9 @@
 #include "support/UtcDate.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTimeZone>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -101,5 +103,53 @@ TEST(WidgetCatalog, PreviewsShowTheCatalogsOwnDataNotTheClock)
             EXPECT_TRUE(texts.contains(s)) << c.kind << ": " << texts.toStdString();
         for (const QString& s : c.hidden)
             EXPECT_FALSE(velk::testing::textsOf(tree).contains(s)) << c.kind << ": " << s.toStdString();
+    }
+}
+
+TEST(WidgetCatalog, EveryPreviewShowsTheCatalogDateWhateverTheClock)
+{
+    // Drawn under two clocks far apart (another year, season, weekday and hour), every preview
+    // must come out the same: what a preview shows is the catalog's own moment. Left out: the
+    // samples dated relative to the moment they are drawn (a note edited just now, a countdown
+    // twelve days ahead), and the clocks' GMT label, which gives the offset when drawn.
+    const QStringList relative{kinds::notesQuick, kinds::notesSingle, kinds::notesPinned, kinds::countdown};
+    const QRegularExpression offset(QStringLiteral("GMT[+-]\\d+(:\\d+)?"));
+    TimeZonePin zone(QStringLiteral("UTC"));
+    const auto texts = [&](const char* now) {
+        ClockPin clock(test::utc(now));
+        std::vector<QString> out;
+        for (const CatalogWidget& w : WidgetCatalog::all())
+            out.push_back(velk::testing::textsOf(velk::testing::inspectAt(*w.preview(), designSize(w.size)))
+                              .join(QStringLiteral(" | "))
+                              .replace(offset, QStringLiteral("GMT")));
+        return out;
+    };
+    const std::vector<QString> winter = texts("2025-01-02T03:04:05");
+    const std::vector<QString> autumn = texts("2029-10-20T21:48:09");
+    const auto& all = WidgetCatalog::all();
+    int compared = 0;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (relative.contains(all[i].kind)) continue;
+        ++compared;
+        EXPECT_EQ(winter[i].toStdString(), autumn[i].toStdString()) << all[i].kind.toStdString();
+    }
+    EXPECT_EQ(compared, 49);
+
+    // The day views name the catalog's Wednesday, 15 July 2026.
+    const struct {
+        const char* kind;
+        QStringList shown;
+    } days[] = {
+        {kinds::calendarBigDate, {"WEDNESDAY", "15", "JULY 2026"}},
+        {kinds::calendarDayEvents, {"15", "WED"}},
+        {kinds::calendarAgenda, {"JUL 15", "WEDNESDAY"}},
+    };
+    for (const auto& d : days) {
+        const auto at = std::find_if(all.begin(), all.end(),
+                                     [&](const CatalogWidget& w) { return w.kind == QLatin1String(d.kind); });
+        ASSERT_NE(at, all.end());
+        const QStringList shown = winter[size_t(at - all.begin())].split(QStringLiteral(" | "));
+        for (const QString& s : d.shown)
+            EXPECT_TRUE(shown.contains(s)) << d.kind << ": " << shown.join(" | ").toStdString();
     }
 }

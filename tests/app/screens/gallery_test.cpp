@@ -2,6 +2,7 @@
 // selection and the add-widget guide.
 #include "app/screens/AddWidgetGuide.h"
 #include "app/screens/AppLinks.h"
+#include "app/screens/CalendarPrompt.h"
 #include "app/screens/GalleryView.h"
 #include "app/screens/MainWindow.h"
 #include "app/screens/WidgetCard.h"
@@ -14,11 +15,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -67,16 +71,18 @@ struct Window {
 };
 
 // The widget host's add call on the test's session bus, answering from its own connection.
-class FakeHost : public QObject {
+class FakeHost : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.harrowcrest.velk.WidgetHost")
 public:
     QStringList added;
     QString answer = QStringLiteral("w1");
+    QString refusal; // answered as the host's error when set
 public slots:
-    QString AddWidget(const QString& kind) // NOLINT(readability-identifier-naming): the bus's name
+    QString AddWidget(const QString& kind) // NOLINT(readability-identifier-naming): named as on the bus
     {
         added << kind;
+        if (!refusal.isEmpty()) sendErrorReply(timeline::WidgetCenter::kNotSavedError, refusal);
         return answer;
     }
 };
@@ -242,6 +248,20 @@ TEST(Guide, WithoutATrayItPlacesTheSelectedWidgetThroughTheHost)
     guide->reject();
     ASSERT_TRUE(test::waitFor([&] { return !g->findChild<AddWidgetGuide*>(); }));
 
+    // A placement the host could not save: the guide stays and gives the host's reason.
+    host.answer = QStringLiteral("w2");
+    host.refusal = QStringLiteral("cannot write /ro/velk/widgets.json: Permission denied");
+    g->openAddGuide();
+    ASSERT_TRUE(test::waitFor([&] { return (guide = g->findChild<AddWidgetGuide*>()) && guide->isVisible(); }));
+    guide->findChild<QAbstractButton*>(QStringLiteral("placeNow"))->click();
+    EXPECT_TRUE(test::waitFor([&] { return !labelText(guide, "placeStatus").isEmpty(); }));
+    EXPECT_EQ(labelText(guide, "placeStatus"),
+              QStringLiteral("The widget host could not save it, so it was not placed: "
+                             "cannot write /ro/velk/widgets.json: Permission denied."));
+    EXPECT_TRUE(guide->isVisible());
+    guide->reject();
+    ASSERT_TRUE(test::waitFor([&] { return !g->findChild<AddWidgetGuide*>(); }));
+
     // With no host answering there is nothing to press; with a tray the steps stay as they were.
     hostBus.unregisterService(timeline::WidgetCenter::kService);
     const auto noHost = AddWidgetGuide::Placing::onThisDesktop(QStringLiteral("velk.clock.world"));
@@ -258,8 +278,14 @@ TEST(Guide, WithoutATrayItPlacesTheSelectedWidgetThroughTheHost)
 TEST(Guide, TextsWithAndWithoutAName)
 {
     EXPECT_EQ(AddWidgetGuide::heading(std::nullopt), QStringLiteral("Add widgets to your desktop"));
-    EXPECT_TRUE(AddWidgetGuide::steps(std::nullopt)[2].startsWith(QStringLiteral("Choose any widget,")));
-    EXPECT_TRUE(AddWidgetGuide::steps(std::nullopt)[2].endsWith(QStringLiteral("click **Done**.")));
+    // With a tray, choosing in the host's menu places the widget: no drag into place, no "Done".
+    EXPECT_EQ(AddWidgetGuide::steps(std::nullopt),
+              (QStringList{"Open the menu of the **VELK Widgets** icon in your panel's tray and choose **Add Widget**.",
+                           "Find the **VELK** widgets there, grouped by what they show.",
+                           "Choose any widget: it appears in free space on your desktop, and you can drag it "
+                           "anywhere from there."}));
+    EXPECT_TRUE(
+        AddWidgetGuide::steps(QStringLiteral("World Clock"))[2].startsWith("Choose **World Clock**: it appears"));
     // A name with its own markers takes part in the styling, and its text is escaped.
     AddWidgetGuide guide(QStringLiteral("A**<b>**C"));
     const auto steps = guide.findChildren<QLabel*>(QStringLiteral("stepText"));
@@ -426,6 +452,50 @@ TEST(Gallery, ConnectSaysWhatIsMissingAndWhere)
     source = true;
     emit links.statusChanged();
     EXPECT_EQ(weather.connectNote(), std::nullopt);
+    // A source to ask (Qt's GeoClue plug-in) with nothing answering behind it: the request
+    // fails, and the page says so.
+    std::optional<QString> failure = QStringLiteral("no fix in time");
+    links.locationFailure = [&] { return failure; };
+    emit links.statusChanged();
+    EXPECT_EQ(weather.connectNote(), QStringLiteral("No location: the location service gave none (no fix in time). "
+                                                    "Pick a city per widget with Edit Widget."));
+    EXPECT_TRUE(weather.findChild<QLabel*>(QStringLiteral("connectNote"))->isVisibleTo(&weather));
+    failure.reset();
+    emit links.statusChanged();
+    EXPECT_EQ(weather.connectNote(), std::nullopt);
+}
+
+TEST(Gallery, ConnectAsksBeforeCalendarsAreRead)
+{
+    for (const auto& [type, subject] : {std::pair{CalendarEntityType::reminder, "reminders"},
+                                        std::pair{CalendarEntityType::event, "calendar events"}}) {
+        for (const bool allow : {false, true}) {
+            std::optional<bool> answer;
+            QPointer<QMessageBox> box = CalendarPrompt::ask(type, [&](bool granted) { answer = granted; });
+            ASSERT_TRUE(box);
+            EXPECT_TRUE(box->isVisible());
+            EXPECT_EQ(box->text(), QStringLiteral("Allow VELK to read your %1?").arg(QLatin1String(subject)));
+            // It names the folder VELK reads.
+            const QString folder = CalendarPrompt::shownFolder();
+            EXPECT_TRUE(folder.endsWith(QStringLiteral("/velk/calendars/"))) << folder.toStdString();
+            EXPECT_TRUE(box->informativeText().contains(folder));
+            QStringList buttons;
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            buttons.sort();
+            EXPECT_EQ(buttons, (QStringList{"Allow", "Don't Allow"}));
+            EXPECT_EQ(answer, std::nullopt); // it does not answer for the user
+            box->findChild<QAbstractButton*>(allow ? QStringLiteral("allow") : QStringLiteral("deny"))->click();
+            ASSERT_TRUE(test::waitFor([&] { return answer.has_value() && !box; }));
+            EXPECT_EQ(*answer, allow);
+        }
+    }
+    // Closed without a choice: not allowed.
+    std::optional<bool> answer;
+    QPointer<QMessageBox> box = CalendarPrompt::ask(CalendarEntityType::event, [&](bool granted) { answer = granted; });
+    box->reject();
+    ASSERT_TRUE(test::waitFor([&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer);
 }
 
 TEST(Gallery, CardsFollowTheAppliedTheme)

@@ -1,6 +1,7 @@
 #include "app/screens/AppLinks.h"
 #include "app/screens/MainWindow.h"
 #include "app/screens/NotesManagerView.h"
+#include "app/screens/NotesRows.h"
 #include "app/screens/VelkApp.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Locale.h"
@@ -8,6 +9,8 @@
 #include "support/UtcDate.h"
 #include "support/WaitFor.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -27,33 +30,59 @@ public:
     QList<NoteItem> notes() const override { return list; }
     void add(const QString& text) override
     {
-        aside = asideOnChange;
+        if (failed()) return;
         list.prepend(NoteItem(text, Clock::now(), false));
         emit notesChanged();
     }
     void remove(const NoteItem& note) override
     {
+        if (failed()) return;
         list.removeIf([&](const NoteItem& n) { return n.id == note.id; });
         emit notesChanged();
     }
     void togglePin(const NoteItem& note) override
     {
+        if (failed()) return;
         for (NoteItem& n : list)
             if (n.id == note.id) n.pinned = !n.pinned;
         emit notesChanged();
     }
-    // Set by a test: where the first change moves an unreadable file.
-    QString asideOnChange;
+    // Set by a test: where an unreadable file was moved on loading, why changes fail (a full
+    // disk), what keeps every change from being saved.
     QString aside;
+    QString failWith;
+    QString standing;
     std::optional<QString> keptAsidePath() const override
     {
         return aside.isEmpty() ? std::nullopt : std::optional<QString>(aside);
     }
+    QString lastSaveError() const override { return lastError_; }
+    QString problem() const override { return standing; }
+
+private:
+    // As the store does: a change that is not saved is not taken.
+    bool failed()
+    {
+        lastError_ = standing.isEmpty() ? failWith : standing;
+        return !lastError_.isEmpty();
+    }
+    QString lastError_;
 };
 
-QList<QWidget*> rowsOf(NotesManagerView& v)
+QList<NoteItem> numberedNotes(int count)
 {
-    return v.findChildren<QWidget*>(QStringLiteral("noteRow"));
+    QList<NoteItem> notes;
+    for (int i = 0; i < count; ++i)
+        notes << NoteItem(i % 7 == 3 ? QStringLiteral("note %1\nwith a second line\nand a third").arg(i)
+                                     : QStringLiteral("note %1").arg(i),
+                          Date(800000000.0 - i * 60.0), false);
+    return notes;
+}
+
+// The rows made for the notes in view, top to bottom.
+QList<NoteRow*> rowsOf(NotesManagerView& v)
+{
+    return v.noteRows();
 }
 
 } // namespace
@@ -138,19 +167,156 @@ TEST(NotesManager, EditedTimeIsAnAbbreviatedDateAndAShortTime)
     }
 }
 
-TEST(NotesManager, SaysWhereAnUnreadableNotesFileWasKept)
+// The store moves an unreadable file aside on loading: the sheet says where at once, wrapped
+// within the sheet rather than cut at its edge.
+TEST(NotesManager, SaysAtOnceWhereAnUnreadableNotesFileWasKept)
 {
     MemoryNotes store;
-    store.asideOnChange = QStringLiteral("/data/notes.json.unreadable-20260715-093319");
+    store.aside = QStringLiteral("/home/someone/.local/share/velk/group/QX48TN7702.com.harrowcrest.velk/"
+                                 "notes.json.unreadable-20260715-093319");
     NotesManagerView view(&store, false);
+    view.show();
     auto* notice = view.findChild<QLabel*>(QStringLiteral("notice"));
     ASSERT_TRUE(notice);
-    EXPECT_FALSE(notice->isVisibleTo(&view));
-    view.composeField()->setPlainText(QStringLiteral("first"));
-    view.addNote();
     EXPECT_TRUE(notice->isVisibleTo(&view));
-    EXPECT_EQ(view.notice(),
-              QStringLiteral("The unreadable notes file was kept as /data/notes.json.unreadable-20260715-093319"));
+    EXPECT_EQ(view.notice(), QStringLiteral("The unreadable notes file was kept as ") + store.aside);
+    ASSERT_TRUE(test::waitFor([&] { return notice->height() > 0; }));
+    EXPECT_LE(notice->geometry().right(), view.width());
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+    EXPECT_GT(notice->height(), 2 * notice->fontMetrics().height()); // on more than one line
+    EXPECT_TRUE(view.findChild<QLabel*>(QStringLiteral("emptyText"))->isVisibleTo(&view));
+}
+
+// A note that could not be saved is not shown as if it were: the sheet says so, keeps the text
+// in the field for another try, and reloads nothing.
+TEST(NotesManager, ANoteThatWasNotSavedStaysInTheFieldAndIsNotListed)
+{
+    MemoryNotes store;
+    store.add(QStringLiteral("older"));
+    store.failWith = QStringLiteral("cannot write /data/notes.json: No space left on device; the old file is kept");
+    NotesManagerView view(&store, true);
+    timeline::WidgetCenterRecorder reloads;
+
+    view.composeField()->setPlainText(QStringLiteral("milk"));
+    QTest::keyClick(view.composeField(), Qt::Key_Return);
+    EXPECT_EQ(view.composeField()->toPlainText(), QStringLiteral("milk"));
+    ASSERT_EQ(rowsOf(view).size(), 1);
+    EXPECT_EQ(rowsOf(view)[0]->textLabel()->text(), QStringLiteral("older"));
+    EXPECT_EQ(view.notice(), QStringLiteral("The note was not saved: ") + store.failWith);
+    EXPECT_TRUE(view.findChild<QLabel*>(QStringLiteral("notice"))->isVisibleTo(&view));
+    rowsOf(view)[0]->pinButton()->click();
+    EXPECT_EQ(view.notice(), QStringLiteral("The change was not saved: ") + store.failWith);
+    EXPECT_EQ(rowsOf(view)[0]->pinButton()->accessibleName(), QStringLiteral("Pin"));
+    EXPECT_TRUE(reloads.kinds().isEmpty());
+
+    // Room again: the same text is added on the next try and the notice goes.
+    store.failWith.clear();
+    QTest::keyClick(view.composeField(), Qt::Key_Return);
+    EXPECT_TRUE(view.composeField()->toPlainText().isEmpty());
+    EXPECT_EQ(rowsOf(view)[0]->textLabel()->text(), QStringLiteral("milk"));
+    EXPECT_TRUE(view.notice().isEmpty());
+    EXPECT_EQ(reloads.kinds().size(), 4);
+}
+
+TEST(NotesManager, WhatKeepsNotesFromBeingSavedIsSaidAtOnce)
+{
+    MemoryNotes store;
+    store.standing = QStringLiteral("Notes cannot be saved: the folder /data/velk/group/x cannot be created.");
+    NotesManagerView view(&store, false);
+    EXPECT_EQ(view.notice(), store.standing);
+    view.composeField()->setPlainText(QStringLiteral("milk"));
+    view.addNote();
+    EXPECT_EQ(view.notice(), QStringLiteral("The note was not saved.\n") + store.standing);
+    EXPECT_EQ(view.composeField()->toPlainText(), QStringLiteral("milk"));
+}
+
+// A long list makes rows only for what is in view; scrolling brings the others in, a change
+// touches only the rows it changes, and every button acts on the note its row shows.
+TEST(NotesManager, ALongListMakesTheRowsInViewAndChangesOnlyThose)
+{
+    MemoryNotes store;
+    store.list = numberedNotes(1000);
+    NotesManagerView view(&store, false);
+    view.show();
+    const QList<NoteRow*> first = rowsOf(view);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_LT(first.size(), 40);
+    for (qsizetype i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i]->textLabel()->text(), store.list[i].text);
+        // Each row has the room its text needs, and rows do not overlap.
+        EXPECT_GE(first[i]->textLabel()->height(),
+                  first[i]->textLabel()->heightForWidth(first[i]->textLabel()->width()));
+        if (i > 0) {
+            EXPECT_EQ(first[i]->y(), first[i - 1]->geometry().bottom() + 1);
+        }
+    }
+
+    // Pinning the second note rebinds that row alone.
+    first[1]->pinButton()->click();
+    EXPECT_TRUE(store.list[1].pinned);
+    EXPECT_EQ(rowsOf(view), first);
+    EXPECT_EQ(first[1]->pinButton()->toolTip(), QStringLiteral("Unpin"));
+    EXPECT_EQ(first[2]->pinButton()->toolTip(), QStringLiteral("Pin \u2014 pinned notes show in the Pinned widget"));
+
+    // Deleting the first note moves the others up; no row shows a note twice.
+    const QString second = store.list[1].text;
+    first[0]->deleteButton()->click();
+    ASSERT_EQ(store.list.size(), 999);
+    EXPECT_EQ(rowsOf(view)[0]->textLabel()->text(), second);
+    EXPECT_TRUE(rowsOf(view)[0]->pinButton()->property("pinned").toBool());
+
+    // The last note, scrolled to, is a row like any other.
+    NoteRow* last = view.list()->showRow(998);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->textLabel()->text(), store.list[998].text);
+    EXPECT_LT(rowsOf(view).size(), 40);
+    last->deleteButton()->click();
+    EXPECT_EQ(store.list.size(), 998);
+    EXPECT_EQ(rowsOf(view).last()->textLabel()->text(), store.list[997].text);
+}
+
+TEST(NotesManager, TabWalksTheRowsAndBringsEachIntoView)
+{
+    MemoryNotes store;
+    store.list = numberedNotes(60);
+    NotesManagerView view(&store, false);
+    view.show();
+    view.activateWindow();
+    const QList<NoteRow*> shown = rowsOf(view);
+    NoteRow* lastShown = shown.last();
+    const qsizetype next = lastShown->index() + 1;
+    lastShown->deleteButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitFor([&] { return lastShown->deleteButton()->hasFocus(); }));
+    QTest::keyClick(lastShown->deleteButton(), Qt::Key_Tab);
+    auto* focused = qobject_cast<QToolButton*>(QApplication::focusWidget());
+    ASSERT_TRUE(focused);
+    auto* row = qobject_cast<NoteRow*>(focused->parentWidget());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(focused, row->pinButton());
+    EXPECT_EQ(row->index(), next);
+    EXPECT_EQ(row->textLabel()->text(), store.list[next].text);
+    QTest::keyClick(focused, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(lastShown->deleteButton()));
+}
+
+TEST(NotesManager, ControlsHaveAccessibleNames)
+{
+    MemoryNotes store;
+    store.add(QStringLiteral("milk"));
+    NotesManagerView view(&store, false);
+    const auto nameOf = [](QWidget* w) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        return a ? a->text(QAccessible::Name) : QStringLiteral("(none)");
+    };
+    NoteRow* row = rowsOf(view)[0];
+    EXPECT_EQ(nameOf(view.composeField()), QStringLiteral("New note"));
+    EXPECT_EQ(nameOf(view.addButton()), QStringLiteral("Add"));
+    EXPECT_EQ(nameOf(row->pinButton()), QStringLiteral("Pin"));
+    EXPECT_EQ(nameOf(row->deleteButton()), QStringLiteral("Delete"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(row->deleteButton())->text(QAccessible::Description),
+              QStringLiteral("milk"));
+    row->pinButton()->click();
+    EXPECT_EQ(nameOf(rowsOf(view)[0]->pinButton()), QStringLiteral("Unpin"));
 }
 
 TEST(NotesManager, AFloodOfNotesLinksOpensOneSheet)

@@ -87,6 +87,47 @@ TEST(Settings, EachPickerWritesItsKeyAndRunsItsReloads)
     EXPECT_EQ(reloads.reloads().size(), 10u);
 }
 
+TEST(Settings, ReChoosingTheShownOptionOnAFreshStoreDoesNothing)
+{
+    // Nothing stored yet: every picker shows its fallback, and picking it again is no change.
+    const struct {
+        QComboBox* (SettingsView::*picker)() const;
+        QString shown;
+        QString key;
+        bool suite;
+    } cases[] = {
+        {&SettingsView::budget, "8 hours", SettingsView::kBudget, true},
+        {&SettingsView::liveRefresh, "Every minute", SettingsView::kPollSeconds, false},
+        {&SettingsView::timeFormat, "Follow system", SettingsView::kTimeFormat, true},
+        {&SettingsView::waterGoal, "8 glasses", SettingsView::kWaterGoal, true},
+        {&SettingsView::stepsGoal, "10,000", SettingsView::kStepsGoal, true},
+        {&SettingsView::focusSession, "25 minutes", SettingsView::kFocusMinutes, true},
+    };
+    for (const auto& c : cases) {
+        clearKeys();
+        AppLinks links;
+        int restarts = 0;
+        links.restartStatsTimer = [&] { ++restarts; };
+        SettingsView view(&links);
+        timeline::WidgetCenterRecorder reloads;
+        QComboBox* box = (view.*c.picker)();
+        ASSERT_EQ(box->currentText(), c.shown);
+        choose(box, c.shown);
+        const Defaults store = c.suite ? Defaults::shared() : Defaults::standard();
+        EXPECT_FALSE(store.contains(c.key)) << c.key.toStdString();
+        EXPECT_TRUE(reloads.reloads().empty()) << c.key.toStdString();
+        EXPECT_EQ(restarts, 0) << c.key.toStdString();
+        EXPECT_FALSE(Defaults::shared().contains(SettingsView::kFocusState)) << c.key.toStdString();
+        // Another option, then back to the first: two changes, each written and acted on.
+        choose(box, box->itemText(box->currentIndex() == 0 ? 1 : 0));
+        choose(box, c.shown);
+        EXPECT_TRUE(store.contains(c.key)) << c.key.toStdString();
+        EXPECT_EQ(restarts, c.key == SettingsView::kPollSeconds ? 2 : 0) << c.key.toStdString();
+        EXPECT_EQ(reloads.kinds().size(), c.key == SettingsView::kTimeFormat ? 20 : 0) << c.key.toStdString();
+    }
+    clearKeys();
+}
+
 TEST(Settings, FocusLengthKeepsARunningPeriodsEnd)
 {
     clearKeys();

@@ -1,3 +1,4 @@
+#include "app/screens/MainWindow.h"
 #include "app/screens/ThemeView.h"
 #include "app/screens/WidgetCard.h"
 #include "platform/core/Defaults.h"
@@ -8,6 +9,9 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -117,4 +121,19 @@ TEST(ThemeScreen, LeavingDropsTheDraft)
     view.hide();
     view.show();
     EXPECT_EQ(view.draft().themeID, QStringLiteral("green"));
+}
+
+TEST(ThemeScreen, FitsTheDefaultWindowWithoutScrolling)
+{
+    ThemeStore theme;
+    MainWindow window(&theme, nullptr, nullptr);
+    window.resize(1144, 720);
+    window.select(SidebarItem::theme());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    auto* scroll = window.themeView()->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0)
+        << "content " << scroll->widget()->sizeHint().height() << " in " << scroll->viewport()->height();
 }

@@ -9,8 +9,10 @@
 #include "platform/calendar/CalendarAccess.h"
 #include "platform/core/Defaults.h"
 #include "platform/core/DistributedNotifications.h"
+#include "platform/media/FakeMprisPlayer.h"
 #include "platform/timeline/WidgetCenter.h"
 #include "shared/data/activity/ExtrasStore.h"
+#include "shared/data/media/MediaBridge.h"
 #include "support/WaitFor.h"
 
 #include <QTemporaryDir>
@@ -42,6 +44,7 @@ protected:
 
     AppServices::Collectors collectors() { return {&usage, &music, &mail, &batteries, &location}; }
 
+public:
     QTemporaryDir dir;
     UsageTracker usage{std::make_unique<NoActivity>()};
     MusicListener music{new MusicPlayer()};
@@ -132,4 +135,81 @@ TEST_F(AppServicesTest, SyncFollowsTheAccessGiven)
     ASSERT_TRUE(test::waitFor([&] { return syncs == 3; }));
     EXPECT_EQ(reloads.kinds(), kReminderKinds + kCalendarKinds);
     EXPECT_TRUE(hub.calendarConnected());
+}
+
+TEST_F(AppServicesTest, TheMediaKindsWaitForThePlayersAnswer)
+{
+    // A player that answers late: the tick's media reload must show its answer, not the one
+    // stored at the tick before.
+    test::FakeMprisPlayer player(QStringLiteral("velk.tick"));
+    player.setState(QStringLiteral("Playing"));
+    player.setMetadata(test::trackMetadata(QStringLiteral("Slow Song"), QStringLiteral("Band"), 200'000'000));
+    MusicListener patient{new MusicPlayer(QDBusConnection::sessionBus(), nullptr, 60000)};
+    AppServices hub({&usage, &patient, &mail, &batteries, &location});
+    patient.syncFromMusic();
+    ASSERT_TRUE(test::waitFor([&] { return !patient.isSyncing(); }));
+    ASSERT_TRUE(MediaBridge::nowPlaying());
+
+    player.freeze();
+    reloads.clear();
+    Defaults::standard().setInteger(AppServices::kPollSecondsKey, 1);
+    hub.restartStatsTimer();
+    ASSERT_TRUE(test::waitFor([&] { return reloads.kinds().contains("velk.system.network"); }));
+    // The player has not answered yet: nothing of the media is reloaded.
+    EXPECT_EQ(reloads.kinds().mid(0, 2), (QStringList{"velk.system.monitor", "velk.system.network"}));
+    EXPECT_FALSE(reloads.kinds().contains("velk.nowplaying"));
+    const QString stored = MediaBridge::nowPlaying()->title;
+
+    player.setMetadata(test::trackMetadata(QStringLiteral("Next Song"), QStringLiteral("Band"), 200'000'000), false);
+    player.thaw();
+    ASSERT_TRUE(test::waitFor([&] { return reloads.kinds().contains("velk.remote"); }));
+    EXPECT_EQ(MediaBridge::nowPlaying()->title, QStringLiteral("Next Song"));
+    EXPECT_EQ(stored, QStringLiteral("Slow Song"));
+    const QStringList kinds = reloads.kinds();
+    EXPECT_LT(kinds.indexOf("velk.nowplaying"), kinds.indexOf("velk.remote"));
+
+    // Nothing changed at the player: the listener reloads nothing itself, the tick still does
+    // once the answer is in.
+    player.freeze();
+    ASSERT_TRUE(test::waitFor([&] { return patient.isSyncing(); }));
+    reloads.clear();
+    ASSERT_TRUE(test::waitFor([&] { return reloads.kinds().contains("velk.system.network"); }));
+    EXPECT_FALSE(reloads.kinds().contains("velk.nowplaying"));
+    player.thaw();
+    ASSERT_TRUE(test::waitFor([&] { return reloads.kinds().contains("velk.remote"); }));
+    EXPECT_EQ(MediaBridge::nowPlaying()->title, QStringLiteral("Next Song"));
+    Defaults::standard().remove(AppServices::kPollSecondsKey);
+}
+
+TEST_F(AppServicesTest, ConnectAsksAndRecordsTheAnswer)
+{
+    AppServices hub(collectors());
+    std::vector<std::pair<CalendarEntityType, std::function<void(bool)>>> asked;
+    hub.setAccessPrompt([&](CalendarEntityType type, std::function<void(bool)> answer) {
+        asked.emplace_back(type, std::move(answer));
+    });
+    int syncs = 0;
+    QObject::connect(&hub, &AppServices::eventDataSynced, [&] { ++syncs; });
+
+    hub.connectReminders();
+    ASSERT_TRUE(test::waitFor([&] { return asked.size() == 1; }));
+    // Asked, not yet answered: nothing recorded, nothing connected.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked[0].first, CalendarEntityType::reminder);
+    EXPECT_EQ(CalendarAccess::status(CalendarEntityType::reminder), CalendarAuthorizationStatus::notDetermined);
+    EXPECT_FALSE(hub.remindersConnected());
+
+    asked[0].second(false);
+    ASSERT_TRUE(test::waitFor([&] { return syncs == 1; }));
+    EXPECT_EQ(Defaults::shared().integer(CalendarAccess::key(CalendarEntityType::reminder)), 2);
+    EXPECT_FALSE(hub.remindersConnected());
+
+    hub.connectCalendar();
+    ASSERT_TRUE(test::waitFor([&] { return asked.size() == 2; }));
+    EXPECT_EQ(asked[1].first, CalendarEntityType::event);
+    asked[1].second(true);
+    ASSERT_TRUE(test::waitFor([&] { return syncs == 2; }));
+    EXPECT_EQ(CalendarAccess::status(CalendarEntityType::event), CalendarAuthorizationStatus::fullAccess);
+    EXPECT_TRUE(hub.calendarConnected());
+    EXPECT_FALSE(hub.remindersConnected());
 }

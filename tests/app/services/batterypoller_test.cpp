@@ -27,7 +27,7 @@ const QStringList kBatteryKinds{"velk.battery.devices", "velk.battery.ring", "ve
 
 QString script(const QTemporaryDir& dir, const QByteArray& body)
 {
-    const QString path = dir.path() + "/tool.sh";
+    QString path = dir.path() + "/tool.sh";
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write("#!/bin/sh\n" + body);
@@ -152,6 +152,25 @@ TEST(BatteryPollerTest, EndlessOutputAndLeftoverChildrenAreEnded)
                                            "\"\n"
                                            "echo '{\"SPBluetoothDataType\":[]}'\nexec sleep 600\n");
     EXPECT_TRUE(PeripheralBatteryPoller::readBluetoothBatteries(leaves, 200).empty());
+    QFile f(pidFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const pid_t child = pid_t(f.readAll().trimmed().toLongLong());
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(velk::test::waitFor([&] { return !running(child); })) << "pid " << child;
+    if (running(child)) ::kill(child, SIGKILL);
+}
+
+// A tool that ends at once but leaves a child holding its output: the report is read and the
+// child is ended with the tool, not left running after every poll.
+TEST(BatteryPollerTest, AChildLeftByAToolThatEndedIsEnded)
+{
+    QTemporaryDir dir;
+    const QString pidFile = dir.path() + "/child";
+    const QString tool = script(dir, "sleep 600 &\necho $! > \"" + pidFile.toUtf8() +
+                                         "\"\n"
+                                         "echo '{\"SPBluetoothDataType\":[{\"device_connected\":[{\"Mouse\":"
+                                         "{\"device_batteryLevelMain\":\"77%\"}}]}]}'\n");
+    EXPECT_EQ(PeripheralBatteryPoller::readBluetoothBatteries(tool), (std::vector<Device>{{"Mouse", 77}}));
     QFile f(pidFile);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const pid_t child = pid_t(f.readAll().trimmed().toLongLong());

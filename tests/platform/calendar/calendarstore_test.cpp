@@ -30,9 +30,9 @@ class CalendarStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        root = dir.path() + QStringLiteral("/calendars");
-        ASSERT_TRUE(test::copyCalendarFixtures(root));
+        ASSERT_TRUE(dir_.isValid());
+        root_ = dir_.path() + QStringLiteral("/calendars");
+        ASSERT_TRUE(test::copyCalendarFixtures(root_));
         test::grantCalendarAccess();
     }
 
@@ -44,14 +44,14 @@ protected:
         return out;
     }
 
-    QTemporaryDir dir;
-    QString root;
-    ClockPin pin{test::kFixtureNow};
+    QTemporaryDir dir_;
+    QString root_;
+    ClockPin pin_{test::kFixtureNow};
 };
 
 TEST_F(CalendarStoreTest, OpenRemindersResolveZonesAndKeepDateOnlyDues)
 {
-    CalendarStore store(root);
+    CalendarStore store(root_);
     const auto open = store.incompleteReminders(std::nullopt, utc("2025-03-08T00:00:00"));
     // The cut-short file at the root is skipped; cancelled, completed and tomorrow's are not open
     // today; the one without a due date is.
@@ -78,7 +78,7 @@ TEST_F(CalendarStoreTest, OpenRemindersResolveZonesAndKeepDateOnlyDues)
 TEST_F(CalendarStoreTest, DateOnlyDueIsMidnightInTheCurrentZone)
 {
     TimeZonePin zone(QStringLiteral("Asia/Tokyo"));
-    CalendarStore store(root);
+    CalendarStore store(root_);
     const auto open = store.incompleteReminders(std::nullopt, std::nullopt);
     const auto rent = std::find_if(open.begin(), open.end(), [](auto& r) { return r.identifier == "rent-1"; });
     ASSERT_NE(rent, open.end());
@@ -87,7 +87,7 @@ TEST_F(CalendarStoreTest, DateOnlyDueIsMidnightInTheCurrentZone)
 
 TEST_F(CalendarStoreTest, CompletedRemindersInRangeByCompletionDate)
 {
-    CalendarStore store(root);
+    CalendarStore store(root_);
     EXPECT_EQ(ids(store.completedReminders(utc("2025-03-07T00:00:00"), utc("2025-03-08T00:00:00"))),
               (QStringList{"stretch-1", "run-1", "ship-1"}));
     const auto all = store.completedReminders(std::nullopt, std::nullopt);
@@ -97,7 +97,7 @@ TEST_F(CalendarStoreTest, CompletedRemindersInRangeByCompletionDate)
 
 TEST_F(CalendarStoreTest, EventsOfADayExpandRepeatsAndOverrides)
 {
-    CalendarStore store(root);
+    CalendarStore store(root_);
     const auto events = store.events(utc("2025-03-07T00:00:00"), utc("2025-03-08T00:00:00"));
     struct Row {
         QString id, title;
@@ -127,7 +127,7 @@ TEST_F(CalendarStoreTest, EventsOfADayExpandRepeatsAndOverrides)
 
 TEST_F(CalendarStoreTest, RepeatsFollowTheirZoneAcrossDaylightSavingAndSkipExceptions)
 {
-    CalendarStore store(root);
+    CalendarStore store(root_);
     auto standups = [&](const char* from, const char* to) {
         QList<Date> starts;
         for (const auto& e : store.events(utc(from), utc(to)))
@@ -152,7 +152,7 @@ TEST_F(CalendarStoreTest, RepeatsFollowTheirZoneAcrossDaylightSavingAndSkipExcep
 TEST_F(CalendarStoreTest, FloatingTimesFollowTheCurrentZone)
 {
     TimeZonePin zone(QStringLiteral("Asia/Tokyo"));
-    CalendarStore store(root);
+    CalendarStore store(root_);
     const auto events = store.events(utc("2025-03-07T00:00:00"), utc("2025-03-08T00:00:00"));
     const auto walk = std::find_if(events.begin(), events.end(), [](auto& e) { return e.title == "Walk"; });
     ASSERT_NE(walk, events.end());
@@ -165,7 +165,7 @@ TEST_F(CalendarStoreTest, NothingWithoutFullAccess)
                         CalendarAuthorizationStatus::denied, CalendarAuthorizationStatus::writeOnly}) {
         SCOPED_TRACE(int(status));
         test::grantCalendarAccess(status);
-        CalendarStore store(root);
+        CalendarStore store(root_);
         EXPECT_TRUE(store.incompleteReminders(std::nullopt, std::nullopt).empty());
         EXPECT_TRUE(store.completedReminders(std::nullopt, std::nullopt).empty());
         EXPECT_TRUE(store.events(utc("2025-03-07T00:00:00"), utc("2025-03-08T00:00:00")).empty());
@@ -188,7 +188,7 @@ TEST_F(CalendarStoreTest, NothingWithoutFullAccess)
 
 TEST_F(CalendarStoreTest, ItemsByIdentifier)
 {
-    CalendarStore store(root);
+    CalendarStore store(root_);
     auto item = store.calendarItem("water-1");
     ASSERT_TRUE(item && std::holds_alternative<CalendarReminder>(*item));
     EXPECT_EQ(std::get<CalendarReminder>(*item).title, "Water the monstera");
@@ -204,13 +204,13 @@ TEST_F(CalendarStoreTest, ItemsByIdentifier)
 
 TEST_F(CalendarStoreTest, SavingACompletionRewritesOnlyThatItem)
 {
-    const QString path = root + "/Personal/water-plants.ics";
+    const QString path = root_ + "/Personal/water-plants.ics";
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray before = f.readAll();
     f.close();
 
-    CalendarStore store(root);
+    CalendarStore store(root_);
     auto reminder = std::get<CalendarReminder>(*store.calendarItem("water-1"));
     reminder.setCompleted(true, utc("2025-03-07T09:31:05"));
     QString error;
@@ -230,7 +230,7 @@ TEST_F(CalendarStoreTest, SavingACompletionRewritesOnlyThatItem)
 
     // The same store sees its own change; a new one reads it from the file.
     EXPECT_EQ(store.completedReminders(std::nullopt, std::nullopt).back().identifier, "water-1");
-    CalendarStore again(root);
+    CalendarStore again(root_);
     auto saved = std::get<CalendarReminder>(*again.calendarItem("water-1"));
     EXPECT_TRUE(saved.completed);
     EXPECT_EQ(saved.completionDate, utc("2025-03-07T09:31:05"));
@@ -245,9 +245,9 @@ TEST_F(CalendarStoreTest, SavingACompletionRewritesOnlyThatItem)
 
 TEST_F(CalendarStoreTest, SaveFailsWithoutAccessOrFile)
 {
-    CalendarStore store(root);
+    CalendarStore store(root_);
     auto reminder = std::get<CalendarReminder>(*store.calendarItem("call-1"));
-    QFile::remove(root + "/Personal/call-bank.ics");
+    QFile::remove(root_ + "/Personal/call-bank.ics");
     reminder.setCompleted(true);
     QString error;
     EXPECT_FALSE(store.saveReminder(reminder, &error));
@@ -257,19 +257,19 @@ TEST_F(CalendarStoreTest, SaveFailsWithoutAccessOrFile)
     test::grantCalendarAccess(CalendarAuthorizationStatus::denied);
     rent.setCompleted(true);
     EXPECT_FALSE(store.saveReminder(rent));
-    QFile f(root + "/Personal/pay-rent.ics");
+    QFile f(root_ + "/Personal/pay-rent.ics");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_FALSE(f.readAll().contains("COMPLETED"));
 }
 
 TEST_F(CalendarStoreTest, AFailedWriteKeepsTheFileByteForByte)
 {
-    const QString path = root + "/Personal/water-plants.ics";
+    const QString path = root_ + "/Personal/water-plants.ics";
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray before = f.readAll();
     f.close();
-    CalendarStore store(root);
+    CalendarStore store(root_);
     auto reminder = std::get<CalendarReminder>(*store.calendarItem("water-1"));
     reminder.setCompleted(true, utc("2025-03-07T09:31:05"));
 
@@ -291,11 +291,11 @@ TEST_F(CalendarStoreTest, AFailedWriteKeepsTheFileByteForByte)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
     f.close();
-    EXPECT_EQ(QDir(root + "/Personal").entryList(QDir::Files | QDir::Hidden).size(), 11) << "no temporary file left";
+    EXPECT_EQ(QDir(root_ + "/Personal").entryList(QDir::Files | QDir::Hidden).size(), 11) << "no temporary file left";
 
     // Anything but a regular file is neither read nor replaced (a FIFO would block the read).
     auto call = std::get<CalendarReminder>(*store.calendarItem("call-1"));
-    const QString fifo = root + "/Personal/call-bank.ics";
+    const QString fifo = root_ + "/Personal/call-bank.ics";
     ASSERT_TRUE(QFile::remove(fifo));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     call.setCompleted(true);
@@ -334,12 +334,12 @@ private:
 TEST_F(CalendarStoreTest, StoresShareOneParseUntilAFileChanges)
 {
     auto dentist = [&] {
-        CalendarStore store(root);
+        CalendarStore store(root_);
         auto item = store.calendarItem("tomorrow-1");
         return item ? std::get<CalendarReminder>(*item).title : QString();
     };
     auto replace = [&](const QByteArray& from, const QByteArray& to) {
-        const QString path = root + "/Personal/tomorrow.ics";
+        const QString path = root_ + "/Personal/tomorrow.ics";
         QFile in(path);
         if (!in.open(QIODevice::ReadOnly)) return false;
         QByteArray text = in.readAll().replace(from, to);
@@ -357,46 +357,49 @@ TEST_F(CalendarStoreTest, StoresShareOneParseUntilAFileChanges)
     // A change of the same size, by replacing the file as sync tools do, is seen at once.
     ASSERT_TRUE(replace("Dentist", "Doctor!"));
     EXPECT_EQ(dentist(), "Doctor!");
-    EXPECT_EQ(log.count(), 2 * onceParsed);
+    // Only that file is parsed again, and the one that could not be read is tried again: the
+    // other files' problems are not said twice.
+    EXPECT_GT(log.count(), onceParsed);
+    EXPECT_LT(log.count(), 2 * onceParsed) << "unchanged files were parsed again";
     // So are an edit in place to another size, a new file and a removed one.
     {
-        QFile f(root + "/Personal/tomorrow.ics");
+        QFile f(root_ + "/Personal/tomorrow.ics");
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
         QByteArray text = f.readAll().replace("Doctor!", "Surgery");
         text.replace("END:VCALENDAR", "X-NOTE:longer\r\nEND:VCALENDAR");
         ASSERT_TRUE(f.seek(0) && f.write(text) == text.size());
     }
     EXPECT_EQ(dentist(), "Surgery");
-    ASSERT_TRUE(QFile::copy(root + "/Personal/tomorrow.ics", root + "/Work/copy.ics"));
+    ASSERT_TRUE(QFile::copy(root_ + "/Personal/tomorrow.ics", root_ + "/Work/copy.ics"));
     {
-        CalendarStore store(root);
+        CalendarStore store(root_);
         EXPECT_EQ(ids(store.incompleteReminders(utc("2025-03-08T00:00:00"), std::nullopt)),
                   (QStringList{"tomorrow-1", "tomorrow-1"}));
     }
-    ASSERT_TRUE(QFile::remove(root + "/Personal/tomorrow.ics"));
+    ASSERT_TRUE(QFile::remove(root_ + "/Personal/tomorrow.ics"));
 
     // A store keeps what it first read while others see the change.
-    CalendarStore early(root);
+    CalendarStore early(root_);
     EXPECT_EQ(early.incompleteReminders(utc("2025-03-08T00:00:00"), std::nullopt).size(), 1u);
-    ASSERT_TRUE(QFile::remove(root + "/Work/copy.ics"));
+    ASSERT_TRUE(QFile::remove(root_ + "/Work/copy.ics"));
     EXPECT_EQ(early.incompleteReminders(utc("2025-03-08T00:00:00"), std::nullopt).size(), 1u);
-    EXPECT_EQ(CalendarStore(root).incompleteReminders(utc("2025-03-08T00:00:00"), std::nullopt).size(), 0u);
+    EXPECT_EQ(CalendarStore(root_).incompleteReminders(utc("2025-03-08T00:00:00"), std::nullopt).size(), 0u);
 }
 
 TEST_F(CalendarStoreTest, NewFoldersAndPermissionsAreSeenAndAnswersFollowTheZone)
 {
-    auto open = [&] { return ids(CalendarStore(root).incompleteReminders(utc("2025-03-08T00:00:00"), std::nullopt)); };
+    auto open = [&] { return ids(CalendarStore(root_).incompleteReminders(utc("2025-03-08T00:00:00"), std::nullopt)); };
     ASSERT_EQ(open(), QStringList{"tomorrow-1"});
 
     // A collection made after the first read, and a file written into it afterwards.
-    ASSERT_TRUE(QDir(root).mkdir("Later"));
+    ASSERT_TRUE(QDir(root_).mkdir("Later"));
     EXPECT_EQ(open(), QStringList{"tomorrow-1"});
-    ASSERT_TRUE(QFile::copy(root + "/Personal/tomorrow.ics", root + "/Later/tomorrow.ics"));
+    ASSERT_TRUE(QFile::copy(root_ + "/Personal/tomorrow.ics", root_ + "/Later/tomorrow.ics"));
     EXPECT_EQ(open(), (QStringList{"tomorrow-1", "tomorrow-1"}));
 
     // A file the user may not read is passed over, and read again once allowed.
     if (::geteuid() != 0) {
-        const QByteArray later = QFile::encodeName(root + "/Later/tomorrow.ics");
+        const QByteArray later = QFile::encodeName(root_ + "/Later/tomorrow.ics");
         ASSERT_EQ(::chmod(later.constData(), 0), 0);
         EXPECT_EQ(open(), QStringList{"tomorrow-1"});
         ASSERT_EQ(::chmod(later.constData(), 0644), 0);
@@ -406,7 +409,7 @@ TEST_F(CalendarStoreTest, NewFoldersAndPermissionsAreSeenAndAnswersFollowTheZone
     // The same span asked in another zone is worked out again for that zone.
     auto walkStart = [&](const char* zone) {
         TimeZonePin pin{QString::fromLatin1(zone)};
-        const auto events = CalendarStore(root).events(utc("2025-03-07T00:00:00"), utc("2025-03-08T00:00:00"));
+        const auto events = CalendarStore(root_).events(utc("2025-03-07T00:00:00"), utc("2025-03-08T00:00:00"));
         const auto walk = std::find_if(events.begin(), events.end(), [](auto& e) { return e.title == "Walk"; });
         return walk == events.end() ? Date() : walk->startDate;
     };
@@ -417,18 +420,19 @@ TEST_F(CalendarStoreTest, NewFoldersAndPermissionsAreSeenAndAnswersFollowTheZone
 
 TEST_F(CalendarStoreTest, ReadersOnManyThreadsAgree)
 {
-    const QStringList expected = ids(CalendarStore(root).incompleteReminders(std::nullopt, std::nullopt));
+    const QStringList expected = ids(CalendarStore(root_).incompleteReminders(std::nullopt, std::nullopt));
     ASSERT_FALSE(expected.isEmpty());
     // A change first, so that the threads race to parse the files again.
-    ASSERT_TRUE(QFile::copy(root + "/Personal/tomorrow.ics", root + "/again.ics"));
-    const QStringList after = ids(CalendarStore(root).incompleteReminders(std::nullopt, std::nullopt));
-    ASSERT_TRUE(QFile::remove(root + "/again.ics"));
+    ASSERT_TRUE(QFile::copy(root_ + "/Personal/tomorrow.ics", root_ + "/again.ics"));
+    const QStringList after = ids(CalendarStore(root_).incompleteReminders(std::nullopt, std::nullopt));
+    ASSERT_TRUE(QFile::remove(root_ + "/again.ics"));
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
+    threads.reserve(6);
     for (int t = 0; t < 6; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 5; ++i) {
-                CalendarStore store(root);
+                CalendarStore store(root_);
                 if (ids(store.incompleteReminders(std::nullopt, std::nullopt)) != expected) ++wrong;
                 store.events(utc("2025-03-01T00:00:00"), utc("2025-04-01T00:00:00"));
             }
@@ -515,6 +519,60 @@ TEST(CalendarStoreCases, InstancesAndTheirLengths)
          "2027-11-06T00:00:00",
          "2027-11-09T00:00:00",
          {"2027-11-06T16:00:00Z/2027-11-07T19:00:00Z"}},
+        {"an empty text value drops that value, not the series",
+         "empty-values.ics",
+         "UTC",
+         "pills",
+         "2027-11-05T00:00:00",
+         "2027-11-06T00:00:00",
+         {"2027-11-05T08:00:00Z/2027-11-05T08:10:00Z"}},
+        {"a cancelled instance with an empty value stays cancelled",
+         "empty-values.ics",
+         "UTC",
+         "walk",
+         "2027-11-03T00:00:00",
+         "2027-11-06T00:00:00",
+         {"2027-11-03T12:00:00Z/2027-11-03T13:00:00Z", "2027-11-05T12:00:00Z/2027-11-05T13:00:00Z"}},
+        {"a bad date in a list of dates costs that date only",
+         "rdate-list.ics",
+         "UTC",
+         "tasting",
+         "2027-11-01T00:00:00",
+         "2027-11-06T00:00:00",
+         {"2027-11-02T18:00:00Z/2027-11-02T19:00:00Z", "2027-11-04T18:00:00Z/2027-11-04T19:00:00Z"}},
+        // Moved from 09:00 to 10:00 and shortened to half an hour from the 27th on; 10:00 stays
+        // 10:00 after the clocks go forward on the 28th. The 29th is cancelled by its own key.
+        {"an override for this and the future moves every later instance",
+         "this-and-future.ics",
+         "Europe/Berlin",
+         "choir",
+         "2027-03-25T00:00:00",
+         "2027-03-31T00:00:00",
+         {"2027-03-25T08:00:00Z/2027-03-25T09:00:00Z", "2027-03-26T08:00:00Z/2027-03-26T09:00:00Z",
+          "2027-03-27T09:00:00Z/2027-03-27T09:30:00Z", "2027-03-28T08:00:00Z/2027-03-28T08:30:00Z",
+          "2027-03-30T08:00:00Z/2027-03-30T08:30:00Z"}},
+        {"a cancelled override for this and the future ends the series there",
+         "this-and-future.ics",
+         "UTC",
+         "rehearsal",
+         "2027-03-25T00:00:00",
+         "2027-03-31T00:00:00",
+         {"2027-03-25T17:00:00Z/2027-03-25T18:00:00Z", "2027-03-26T17:00:00Z/2027-03-26T18:00:00Z"}},
+        {"UNTIL in UTC keeps the instance at that moment, east of UTC",
+         "until-zone-by-name.ics",
+         "Europe/Berlin",
+         "night-shift",
+         "2027-10-31T00:00:00",
+         "2027-11-06T00:00:00",
+         {"2027-11-01T01:00:00Z/2027-11-01T02:00:00Z", "2027-11-02T01:00:00Z/2027-11-02T02:00:00Z",
+          "2027-11-03T01:00:00Z/2027-11-03T02:00:00Z"}},
+        {"UNTIL in UTC ends the series at that moment, west of UTC",
+         "until-zone-by-name.ics",
+         "America/New_York",
+         "late-call",
+         "2027-11-01T00:00:00",
+         "2027-11-06T00:00:00",
+         {"2027-11-02T00:00:00Z/2027-11-02T00:30:00Z", "2027-11-03T00:00:00Z/2027-11-03T00:30:00Z"}},
     };
     test::grantCalendarAccess();
     for (const auto& c : cases) {
@@ -541,15 +599,29 @@ TEST(IcsParser, BadInputIsSkippedPieceByPiece)
     EXPECT_FALSE(parseCalendarText("BEGIN:VCALENDAR\nBEGIN:VTODO\nUID:x\n").ok);
     EXPECT_FALSE(parseCalendarText("BEGIN:VCARD\nFN:Someone\nEND:VCARD\n").ok);
 
+    // A to-do without a readable due date is left out; one whose start cannot be read stands on
+    // its due date.
     const auto parsed = parseCalendarText("BEGIN:VCALENDAR\nBEGIN:VTODO\nUID:a\nDUE:whenever\nEND:VTODO\n"
                                           "BEGIN:VTODO\nUID:b\nFOO;BAR=1:unknown but harmless\nEND:VTODO\n"
+                                          "BEGIN:VTODO\nUID:d\nDTSTART:soon\nDUE:20250307T120000Z\nEND:VTODO\n"
                                           "BEGIN:VEVENT\nUID:c\nSUMMARY:no start\nEND:VEVENT\nEND:VCALENDAR\n");
     ASSERT_TRUE(parsed.ok);
-    ASSERT_EQ(parsed.reminders.size(), 1u);
+    ASSERT_EQ(parsed.reminders.size(), 2u);
     EXPECT_EQ(parsed.reminders[0].uid, "b");
     EXPECT_EQ(parsed.reminders[0].todoIndex, 1);
+    EXPECT_EQ(parsed.reminders[1].uid, "d");
+    EXPECT_TRUE(parsed.reminders[1].due);
     EXPECT_TRUE(parsed.events.empty());
-    EXPECT_EQ(parsed.problems.size(), 2);
+    EXPECT_EQ(parsed.problems.size(), 3);
+
+    // Values that cannot be read are named and left out; their events stand.
+    QFile file(test::calendarCaseFile(QStringLiteral("empty-values.ics")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto empty = parseCalendarText(file.readAll());
+    EXPECT_EQ(empty.events.size(), 3u);
+    const QString said = empty.problems.join(QLatin1Char('\n'));
+    for (const char* property : {"DESCRIPTION", "LOCATION", "CLASS"})
+        EXPECT_TRUE(said.contains(QLatin1String(property))) << said.toStdString();
 }
 
 TEST(IcsTime, TzidForms)

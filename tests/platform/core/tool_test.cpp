@@ -2,6 +2,7 @@
 #include "platform/core/GroupContainer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -137,6 +138,7 @@ TEST_F(ToolTest, BadUsageExitsTwoAndWritesNothing)
         {"write", "k", "--int", "12.5"},
         {"write", "k", "--bool", "yes"},
         {"write", "k", "--float", "1"},
+        {"write", "", "--int", "1"},
         {"--suite"},
         {"--colour", "x", "list"},
         {"--suite", "a", "--standard", "b", "list"},
@@ -218,6 +220,28 @@ TEST_F(ToolTest, ADamagedFileIsAnErrorNotAShortList)
         EXPECT_EQ(file.readAll(), damaged) << c.what;
         file.close();
     }
+}
+
+// A suite cut short while a program still has it open stays busy to anyone else: the tool
+// gives up after a few seconds with the reason, rather than waiting for minutes, and writes
+// nothing.
+TEST_F(ToolTest, ASuiteCutShortUnderARunningProgramFailsWithTheReason)
+{
+    const QString name = QStringLiteral("cut.short");
+    auto held = Defaults::suite(name);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(held->setInteger("k", 1)); // this thread's connection stays open, in WAL mode
+    ASSERT_TRUE(QFile::exists(suiteFile(name) + "-wal"));
+    QFile file(suiteFile(name));
+    ASSERT_TRUE(file.resize(0));
+
+    for (const QStringList& args :
+         {QStringList{"--suite", name, "read", "k"}, QStringList{"--suite", name, "write", "k", "--int", "2"}}) {
+        const ToolRun got = run(args);
+        EXPECT_EQ(got.status, 3) << args.join(' ').toStdString();
+        EXPECT_TRUE(got.err.contains("database is locked, still after")) << got.err.toStdString();
+    }
+    EXPECT_EQ(QFileInfo(suiteFile(name)).size(), 0);
 }
 
 // A value that does not fit on the disk: the write fails with a message and a non-zero exit,

@@ -9,11 +9,13 @@
 #include "platform/view/Layout.h"
 #include "shared/data/clock/ClockFormat.h"
 #include "shared/look/TreeQuery.h"
+#include "support/FixtureServer.h"
 #include "support/HostileFiles.h"
 #include "support/UtcDate.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace velk;
@@ -26,6 +28,11 @@ namespace {
 
 const Date kNow = utc("2026-12-09T23:30:00");
 
+QString notesPath()
+{
+    return NotesStore::fileURL().value_or(QString());
+}
+
 // A note as the app writes it; `edited` as seconds since 2001.
 QByteArray noteJson(const char* id, const char* text, Date edited, bool pinned)
 {
@@ -37,14 +44,14 @@ QByteArray noteJson(const char* id, const char* text, Date edited, bool pinned)
 
 void writeNotesFile(const QByteArray& bytes)
 {
-    QFile f(NotesStore::fileURL());
+    QFile f(notesPath());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
 }
 
 QByteArray notesFile()
 {
-    QFile f(NotesStore::fileURL());
+    QFile f(notesPath());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
@@ -71,16 +78,38 @@ protected:
     void TearDown() override
     {
         Defaults::shared().remove(ClockFormat::kTimeFormatKey);
-        QFile::remove(NotesStore::fileURL());
+        QFile::remove(notesPath());
     }
-    ClockPin pin{kNow};
+    ClockPin pin_{kNow};
 };
 
 TEST_F(NotesWidgets, TheFileLivesInTheGroupContainer)
 {
-    const QString file = NotesStore::fileURL();
+    const QString file = notesPath();
     EXPECT_TRUE(file.endsWith("/velk/group/QX48TN7702.com.harrowcrest.velk/notes.json")) << file.toStdString();
     EXPECT_TRUE(file.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+}
+
+// Without a container there is no notes file: a notes.json planted in the temporary folder
+// is never read in its place.
+TEST_F(NotesWidgets, WithoutAContainerNothingIsReadFromTheTemporaryFolder)
+{
+    QTemporaryDir scratch;
+    velk::test::ScopedEnv data("XDG_DATA_HOME", (scratch.path() + "/data").toUtf8());
+    velk::test::ScopedEnv tmp("TMPDIR", scratch.path().toUtf8());
+    // The data folder is a file: the container cannot be made.
+    QFile blocker(scratch.path() + "/data");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QFile planted(scratch.path() + "/notes.json");
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("[" + noteJson("6F9619FF-8B86-D011-B42D-00C04FC964FF", "planted", kNow, true) + "]");
+    planted.close();
+
+    EXPECT_EQ(NotesStore::fileURL(), std::nullopt);
+    EXPECT_TRUE(NotesStore::latest().empty());
+    for (const DeclaredWidget& d : declared())
+        EXPECT_FALSE(QString::fromStdString(placedTexts(d.widget)).contains("planted", Qt::CaseInsensitive)) << d.kind;
 }
 
 TEST_F(NotesWidgets, LatestEditFirstAndEqualEditsInFileOrder)
@@ -118,7 +147,7 @@ TEST_F(NotesWidgets, AnythingUnreadableGivesNoNotesAndIsLeftAsItIs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(NotesStore::fileURL());
+        QFile::remove(notesPath());
         if (c.file) writeNotesFile(*c.file);
         EXPECT_TRUE(NotesStore::latest().empty());
         for (const DeclaredWidget& d : declared()) {
@@ -127,7 +156,7 @@ TEST_F(NotesWidgets, AnythingUnreadableGivesNoNotesAndIsLeftAsItIs)
             EXPECT_FALSE(texts.contains("kept", Qt::CaseInsensitive)) << texts.toStdString();
         }
         // Read, never written: the bytes are as they were, and no file appears.
-        EXPECT_EQ(QFileInfo::exists(NotesStore::fileURL()), bool(c.file));
+        EXPECT_EQ(QFileInfo::exists(notesPath()), bool(c.file));
         if (c.file) {
             EXPECT_EQ(notesFile(), *c.file);
         }
@@ -138,7 +167,7 @@ TEST_F(NotesWidgets, AnythingUnreadableGivesNoNotesAndIsLeftAsItIs)
 // link to an endless device, a file past the cap holding a valid list.
 TEST_F(NotesWidgets, AFifoADeviceOrAnOversizedFileGivesNoNotes)
 {
-    const QString path = NotesStore::fileURL();
+    const QString path = notesPath();
     const QByteArray note = noteJson("6F9619FF-8B86-D011-B42D-00C04FC964FF", "kept", kNow, false);
     const QByteArray big = "[" + note + QByteArray(kNotesFileMaxBytes, ' ') + "]";
     for (const auto& make : velk::test::hostileFileMakers(path, big)) {

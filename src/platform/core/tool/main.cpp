@@ -112,7 +112,7 @@ int run(const QStringList& args)
     }
     if (suite && standardApp) return usage(QStringLiteral("--suite and --standard exclude each other"));
     if (i >= args.size()) return usage(QStringLiteral("no command"));
-    const QString command = args[i++];
+    const QString& command = args[i++];
     const QStringList rest = args.mid(i);
 
     const auto expect = [&](qsizetype n) { return rest.size() == n; };
@@ -124,6 +124,8 @@ int run(const QStringList& args)
     if (command != QLatin1String("read") && command != QLatin1String("delete") && command != QLatin1String("list") &&
         command != QLatin1String("write"))
         return usage(QStringLiteral("unknown command ") + command);
+    // No program reads a value without a name; one written under it could only be listed.
+    if (command == QLatin1String("write") && rest[0].isEmpty()) return usage(QStringLiteral("write needs a KEY"));
 
     // Check the value before the store is opened, so bad usage never creates a file.
     const auto kindOption = command == QLatin1String("write") ? rest[1] : QString();

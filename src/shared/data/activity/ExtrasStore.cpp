@@ -52,7 +52,10 @@ const DateFormatter& dayFormat()
 {
     // A function-local static: made exactly once, even when several threads ask first.
     static const DateFormatter formatter = [] {
-        DateFormatter f; // the current locale and time zone, as of now
+        DateFormatter f; // the current calendar and time zone, as of now
+        // Keys are machine text: ASCII digits in every locale, so a change of locale finds the
+        // day's values under the same key.
+        f.setLocale(Locale(QStringLiteral("en_US_POSIX")));
         f.setCalendar(Calendar::current());
         f.setDateFormat(QStringLiteral("yyyy-MM-dd"));
         return f;
@@ -63,6 +66,17 @@ const DateFormatter& dayFormat()
 QString dayKey(Date date)
 {
     return dayFormat().string(date);
+}
+
+QString asciiDayKey(const QString& key)
+{
+    QString out;
+    out.reserve(key.size());
+    for (const QChar c : key) {
+        if (c.category() == QChar::Other_Format) continue; // direction marks around the digits
+        out += c.isDigit() && c.digitValue() >= 0 ? QChar(u'0' + c.digitValue()) : c;
+    }
+    return out;
 }
 
 } // namespace ExtrasStore

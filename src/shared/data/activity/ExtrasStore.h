@@ -53,11 +53,14 @@ StoreResult write(const T& value, const QString& key)
 // in memory for this run does not count as stored.
 std::optional<Defaults> writableSuite(QString* error);
 
-// The formatter of day keys ("yyyy-MM-dd"): made once per process on first use, in the locale,
-// calendar and time zone current at that moment, and kept for the process's life.
+// The formatter of day keys ("yyyy-MM-dd", in ASCII digits): made once per process on first
+// use, in the calendar and time zone current at that moment, and kept for the process's life.
 const DateFormatter& dayFormat();
 // dayFormat() applied to a moment.
 QString dayKey(Date date);
+// A key written by an earlier build, which took its digits from the user's locale
+// ("٢٠٢٦-١٢-١٢"), as it is written now ("2026-12-12"); a key in ASCII stays as it is.
+QString asciiDayKey(const QString& key);
 
 } // namespace ExtrasStore
 

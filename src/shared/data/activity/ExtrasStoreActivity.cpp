@@ -7,15 +7,28 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 namespace velk::ExtrasStore {
 
 namespace {
 
-std::vector<HabitItem> storedHabits()
+std::vector<HabitItem> storedOrSampleHabits()
 {
-    if (auto stored = read<std::vector<HabitItem>>(kHabitsKey)) return *stored;
+    if (auto stored = storedHabits()) return *stored;
     return HabitItem::samples();
+}
+
+// The keys an earlier build stored `key`'s value under, with the day in the locale's digits.
+QStringList earlierCounterKeys(const Defaults& suite, const QString& key)
+{
+    QStringList out;
+    for (const QString& k : suite.keys()) {
+        if (k == key || !k.startsWith(QStringLiteral("velk.counter."))) continue;
+        const bool ascii = std::all_of(k.begin(), k.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!ascii && asciiDayKey(k) == key) out << k;
+    }
+    return out;
 }
 
 qint64 goal(const QString& key, qint64 fallback)
@@ -25,6 +38,19 @@ qint64 goal(const QString& key, qint64 fallback)
 }
 
 } // namespace
+
+std::optional<std::vector<HabitItem>> storedHabits()
+{
+    std::optional<std::vector<HabitItem>> habits = read<std::vector<HabitItem>>(kHabitsKey);
+    if (!habits) return habits;
+    for (HabitItem& habit : *habits) {
+        std::set<QString> days;
+        for (const QString& day : habit.checkins)
+            days.insert(asciiDayKey(day));
+        habit.checkins = std::move(days);
+    }
+    return habits;
+}
 
 QString counterKey(const QString& name, Date day)
 {
@@ -44,7 +70,7 @@ std::vector<HabitWeekRow> habitWeek()
         if (const auto day = calendar.date(CalendarComponent::day, i, start)) weekKeys.push_back(dayKey(*day));
 
     std::vector<HabitWeekRow> rows;
-    for (const HabitItem& habit : storedHabits()) {
+    for (const HabitItem& habit : storedOrSampleHabits()) {
         qint64 done = 0;
         for (const QString& key : weekKeys)
             if (habit.checkins.contains(key)) ++done;
@@ -59,10 +85,10 @@ StoreResult toggleHabitToday(const QUuid& id)
     // read: the samples shown in its place must never be written over it.
     QString error;
     if (!writableSuite(&error)) return {error};
-    std::optional<std::vector<HabitItem>> stored = read<std::vector<HabitItem>>(kHabitsKey);
+    std::optional<std::vector<HabitItem>> stored = storedHabits();
     if (!stored && Defaults::shared().contains(kHabitsKey))
         return {QStringLiteral("the stored habits cannot be read by this version; nothing was changed")};
-    std::vector<HabitItem> habits = stored ? std::move(*stored) : HabitItem::samples();
+    std::vector<HabitItem> habits = std::move(stored).value_or(HabitItem::samples());
     const auto habit = std::find_if(habits.begin(), habits.end(), [&](const HabitItem& h) { return h.id == id; });
     if (habit == habits.end()) return {QStringLiteral("no habit has the id %1").arg(id.toString(QUuid::WithoutBraces))};
     const QString today = dayKey(Clock::now());
@@ -72,7 +98,12 @@ StoreResult toggleHabitToday(const QUuid& id)
 
 CounterSnapshot counter(const QString& name, qint64 goal)
 {
-    return {Defaults::shared().integer(counterKey(name, Clock::now())), goal};
+    const Defaults suite = Defaults::shared();
+    const QString key = counterKey(name, Clock::now());
+    qint64 value = suite.integer(key);
+    for (const QString& earlier : earlierCounterKeys(suite, key))
+        value += suite.integer(earlier);
+    return {value, goal};
 }
 
 StoreResult addToCounter(const QString& name, qint64 amount)
@@ -81,6 +112,13 @@ StoreResult addToCounter(const QString& name, qint64 amount)
     QString error;
     std::optional<Defaults> suite = writableSuite(&error);
     if (!suite) return {error};
+    // The day's value an earlier build kept under the locale's digits joins today's key.
+    for (const QString& earlier : earlierCounterKeys(*suite, key)) {
+        const qint64 moved = suite->integer(earlier);
+        if (!suite->remove(earlier)) continue;
+        suite->addToInteger(key, moved);
+        if (const QString failed = Defaults::lastError(); !failed.isEmpty()) return {failed};
+    }
     qint64 value = suite->addToInteger(key, amount);
     if (const QString failed = Defaults::lastError(); !failed.isEmpty()) return {failed}; // logged by the store
     // Below 0: add the shortfall back, again as one update, so a tap that lands in between is

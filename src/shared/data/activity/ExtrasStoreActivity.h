@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QUuid>
+#include <optional>
 #include <vector>
 
 namespace velk::ExtrasStore {
@@ -20,6 +21,10 @@ inline constexpr qint64 kDefaultStepsGoal = 10000;
 // "velk.counter.<name>.<day key>": a fresh key, and so a count from 0, every day.
 QString counterKey(const QString& name, Date day);
 
+// The stored habits, their check-ins keyed as dayKey keys them (an earlier build's keys in the
+// locale's digits read as today's); nothing when none are stored or they do not decode.
+std::optional<std::vector<HabitItem>> storedHabits();
+
 // One row per stored habit (the sample habits when none are stored), counting the
 // check-ins of the week from Monday that holds now; total is always 7.
 std::vector<HabitWeekRow> habitWeek();
@@ -29,7 +34,9 @@ std::vector<HabitWeekRow> habitWeek();
 // habit, and when the change was not stored.
 StoreResult toggleHabitToday(const QUuid& id);
 
-// Today's value of the named counter, with the goal passed through.
+// Today's value of the named counter, with the goal passed through. A value an earlier build
+// stored under the day in the locale's digits counts too; the next change moves it to today's
+// key.
 CounterSnapshot counter(const QString& name, qint64 goal);
 // Adds a signed amount to today's value, never below 0 and saturating at the top, in one
 // update of the store, so taps at the same moment (here or in the app) all count. Fails

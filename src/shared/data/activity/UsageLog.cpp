@@ -39,11 +39,13 @@ std::optional<UsageLog::Store> UsageLog::Store::decode(const QByteArray& json)
     const QJsonObject dayObject = days.toObject();
     for (auto day = dayObject.begin(); day != dayObject.end(); ++day) {
         if (!day->isObject()) return std::nullopt;
-        QMap<QString, double>& apps = store.days[day.key()];
+        // An earlier build keyed the days in the locale's digits: such a day joins the same day
+        // keyed in ASCII, and the writer stores it so from then on.
+        QMap<QString, double>& apps = store.days[ExtrasStore::asciiDayKey(day.key())];
         const QJsonObject appObject = day->toObject();
         for (auto app = appObject.begin(); app != appObject.end(); ++app) {
             if (!app->isDouble()) return std::nullopt;
-            apps.insert(app.key(), app->toDouble());
+            apps[app.key()] += app->toDouble();
         }
     }
     return store;

@@ -12,17 +12,20 @@
 
 namespace velk {
 
-QString NotesStore::fileURL()
+std::optional<QString> NotesStore::fileURL()
 {
     const std::optional<QString> container = GroupContainer::url(Defaults::kAppGroupSuite);
-    return QDir(container.value_or(QDir::tempPath())).filePath(kFileName);
+    if (!container) return std::nullopt;
+    return QDir(*container).filePath(kFileName);
 }
 
 std::vector<NoteItem> NotesStore::latest()
 {
+    const std::optional<QString> file = fileURL();
+    if (!file) return {};
     QString why;
     bool missing = false;
-    const std::optional<QByteArray> bytes = readRegularFile(fileURL(), kNotesFileMaxBytes, &why, &missing);
+    const std::optional<QByteArray> bytes = readRegularFile(*file, kNotesFileMaxBytes, &why, &missing);
     if (!bytes) {
         if (!missing) qCWarning(lcWidgets) << "notes: not read:" << why;
         return {};

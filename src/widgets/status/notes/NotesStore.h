@@ -5,6 +5,7 @@
 #include "shared/models/NoteRecords.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace velk {
@@ -15,13 +16,13 @@ public:
 
     static inline const QString kFileName = QStringLiteral("notes.json");
 
-    // notes.json in the app group's container; in the temporary folder when there is no
-    // container (where it normally does not exist).
-    static QString fileURL();
+    // notes.json in the app group's container; nothing when there is no container (notes are
+    // never looked for in a shared folder such as /tmp, where anyone could plant a file).
+    static std::optional<QString> fileURL();
 
     // Every note in the file, the latest edit first (equal edits keep the file's order). Never
-    // fails: a missing, unreadable, empty or undecodable file gives no notes, and the file is
-    // left exactly as it is.
+    // fails: no container, or a missing, unreadable, empty or undecodable file gives no notes,
+    // and the file is left exactly as it is.
     static std::vector<NoteItem> latest();
 };
 

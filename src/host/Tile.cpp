@@ -1,0 +1,172 @@
+#include "host/Tile.h"
+
+#include "host/WidgetTimeline.h"
+#include "platform/core/Clock.h"
+#include "platform/view/ContentHash.h"
+#include "platform/view/RunningTimers.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <algorithm>
+#include <cmath>
+
+namespace velk::host {
+
+view::Environment desktopEnvironment()
+{
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return {window.lightness() < 128 ? view::ColorScheme::dark : view::ColorScheme::light,
+            view::RenderingMode::fullColor};
+}
+
+QPoint keptOnScreen(QPoint at, QSize size, const std::vector<QRect>& areas)
+{
+    const QRect* best = nullptr;
+    double bestDistance = 0;
+    for (const QRect& a : areas) {
+        if (a.isEmpty()) continue;
+        const double dx = std::max({a.left() - at.x(), 0, at.x() - a.right()});
+        const double dy = std::max({a.top() - at.y(), 0, at.y() - a.bottom()});
+        const double distance = std::hypot(dx, dy);
+        if (!best || distance < bestDistance) {
+            best = &a;
+            bestDistance = distance;
+        }
+    }
+    if (!best) return at;
+    const QRect& a = *best;
+    const int x = std::max(a.left(), std::min(at.x(), a.left() + a.width() - size.width()));
+    const int y = std::max(a.top(), std::min(at.y(), a.top() + a.height() - size.height()));
+    return {x, y};
+}
+
+Tile::Tile(const Placement& placement, WidgetTimeline* timeline)
+    : id_(placement.id), timeline_(timeline), scale_(placement.scale)
+{
+    // Timer texts advance between entries; a coarse tick is enough for whole seconds.
+    ticker_.setInterval(1000);
+    ticker_.setTimerType(Qt::CoarseTimer);
+    QObject::connect(&ticker_, &QTimer::timeout, &ticker_, [this] { rerender(); });
+    QObject::connect(timeline, &WidgetTimeline::entryChanged, &ticker_, [this] { rerender(); });
+}
+
+Tile::~Tile() = default;
+
+bool Tile::showTileMenu(const std::vector<TileMenuEntry>&, QPoint)
+{
+    return false;
+}
+
+QSize Tile::tileSize() const
+{
+    return (timeline::designSize(timeline_->widget().family()) * scale_).toSize();
+}
+
+void Tile::setWidgetScale(qreal scale)
+{
+    scale_ = scale;
+    shown_ = {};
+    tileResized();
+    rerender();
+}
+
+view::LaidOutTree Tile::layoutNow() const
+{
+    const QSizeF size = timeline::designSize(timeline_->widget().family()) * scale_;
+    // Laid out at the real size: the root's scale unit sizes text and strokes for it, so they
+    // stay crisp instead of being stretched.
+    const view::View content = timeline_->widget().render(timeline_->entry());
+    return view::layout(content.frame(size.width(), size.height()), size, desktopEnvironment());
+}
+
+const view::LaidOutTree& Tile::tree() const
+{
+    if (!tree_) tree_ = layoutNow();
+    return *tree_;
+}
+
+void Tile::rerender()
+{
+    if (painted_) {
+        view::LaidOutTree tree = layoutNow();
+        if (!takeContent(tree)) {
+            tree_.reset();
+            return;
+        }
+        tree_ = std::move(tree);
+    } else {
+        // Nothing on screen yet: the first paint lays out whatever entry is current then, so
+        // the placeholder and the entries that come before the tile is mapped cost no layout.
+        tree_.reset();
+        shown_.reset();
+    }
+    ++updates_;
+    paintDue_ = true;
+    paintSoon();
+}
+
+bool Tile::takeContent(const view::LaidOutTree& tree)
+{
+    // Only while a timer runs: one that has ended (or a widget without one) costs nothing.
+    const bool ticking = view::hasRunningTimer(tree, Clock::now());
+    if (ticking && !ticker_.isActive()) ticker_.start();
+    if (!ticking) ticker_.stop();
+    // A new entry (or a tick) often draws exactly what is on screen already. The hash covers
+    // every text as shown, colour and frame, so an equal one needs no paint; keeping only the
+    // hash spares serialising (and holding) a dump of the whole tree per widget.
+    const quint64 shown = view::contentHash(tree);
+    if (shown == shown_) return false;
+    shown_ = shown;
+    return true;
+}
+
+void Tile::beginPaint()
+{
+    ++paints_;
+    if (!shown_) takeContent(tree());
+}
+
+void Tile::endPaint()
+{
+    painted_ = true;
+    paintDue_ = false;
+    tree_.reset();
+    if (paints_ == 1 && onFirstPaint) onFirstPaint();
+}
+
+void Tile::paintTile(QPaintDevice* device)
+{
+    const QRect rect(QPoint(), tileSize());
+    QPainter painter(device);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Widgets sit on the desktop as rounded tiles; the corner grows with the user's scale.
+    // Clipped rather than painted whole and cut: under a clip the painter keeps none of
+    // its sprites or glows, which a host that repaints a widget once a change would hold
+    // in memory for nothing (measured: 1 MB more at 53 widgets, no faster first paint).
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(rect), kCornerRadius * scale_, kCornerRadius * scale_);
+    painter.setClipPath(tile);
+    view::paint(tree(), painter);
+}
+
+std::optional<view::ButtonAction> Tile::actionAt(QPointF pos) const
+{
+    return view::hitTest(tree(), pos);
+}
+
+void Tile::tap(QPointF pos)
+{
+    if (auto action = actionAt(pos)) {
+        if (onAction) onAction(*action);
+    } else if (auto url = view::widgetURL(tree())) {
+        if (onOpenURL) onOpenURL(*url);
+    }
+    tree_.reset();
+}
+
+} // namespace velk::host

@@ -1,0 +1,131 @@
+#pragma once
+// One placed widget on the desktop, whatever carries it there: a window of the window system
+// (WidgetWindow) or a surface in the desktop's bottom layer (LayerTile). What every carrier
+// shares lives here: laying the view out only when it is painted or looked up, the content
+// hash that spares repainting what is already on screen, the one-second tick while a timer
+// runs, painting the tile into any paint device, and what a tap means. A carrier only maps,
+// moves and puts pixels on screen, and tells the tile when to paint.
+#include "host/PlacementStore.h"
+#include "platform/view/Layout.h"
+
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QObject;
+class QPaintDevice;
+
+namespace velk::host {
+
+class WidgetTimeline;
+
+// One line of a tile's own menu (the layer road draws its menu itself): an empty text is a
+// separator.
+struct TileMenuEntry {
+    QString text;
+    bool checked = false;
+    std::function<void()> run;
+};
+
+class Tile {
+public:
+    // Corner radius of a widget tile at scale 1, in points.
+    static constexpr qreal kCornerRadius = 20;
+
+    Tile(const Placement& placement, WidgetTimeline* timeline);
+    virtual ~Tile();
+    Tile(const Tile&) = delete;
+    Tile& operator=(const Tile&) = delete;
+
+    const QString& placementId() const { return id_; }
+    WidgetTimeline* timeline() const { return timeline_; }
+    qreal widgetScale() const { return scale_; }
+    void setWidgetScale(qreal scale);
+    // The tile's size in logical pixels, for its widget family and scale.
+    QSize tileSize() const;
+
+    // Lays the current entry out again and repaints (an entry or the look changed).
+    void rerender();
+    // The view as laid out now, for inspection and hit testing (laid out on demand: the tile
+    // keeps no tree between paints).
+    const view::LaidOutTree& tree() const;
+    bool updatesEverySecond() const { return ticker_.isActive(); }
+    int paintCount() const { return paints_; }
+    // How often the tile asked to be drawn because what it shows changed (the window system
+    // may ask for more paints of its own, on exposure).
+    int updateCount() const { return updates_; }
+    // The tap a release at `pos` (tile coordinates) makes: a button's action, else the URL.
+    std::optional<view::ButtonAction> actionAt(QPointF pos) const;
+
+    // What the carrier does.
+    // The place the user gave the tile (global, logical pixels); where it is shown may differ
+    // while that place is off every screen.
+    virtual QPoint tilePosition() const = 0;
+    virtual void moveTile(QPoint position) = 0;
+    virtual void showTile() = 0;
+    virtual void hideTile() = 0;
+    virtual QObject* tileObject() = 0;
+    // Shows the tile's menu itself at `globalPos`; false where the host's Qt menu serves.
+    virtual bool showTileMenu(const std::vector<TileMenuEntry>& entries, QPoint globalPos);
+
+    // Sent by the tile: a drag ended at a new place; a tap on a button; a tap on the widget
+    // elsewhere when it has a URL; a right click.
+    std::function<void(QPoint)> onMoved;
+    std::function<void(const view::ButtonAction&)> onAction;
+    std::function<void(const QUrl&)> onOpenURL;
+    std::function<void(QPoint globalPos)> onMenu;
+    // Called once, when the tile has been painted for the first time.
+    std::function<void()> onFirstPaint;
+
+protected:
+    // The size changed (a new scale); the carrier resizes and repaints.
+    virtual void tileResized() = 0;
+    // What the tile shows changed: the carrier paints soon (once for a burst of changes).
+    virtual void paintSoon() = 0;
+
+    bool paintDue() const { return paintDue_; }
+    void setPaintDue() { paintDue_ = true; }
+    bool painted() const { return painted_; }
+    // Around every paint the carrier makes: the content is taken before, and the laid-out tree
+    // dropped after (the window system holds the picture).
+    void beginPaint();
+    void endPaint();
+    // Paints the tile, transparent around its rounded corners, into `device` (logical size
+    // tileSize(), at the device's pixel ratio).
+    void paintTile(QPaintDevice* device);
+    // A press and release without a drag at `pos` (tile coordinates).
+    void tap(QPointF pos);
+    // Whether a tree is kept for a paint still to come.
+    bool holdsTree() const { return tree_.has_value(); }
+
+private:
+    view::LaidOutTree layoutNow() const;
+    // Starts or stops the tick for what `tree` shows and keeps its content hash; false when it
+    // shows exactly what was painted last.
+    bool takeContent(const view::LaidOutTree& tree);
+
+    QString id_;
+    WidgetTimeline* timeline_;
+    qreal scale_ = 1;
+    // The laid-out view, only from a change until it is painted (or while a tap is looked up):
+    // a tree holds every node with its measures and texts, many times what its picture needs,
+    // and the window system keeps the picture anyway. A paint without one lays out again.
+    mutable std::optional<view::LaidOutTree> tree_;
+    std::optional<quint64> shown_; // content hash of the tree last painted; none forces a paint
+    bool painted_ = false;
+    bool paintDue_ = true; // a change not painted yet
+    QTimer ticker_;
+    int paints_ = 0;
+    int updates_ = 1;
+};
+
+// The colour scheme of the desktop, from the application palette.
+view::Environment desktopEnvironment();
+
+// Where a tile of `size` placed at `at` is shown on screens covering `areas`: on the one that
+// holds its top-left corner (else the nearest), moved the least to lie inside it (its top-left
+// corner inside when it is larger). `at` itself with no screen.
+QPoint keptOnScreen(QPoint at, QSize size, const std::vector<QRect>& areas);
+
+} // namespace velk::host

@@ -1,0 +1,351 @@
+#!/usr/bin/env python3
+"""The desktop host on a headless sway (run by scripts/wayland-session): tiles in the layer
+shell at their places, under windows, on every workspace, off the window list and the
+keyboard; drags that move file and screen alike; the tile menu; and the road taken when the
+layer shell is not to be used. Screens are judged by pixel probes just inside and outside each
+tile's corners (the text inside depends on fonts). Input comes from wayland-probe, a virtual
+pointer.
+
+    wayland_e2e.py BUILD_DIR
+Exits 77 (a skip) when the session has no sway or virtual pointer."""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+BUILD = sys.argv[1]
+HOST = os.path.join(BUILD, "src/host/velk-widgets")
+PROBE = os.path.join(BUILD, "tests/host/wayland-probe")
+BACKGROUND = (0x20, 0x30, 0x40)  # the session's desktop colour
+SMALL, MEDIUM = (160, 160), (344, 160)
+KINDS = {SMALL: "velk.clock.matrixSmall", MEDIUM: "velk.clock.matrixMedium"}
+failures = []
+
+
+def check(ok, what):
+    print(("ok    " if ok else "FAIL  ") + what, flush=True)
+    if not ok:
+        failures.append(what)
+    return ok
+
+
+def wait_for(condition, seconds=20.0):
+    end = time.monotonic() + seconds
+    while True:
+        result = condition()
+        if result or time.monotonic() > end:
+            return result
+        time.sleep(0.1)
+
+
+def focused():
+    def walk(node):
+        if node.get("focused"):
+            return node.get("app_id") or node.get("name")
+        for child in node.get("nodes", []) + node.get("floating_nodes", []):
+            found = walk(child)
+            if found:
+                return found
+        return None
+    return walk(json.loads(subprocess.check_output(["swaymsg", "-t", "get_tree", "-r"])))
+
+
+def window_names():
+    names = []
+
+    def walk(node):
+        if node.get("type") in ("con", "floating_con") and node.get("name"):
+            names.append(node["name"])
+        for child in node.get("nodes", []) + node.get("floating_nodes", []):
+            walk(child)
+    walk(json.loads(subprocess.check_output(["swaymsg", "-t", "get_tree", "-r"])))
+    return names
+
+
+def scale_of(session, wid):
+    try:
+        with open(session.file) as f:
+            return {w["id"]: w.get("scale", 1) for w in json.load(f)["widgets"]}.get(wid)
+    except (OSError, ValueError, KeyError):
+        return None
+
+
+def outputs():
+    return json.loads(subprocess.check_output(["swaymsg", "-t", "get_outputs", "-r"]))
+
+
+class Screen:
+    def __init__(self):
+        data = subprocess.check_output(["grim", "-t", "ppm", "-"])
+        parts = data.split(b"\n", 3)
+        self.w, self.h = map(int, parts[1].split())
+        self.pixels = parts[3]
+
+    def at(self, x, y):
+        i = (y * self.w + x) * 3
+        return tuple(self.pixels[i:i + 3])
+
+
+def corners(x, y, w, h):
+    """Probes just inside each corner (inside the rounding) and just outside it."""
+    inside = [(x + 12, y + 12), (x + w - 13, y + 12), (x + 12, y + h - 13), (x + w - 13, y + h - 13)]
+    outside = [(x - 3, y + 20), (x + w + 2, y + 20), (x + 20, y - 3), (x + 20, y + h + 2)]
+    return inside, outside
+
+
+def tile_shown(screen, x, y, w, h):
+    inside, outside = corners(x, y, w, h)
+    on = lambda p: 0 <= p[0] < screen.w and 0 <= p[1] < screen.h
+    return (all(screen.at(*p) != BACKGROUND for p in inside)
+            and all(screen.at(*p) == BACKGROUND for p in outside if on(p)))
+
+
+def tile_absent(screen, x, y, w, h, cover=BACKGROUND):
+    inside, _ = corners(x, y, w, h)
+    return all(screen.at(*p) == cover for p in inside)
+
+
+class Session:
+    def __init__(self, env_extra=None):
+        self.dir = tempfile.mkdtemp(prefix="velk-wl-")
+        self.env = dict(os.environ, HOME=self.dir, XDG_CONFIG_HOME=self.dir + "/config",
+                        XDG_DATA_HOME=self.dir + "/data", XDG_CACHE_HOME=self.dir + "/cache")
+        self.env.pop("QT_QPA_PLATFORM", None)
+        self.env.update(env_extra or {})
+        os.makedirs(self.dir + "/config/velk")
+        self.file = self.dir + "/config/velk/widgets.json"
+        self.host = None
+
+    def write(self, widgets):
+        tmp = self.file + ".tmp"
+        with open(tmp, "w") as f:
+            json.dump({"widgets": [{"id": i, "kind": KINDS[(w, h)], "x": x, "y": y, "scale": 1}
+                                   for i, (x, y, w, h) in widgets.items()]}, f)
+        os.replace(tmp, self.file)
+
+    def placed(self):
+        try:
+            with open(self.file) as f:
+                return {w["id"]: (w["x"], w["y"]) for w in json.load(f)["widgets"]}
+        except (OSError, ValueError, KeyError):
+            return None
+
+    def start(self):
+        self.log = open(self.dir + "/host.log", "w+")
+        self.host = subprocess.Popen([HOST], env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+
+    def stderr(self):
+        self.log.flush()
+        with open(self.dir + "/host.log") as f:
+            return f.read()
+
+    def stop(self):
+        check(self.host.poll() is None, "the host is still running at the end")
+        if self.host and self.host.poll() is None:
+            self.host.terminate()
+            try:
+                self.host.wait(20)
+            except subprocess.TimeoutExpired:
+                self.host.kill()
+                self.host.wait()
+        status = self.host.returncode if self.host else 0
+        text = self.stderr() if self.host else ""
+        shutil.rmtree(self.dir, ignore_errors=True)
+        return status, text
+
+
+class Pointer:
+    def __init__(self, w, h):
+        # A test tool: what it leaves to the end of the process is no finding.
+        env = dict(os.environ, ASAN_OPTIONS="detect_leaks=0")
+        self.p = subprocess.Popen([PROBE, str(w), str(h)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  text=True, env=env)
+
+    def do(self, command):
+        self.p.stdin.write(command + "\n")
+        self.p.stdin.flush()
+        answer = self.p.stdout.readline().strip()
+        if not answer:
+            sys.exit(self.p.wait() or 1)
+        return answer
+
+    def drag(self, start, delta):
+        self.do("to %d %d" % start)
+        self.do("press left")
+        self.do("move %d %d" % delta)
+        self.do("release left")
+
+    def close(self):
+        if self.p.poll() is None:
+            self.p.stdin.write("quit\n")
+            self.p.stdin.close()
+        self.p.wait()
+
+
+def main():
+    if not shutil.which("grim") or not shutil.which("swaymsg"):
+        print("grim or swaymsg missing")
+        return 77
+    out = outputs()[0]["rect"]
+    W, H = out["width"], out["height"]
+    pointer = Pointer(W, H)
+    # Six tiles: the origin, mid-screen, the right and bottom edges, the corner, two sizes.
+    six = {
+        "origin": (0, 0) + SMALL,
+        "mid": (500, 300) + MEDIUM,
+        "right": (W - 160, 300) + SMALL,
+        "bottom": (200, H - 160) + SMALL,
+        "corner": (W - 344, H - 160) + MEDIUM,
+        "upper": (300, 60) + SMALL,
+    }
+    # A Wayland session as a login manager makes it: Qt (with its Wayland plug-in) runs the
+    # host's dialogs as Wayland windows while the tiles are layer surfaces.
+    s = Session({"XDG_SESSION_TYPE": "wayland"})
+    s.write(six)
+    s.start()
+    try:
+        check(wait_for(lambda: "layer shell" in s.stderr(), 10), "layer shell present: tiles take the layer road")
+        shown = wait_for(lambda: all(tile_shown(Screen(), *r) for r in six.values()))
+        for name, r in six.items():
+            check(tile_shown(Screen(), *r), "placed at %s %s" % (name, r[:2]))
+
+        # Off the window list, under windows, on every workspace, never the keyboard's.
+        tree = subprocess.check_output(["swaymsg", "-t", "get_tree"]).decode()
+        check("velk" not in tree.lower(), "no tile in the compositor's window list")
+        pointer.do("window 255 0 0")
+        check(wait_for(lambda: pointer.do("sync") and all(tile_absent(Screen(), *r, cover=(255, 0, 0))
+                                                          for r in six.values())),
+              "a window over the tiles hides them")
+        subprocess.check_call(["swaymsg", "-q", "workspace", "2"])
+        check(wait_for(lambda: all(tile_shown(Screen(), *r) for r in six.values())),
+              "a new workspace shows every tile")
+        subprocess.check_call(["swaymsg", "-q", "workspace", "1"])
+        subprocess.check_call(["swaymsg", "-q", "[app_id=velk-test-window]", "floating", "enable"])
+        subprocess.check_call(["swaymsg", "-q", "[app_id=velk-test-window]", "resize", "set", "200", "200"])
+        subprocess.check_call(["swaymsg", "-q", "[app_id=velk-test-window]", "move", "position", "900", "500"])
+        check(wait_for(lambda: focused() == "velk-test-window"), "the test window has the focus (%s)" % focused())
+        x, y, w, h = six["upper"]
+        pointer.do("to %d %d" % (x + 80, y + 80))
+        pointer.do("click left")
+        check(wait_for(lambda: focused() == "velk-test-window", 1),
+              "a click on a tile leaves the focus where it was (%s)" % focused())
+        subprocess.check_call(["swaymsg", "-q", "[app_id=velk-test-window]", "move", "scratchpad"])
+
+        # Drags: file and screen agree; past the edge the tile stops at it.
+        drags = [("mid", (120, -80)), ("mid", (-300, 200)), ("upper", (3000, 0))]
+        for name, delta in drags:
+            x, y, w, h = six[name]
+            pointer.drag((x + 40, y + 40), delta)
+            want = (max(0, min(x + delta[0], W - w)), max(0, min(y + delta[1], H - h)))
+            saved = wait_for(lambda: s.placed() and s.placed().get(name) == want and s.placed()[name])
+            check(saved == want, "drag %s by %s saved %s (file has %s)" % (name, delta, want, (s.placed() or {}).get(name)))
+            check(wait_for(lambda: tile_shown(Screen(), *want, w, h)), "drag %s by %s shown at %s" % (name, delta, want))
+            six[name] = want + (w, h)
+
+        # Added by the command while the host runs, and moved by another writer of the file.
+        subprocess.check_call([HOST, "add", KINDS[SMALL]], env=dict(s.env, QT_QPA_PLATFORM="offscreen"),
+                              stdout=subprocess.DEVNULL)
+        new = wait_for(lambda: [i for i in (s.placed() or {}) if i not in six])
+        if check(bool(new), "add placed a new widget"):
+            nx, ny = s.placed()[new[0]]
+            check(wait_for(lambda: tile_shown(Screen(), nx, ny, *SMALL)), "added widget shown at %s" % ((nx, ny),))
+            six[new[0]] = (nx, ny) + SMALL
+        edited = dict(six)
+        old = six["bottom"]
+        edited["bottom"] = (700, 460) + SMALL
+        s.write({k: v for k, v in edited.items() if k in s.placed()})
+        check(wait_for(lambda: tile_shown(Screen(), *edited["bottom"]) and tile_absent(Screen(), *old)),
+              "an outside edit of the file moves the tile")
+        six = edited
+
+        # A smaller screen (scale 2 halves the logical size): tiles off it are shown inside it,
+        # their places kept, and back at them when it grows again.
+        subprocess.check_call(["swaymsg", "-q", "output", "*", "scale", "2"])
+        # (The one tile there that no other is moved over.)
+        x, y, w, h = six["upper"]
+        inside = (min(x, W // 2 - w), min(y, H // 2 - h))
+        check(wait_for(lambda: tile_shown(Screen(), *(2 * v for v in inside + (w, h)))),
+              "on a smaller screen a tile off it is shown inside it at %s" % (inside,))
+        subprocess.check_call(["swaymsg", "-q", "output", "*", "scale", "1"])
+        check(wait_for(lambda: tile_shown(Screen(), *six["upper"])), "back at its place when the screen grows")
+        check(s.placed().get("upper") == six["upper"][:2], "its place kept in the file")
+
+        # The menu: opens at the pointer, a click elsewhere closes it, Remove Widget removes.
+        x, y, w, h = six["origin"]
+        px, py = x + 60, y + 60
+        under = Screen().at(px + 30, py + 30)
+        pointer.do("to %d %d" % (px, py))
+        pointer.do("click right")
+        check(wait_for(lambda: Screen().at(px + 30, py + 30) != under and Screen().at(px + 5, py + 5) != under),
+              "the menu opens at the pointer")
+        pointer.do("to 700 100")
+        pointer.do("click left")
+        check(wait_for(lambda: Screen().at(px + 30, py + 30) == under), "a click on the desktop closes the menu")
+        pointer.do("to %d %d" % (px, py))
+        pointer.do("click right")
+        wait_for(lambda: Screen().at(px + 30, py + 30) != under)
+        # Rows: 4 above; Edit 26, a separator 9, three sizes 26 each, 9, Add 26, 9, then Remove.
+        pointer.do("to %d %d" % (px + 40, py + 4 + 26 + 9 + 78 + 9 + 26 + 9 + 13))
+        pointer.do("click left")
+        check(wait_for(lambda: s.placed() is not None and "origin" not in s.placed()),
+              "Remove Widget removes it from the file")
+        check(wait_for(lambda: tile_absent(Screen(), x, y, w, h)), "Remove Widget takes the tile off the screen")
+
+        # The entries that open windows, and a size.
+        x, y, w, h = six["mid"]
+        px, py = x + 40, y + 40
+        for row, title in [(4, "Edit Matrix Digital"), (4 + 26 + 9 + 78 + 9, "Add Widget")]:
+            pointer.do("to %d %d" % (px, py))
+            pointer.do("click right")
+            wait_for(lambda: Screen().at(px + 30, py + 30) != Screen().at(px - 60, py + 30))
+            pointer.do("to %d %d" % (px + 40, py + row + 13))
+            pointer.do("click left")
+            check(wait_for(lambda: title in window_names()), "the menu opens the window %r (%s)" % (title, window_names()))
+            # Tiled over the desktop by the compositor; closed so the tiles are in reach again.
+            subprocess.call(["swaymsg", "-q", "[title=\"%s\"]" % title, "kill"])
+            wait_for(lambda: title not in window_names())
+        pointer.do("to %d %d" % (px, py))
+        pointer.do("click right")
+        time.sleep(0.3)
+        pointer.do("to %d %d" % (px + 40, py + 4 + 26 + 9 + 52 + 13))  # the third size: 2x
+        pointer.do("click left")
+        check(wait_for(lambda: scale_of(s, "mid") == 2), "the menu's size entry scales the widget")
+        check(wait_for(lambda: tile_shown(Screen(), x, y, 688, 320)), "shown at the new size")
+    finally:
+        status, text = s.stop()
+        check(status in (0, -15) and "Sanitizer" not in text and "runtime error" not in text,
+              "the host ends without a fault (status %s)" % status)
+        if failures:
+            print(text)
+
+    # The X11 road: asked for, or when the Wayland display offers no layer shell; Qt on X11
+    # even where the session says Wayland and Qt's Wayland plug-in is installed.
+    roads = [
+        ("VELK_TILES=x11", {"VELK_TILES": "x11", "XDG_SESSION_TYPE": "wayland"}),
+        ("no layer shell", {"WAYLAND_DISPLAY": "velk-no-such-display", "XDG_SESSION_TYPE": "wayland"}),
+    ]
+    for name, extra in roads:
+        if not os.environ.get("DISPLAY"):
+            print("skip  %s: no XWayland" % name)
+            continue
+        s = Session(extra)
+        s.write({"A": (100, 100) + SMALL})
+        s.start()
+        took = wait_for(lambda: "windows" in s.stderr() or "layer shell" in s.stderr(), 15)
+        check(took and "widgets as xcb windows" in s.stderr(), "%s: tiles are X11 windows (%s)" % (name, s.stderr().strip()))
+        check(wait_for(lambda: '"shell": "xwayland"' in subprocess.check_output(["swaymsg", "-t", "get_tree"]).decode(), 10),
+              "%s: the tile is an XWayland window" % name)
+        status, text = s.stop()
+        check(status in (0, -15) and "Sanitizer" not in text and "runtime error" not in text,
+              "%s: the host ends without a fault (status %s)" % (name, status))
+
+    pointer.close()
+    print("%d failed" % len(failures) if failures else "all passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
