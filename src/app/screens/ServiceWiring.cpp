@@ -8,7 +8,7 @@
 #include "app/services/AppServices.h"
 #include "app/services/LocationService.h"
 #include "app/services/MailPoller.h"
-#include "app/services/NotesStore.h"
+#include "shared/data/notes/NotesStore.h"
 
 #include <memory>
 #endif

@@ -34,9 +34,9 @@ TEST(Log, TheCategoriesFileListsEveryCategoryOfTheCode)
     }
     QFile list(source + QStringLiteral("/src/platform/core/velk.categories"));
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
-    const QSet<QString> listed = matches(QString::fromUtf8(list.readAll()),
-                                         QRegularExpression(QStringLiteral(R"(^(com\.harrowcrest\.velk\.\S+) )"),
-                                                            QRegularExpression::MultilineOption));
+    const QSet<QString> listed = matches(
+        QString::fromUtf8(list.readAll()),
+        QRegularExpression(QStringLiteral(R"(^(com\.harrowcrest\.velk\.\S+) )"), QRegularExpression::MultilineOption));
     EXPECT_FALSE(defined.isEmpty());
     EXPECT_EQ(listed, defined);
 }
