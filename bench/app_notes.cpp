@@ -3,7 +3,7 @@
 // or one delete with a thousand notes, through the app's own notes store saving to a file.
 #include "BenchSupport.h"
 #include "app/screens/NotesManagerView.h"
-#include "app/services/NotesStore.h"
+#include "shared/data/notes/NotesStore.h"
 
 #include <QApplication>
 #include <QToolButton>

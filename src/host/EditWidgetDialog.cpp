@@ -1,8 +1,8 @@
 #include "host/EditWidgetDialog.h"
 
+#include "host/HostLog.h"
 #include "host/Worker.h"
 #include "platform/core/Date.h"
-#include "platform/core/Log.h"
 #include "platform/intents/IntentRegistry.h"
 
 #include <QCheckBox>
@@ -22,8 +22,8 @@ namespace velk::host {
 namespace {
 
 // Fills `box` with entity options found on a worker; dropped when the box is gone by then.
-void fillEntities(WorkerPool* pool, QComboBox* box, std::shared_ptr<const intents::AnyEntityQuery> query, QString text,
-                  QString keepId)
+void fillEntities(WorkerPool* pool, QComboBox* box, const std::shared_ptr<const intents::AnyEntityQuery>& query,
+                  const QString& text, const QString& keepId)
 {
     runOnWorker(
         pool, box,

@@ -1,6 +1,6 @@
 #include "host/LayerTile.h"
 
-#include "platform/core/Log.h"
+#include "host/HostLog.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 #include "host/WidgetHost.h"
 
 #include "host/FreePlace.h"
+#include "host/HostLog.h"
 #include "host/LayerTile.h"
 #include "host/WidgetTimeline.h"
 #include "host/WidgetWindow.h"
 #include "host/Worker.h"
-#include "platform/core/Log.h"
 
 #include <QDesktopServices>
 #include <QDir>

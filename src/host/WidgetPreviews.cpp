@@ -1,8 +1,8 @@
 #include "host/WidgetPreviews.h"
 
+#include "host/HostLog.h"
 #include "host/WidgetWindow.h"
 #include "host/Worker.h"
-#include "platform/core/Log.h"
 #include "platform/view/Layout.h"
 
 #include <QCoreApplication>

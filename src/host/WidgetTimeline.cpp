@@ -1,9 +1,9 @@
 #include "host/WidgetTimeline.h"
 
+#include "host/HostLog.h"
 #include "host/WakeSchedule.h"
 #include "host/Worker.h"
 #include "platform/core/Clock.h"
-#include "platform/core/Log.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "app/services/LocationService.h"
 #include "app/services/MailPoller.h"
 #include "app/services/MusicListener.h"
-#include "app/services/NotesStore.h"
+#include "shared/data/notes/NotesStore.h"
 
 #include <memory>
 #endif

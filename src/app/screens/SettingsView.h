@@ -3,6 +3,8 @@
 // some act at once: the login item, the live-refresh timer, the clock widgets, the focus
 // length and the Mail poller. A key stays absent, and its reader keeps its own fallback,
 // until the user first changes that control.
+#include "shared/data/media/MediaBridge.h"
+
 #include <QWidget>
 #include <functional>
 
@@ -23,7 +25,7 @@ public:
     static inline const QString kWaterGoal = QStringLiteral("velk.watergoal");
     static inline const QString kStepsGoal = QStringLiteral("velk.stepsgoal");
     static inline const QString kFocusMinutes = QStringLiteral("velk.focusminutes");
-    static inline const QString kMailEnabled = QStringLiteral("velk.mail.enabled");
+    static inline const QString& kMailEnabled = MediaBridge::kMailEnabledKey;
     static inline const QString kTimeFormat = QStringLiteral("velk.timeformat");
     static inline const QString kPollSeconds = QStringLiteral("velk.pollseconds");
     static inline const QString kFocusState = QStringLiteral("velk.focus.v1");

@@ -4,6 +4,7 @@
 #include "app/screens/WidgetCard.h"
 #include "app/screens/WidgetCatalog.h"
 #include "platform/timeline/WidgetCenter.h"
+#include "platform/view/QtColor.h"
 #include "shared/look/Theme.h"
 #include "shared/look/ThemeStore.h"
 #include "shared/look/WidgetRoot.h"
@@ -24,12 +25,9 @@ namespace velk::app {
 
 using Surface = ThemeSettings::SurfaceStyle;
 
-namespace {
+using view::toQColor;
 
-QColor toQColor(const Color& c)
-{
-    return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
-}
+namespace {
 
 const VelkTheme& displayTheme(const QString& id)
 {

@@ -1,5 +1,6 @@
 #include "app/screens/WidgetCard.h"
 
+#include "platform/view/QtColor.h"
 #include "shared/look/Theme.h"
 #include "shared/look/ThemeStore.h"
 #include "shared/look/WidgetRoot.h"
@@ -13,14 +14,11 @@
 
 namespace velk::app {
 
+using view::toQColor;
+
 namespace {
 
 constexpr qreal kCornerRadius = 14; // design points
-
-QColor toQColor(const Color& c)
-{
-    return QColor::fromRgbF(float(c.r), float(c.g), float(c.b), float(c.a));
-}
 
 // The theme's hairline around the card, one point wide at every scale.
 void drawHairline(QPainter& p, const QRectF& rect, qreal radius, const VelkTheme& theme)

@@ -12,6 +12,7 @@
 // the poller's own thread and its result is stored back on the poller's thread; a poll asked
 // for while one runs is made once that one ends.
 #include "platform/media/MaildirInbox.h"
+#include "shared/data/media/MediaBridge.h"
 #include "shared/models/MediaRecords.h"
 
 #include <QObject>
@@ -27,7 +28,7 @@ class MailPoller : public QObject {
 public:
     static constexpr int kPollIntervalMs = 300'000;
     static constexpr int kAfterOpenDelayMs = 6'000;
-    static inline const QString kEnabledKey = QStringLiteral("velk.mail.enabled");
+    static inline const QString& kEnabledKey = MediaBridge::kMailEnabledKey;
 
     static MailPoller& shared();
     explicit MailPoller(MaildirInbox inbox = MaildirInbox(), QObject* parent = nullptr);

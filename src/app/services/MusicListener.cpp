@@ -1,8 +1,8 @@
 #include "app/services/MusicListener.h"
 
+#include "app/services/MediaLog.h"
 #include "app/services/ServiceSupport.h"
 #include "platform/core/Clock.h"
-#include "platform/core/Log.h"
 #include "shared/data/activity/ExtrasStore.h"
 #include "shared/data/media/MediaBridge.h"
 #include "shared/widget/WidgetKinds.h"

@@ -1,9 +1,9 @@
 #include "app/services/PeripheralBatteryPoller.h"
 
+#include "app/services/MediaLog.h"
 #include "app/services/ServiceSupport.h"
 #include "platform/core/Coding.h"
 #include "platform/core/Defaults.h"
-#include "platform/core/Log.h"
 #include "shared/data/activity/ExtrasStore.h"
 #include "shared/widget/WidgetKinds.h"
 

@@ -73,8 +73,6 @@ enum class MatchingPolicy {
 // Which occurrence of a wall time that happens twice (the hour a clock falls back) to take.
 enum class RepeatedTimePolicy { first, last };
 
-enum class SearchDirection { forward, backward };
-
 class Calendar {
 public:
     // The Gregorian calendar in the current time zone, weeks starting on Sunday.
@@ -110,15 +108,6 @@ public:
     // daylight saving time; hours and shorter add elapsed time. With `wrappingComponents` the
     // component wraps within its larger unit and leaves the larger ones unchanged.
     std::optional<Date> date(CalendarComponent c, int value, Date to, bool wrappingComponents = false) const;
-
-    // The next moment after (or, backward, before) `start` whose year, month, day, weekday,
-    // hour, minute and second match those given; time components below the largest one given
-    // count as 0, those above it are free. Nothing when no such moment exists within eight years
-    // or another component is asked for.
-    std::optional<Date> nextDate(Date start, const DateComponents& matching,
-                                 MatchingPolicy policy = MatchingPolicy::nextTime,
-                                 RepeatedTimePolicy repeated = RepeatedTimePolicy::first,
-                                 SearchDirection direction = SearchDirection::forward) const;
 
     // The moment of hour:minute:second on the day of `d`, a skipped wall time resolved by
     // `policy` (strict gives nothing).

@@ -1,9 +1,11 @@
 #include "platform/media/BluetoothReport.h"
 
+#include "BusProxy.h"
+#include "ObjectManagerProxy.h"
+
 #include <QDBusArgument>
-#include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QDBusReply>
+#include <QDBusPendingReply>
 #include <QJsonArray>
 
 #include <mutex>
@@ -23,12 +25,17 @@ BluezObjects BluetoothReport::read(const QDBusConnection& bus)
 {
     registerTypes();
     if (!bus.isConnected()) return {};
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.bluez"), QStringLiteral("/"),
-                                                       QStringLiteral("org.freedesktop.DBus.ObjectManager"),
-                                                       QStringLiteral("GetManagedObjects"));
-    // BlueZ is started by the system when a device needs it; a report never starts it.
-    call.setAutoStartService(false);
-    const QDBusReply<BluezObjects> reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
+    // BlueZ is started by the system when a device needs it; a report never starts it, so it is
+    // called by the unique name of the running one.
+    VelkBusProxy busProxy(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"), bus);
+    busProxy.setTimeout(kCallTimeoutMs);
+    QDBusPendingReply<QString> owner = busProxy.GetNameOwner(QStringLiteral("org.bluez"));
+    owner.waitForFinished();
+    if (!owner.isValid()) return {};
+    VelkObjectManagerProxy bluez(owner.value(), QStringLiteral("/"), bus);
+    bluez.setTimeout(kCallTimeoutMs);
+    QDBusPendingReply<BluezObjects> reply = bluez.GetManagedObjects();
+    reply.waitForFinished();
     if (!reply.isValid()) return {};
     return reply.value();
 }

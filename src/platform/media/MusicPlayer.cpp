@@ -1,5 +1,9 @@
 #include "platform/media/MusicPlayer.h"
 
+#include "BusProxy.h"
+#include "MprisPlayerProxy.h"
+#include "PropertiesProxy.h"
+
 #include <QDBusArgument>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -85,24 +89,33 @@ std::optional<double> seconds(const QVariant& microseconds)
 
 } // namespace
 
-void MusicPlayer::callBus(const QString& service, const QString& path, const QString& interface, const QString& method,
-                          const QVariantList& args, MessageHandler done)
+void MusicPlayer::watch(const QDBusPendingCall& call, MessageHandler done)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
-    call.setArguments(args);
-    call.setAutoStartService(false);
-    if (!bus_.isConnected()) {
-        // A connection that is not there gives no pending call to watch: answer on the next turn.
-        const QDBusMessage error = call.createErrorReply(QDBusError::Disconnected, QStringLiteral("no session bus"));
-        QMetaObject::invokeMethod(
-            this, [done = std::move(done), error] { done(error); }, Qt::QueuedConnection);
-        return;
-    }
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeoutMs_), this);
+    auto* watcher = new QDBusPendingCallWatcher(call, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, done = std::move(done)] {
         watcher->deleteLater();
         done(watcher->reply());
     });
+}
+
+bool MusicPlayer::noBus(const MessageHandler& done)
+{
+    if (bus_.isConnected()) return false;
+    // A connection that is not there gives no pending call to watch: answer on the next turn.
+    const QDBusMessage error = QDBusMessage::createError(QDBusError::Disconnected, QStringLiteral("no session bus"));
+    QMetaObject::invokeMethod(
+        this, [done, error] { done(error); }, Qt::QueuedConnection);
+    return true;
+}
+
+void MusicPlayer::getProperty(const QString& owner, const QString& name, MessageHandler done)
+{
+    if (noBus(done)) return;
+    // Players are called by their unique name: a player that quit meanwhile is never started
+    // again by the call, and the proxy need not ask the bus who owns the name.
+    VelkPropertiesProxy properties(owner, kPath, bus_);
+    properties.setTimeout(callTimeoutMs_);
+    watch(properties.Get(kPlayerInterface, name), std::move(done));
 }
 
 void MusicPlayer::answerLater(ReplyHandler done, const ScriptReply& reply)
@@ -114,11 +127,13 @@ void MusicPlayer::answerLater(ReplyHandler done, const ScriptReply& reply)
 MusicPlayer::MusicPlayer(const QDBusConnection& bus, QObject* parent, int callTimeoutMs)
     : QObject(parent), bus_(bus), callTimeoutMs_(callTimeoutMs)
 {
+    busProxy_ = new VelkBusProxy(kDBusService, kDBusPath, bus_, this);
+    busProxy_->setTimeout(callTimeoutMs_);
     if (!bus_.isConnected()) return;
+    // Notices from any player: the sender is known only from the message.
     bus_.connect(QString(), kPath, kPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
                  SLOT(onPropertiesChanged(QDBusMessage)));
-    bus_.connect(kDBusService, kDBusPath, kDBusService, QStringLiteral("NameOwnerChanged"), this,
-                 SLOT(onNameOwnerChanged(QString, QString, QString)));
+    connect(busProxy_, &VelkBusProxy::NameOwnerChanged, this, &MusicPlayer::onNameOwnerChanged);
 }
 
 QString MusicPlayer::secondsText(const QVariant& microseconds)
@@ -144,69 +159,67 @@ QString reasonOf(const QDBusMessage& reply, const QString& fallback)
 
 void MusicPlayer::findFollowed(std::function<void(const std::optional<Player>&)> done)
 {
-    callBus(kDBusService, kDBusPath, kDBusService, QStringLiteral("ListNames"), {},
-            [this, done = std::move(done)](const QDBusMessage& reply) {
-                QStringList names = answered(reply) ? reply.arguments().constFirst().toStringList() : QStringList();
-                names.sort();
-                names.removeIf([](const QString& name) { return !name.startsWith(kServicePrefix); });
-                if (names.isEmpty()) {
-                    followedOwner_.clear();
-                    done(std::nullopt);
-                    return;
+    MessageHandler listed = [this, done = std::move(done)](const QDBusMessage& reply) {
+        QStringList names = answered(reply) ? reply.arguments().constFirst().toStringList() : QStringList();
+        names.sort();
+        names.removeIf([](const QString& name) { return !name.startsWith(kServicePrefix); });
+        if (names.isEmpty()) {
+            followedOwner_.clear();
+            done(std::nullopt);
+            return;
+        }
+        // All players are asked at once for their owner, then each owner for its state;
+        // the choice is made when the last answer is in, in the order of the sorted names.
+        struct Candidate {
+            Player player;
+            bool playing = false;
+        };
+        struct Gathering {
+            QList<Candidate> candidates;
+            int pending = 0;
+        };
+        auto gathering = std::make_shared<Gathering>();
+        for (const QString& name : std::as_const(names))
+            gathering->candidates.append({{name, QString()}, false});
+        gathering->pending = int(names.size());
+        const auto oneIn = [this, gathering, done] {
+            if (--gathering->pending > 0) return;
+            const Player* best = nullptr;
+            bool bestPlaying = false;
+            quint64 bestActivity = 0;
+            for (const Candidate& c : std::as_const(gathering->candidates)) {
+                if (c.player.owner.isEmpty()) continue; // gone meanwhile
+                const quint64 activity = lastActivity_.value(c.player.owner, 0);
+                if (!best || (c.playing && !bestPlaying) || (c.playing == bestPlaying && activity > bestActivity)) {
+                    best = &c.player;
+                    bestPlaying = c.playing;
+                    bestActivity = activity;
                 }
-                // Each player's owner and state are asked for at once; the choice is made when the
-                // last answer is in, in the order of the sorted names.
-                struct Candidate {
-                    Player player;
-                    bool playing = false;
-                };
-                struct Gathering {
-                    QList<Candidate> candidates;
-                    int pending = 0;
-                };
-                auto gathering = std::make_shared<Gathering>();
-                for (const QString& name : std::as_const(names))
-                    gathering->candidates.append({{name, QString()}, false});
-                gathering->pending = int(names.size()) * 2;
-                const auto oneIn = [this, gathering, done] {
-                    if (--gathering->pending > 0) return;
-                    const Player* best = nullptr;
-                    bool bestPlaying = false;
-                    quint64 bestActivity = 0;
-                    for (const Candidate& c : std::as_const(gathering->candidates)) {
-                        if (c.player.owner.isEmpty()) continue; // gone meanwhile
-                        const quint64 activity = lastActivity_.value(c.player.owner, 0);
-                        if (!best || (c.playing && !bestPlaying) ||
-                            (c.playing == bestPlaying && activity > bestActivity)) {
-                            best = &c.player;
-                            bestPlaying = c.playing;
-                            bestActivity = activity;
-                        }
-                    }
-                    if (!best) {
-                        followedOwner_.clear();
-                        done(std::nullopt);
-                        return;
-                    }
-                    followedOwner_ = best->owner;
-                    done(*best);
-                };
-                for (qsizetype i = 0; i < names.size(); ++i) {
-                    callBus(kDBusService, kDBusPath, kDBusService, QStringLiteral("GetNameOwner"), {names.at(i)},
-                            [gathering, i, oneIn](const QDBusMessage& owner) {
-                                if (answered(owner))
-                                    gathering->candidates[i].player.owner = owner.arguments().constFirst().toString();
-                                oneIn();
-                            });
-                    callBus(names.at(i), kPath, kPropertiesInterface, QStringLiteral("Get"),
-                            {kPlayerInterface, QStringLiteral("PlaybackStatus")},
-                            [gathering, i, oneIn](const QDBusMessage& state) {
+            }
+            if (!best) {
+                followedOwner_.clear();
+                done(std::nullopt);
+                return;
+            }
+            followedOwner_ = best->owner;
+            done(*best);
+        };
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            watch(busProxy_->GetNameOwner(names.at(i)), [this, gathering, i, oneIn](const QDBusMessage& owner) {
+                if (!answered(owner)) return oneIn();
+                const QString unique = owner.arguments().constFirst().toString();
+                getProperty(unique, QStringLiteral("PlaybackStatus"),
+                            [gathering, i, unique, oneIn](const QDBusMessage& state) {
+                                gathering->candidates[i].player.owner = unique;
                                 gathering->candidates[i].playing =
                                     answered(state) && unwrap(state.arguments().constFirst()).toString() == u"Playing";
                                 oneIn();
                             });
-                }
             });
+        }
+    };
+    if (noBus(listed)) return;
+    watch(busProxy_->ListNames(), std::move(listed));
 }
 
 void MusicPlayer::requestFollowedPlayer(std::function<void(const std::optional<QString>&)> done)
@@ -216,23 +229,26 @@ void MusicPlayer::requestFollowedPlayer(std::function<void(const std::optional<Q
     });
 }
 
-void MusicPlayer::requestProperties(const QString& service, std::function<void(const std::optional<QVariantMap>&)> done)
+void MusicPlayer::requestProperties(const QString& owner, std::function<void(const std::optional<QVariantMap>&)> done)
 {
-    callBus(service, kPath, kPropertiesInterface, QStringLiteral("GetAll"), {kPlayerInterface},
-            [done = std::move(done)](const QDBusMessage& reply) {
-                if (!answered(reply))
-                    done(std::nullopt);
-                else
-                    done(unwrap(reply.arguments().constFirst()).toMap());
-            });
+    MessageHandler read = [done = std::move(done)](const QDBusMessage& reply) {
+        if (!answered(reply))
+            done(std::nullopt);
+        else
+            done(unwrap(reply.arguments().constFirst()).toMap());
+    };
+    if (noBus(read)) return;
+    VelkPropertiesProxy properties(owner, kPath, bus_);
+    properties.setTimeout(callTimeoutMs_);
+    watch(properties.GetAll(kPlayerInterface), std::move(read));
 }
 
 void MusicPlayer::requestStatus(ReplyHandler done)
 {
     findFollowed([this, done = std::move(done)](const std::optional<Player>& player) {
         if (!player) return done(ScriptReply::failure(kNoPlayer));
-        const QString service = player->name;
-        requestProperties(service, [this, service, done](const std::optional<QVariantMap>& props) {
+        const QString owner = player->owner;
+        requestProperties(owner, [this, owner, done](const std::optional<QVariantMap>& props) {
             if (!props) return done(ScriptReply::failure(QStringLiteral("the player did not answer")));
             const QString state = props->value(QStringLiteral("PlaybackStatus")).toString().toLower();
             if (state.isEmpty() || state == u"stopped") return done(ScriptReply::success(QStringLiteral("stopped")));
@@ -250,11 +266,9 @@ void MusicPlayer::requestStatus(ReplyHandler done)
             if (const QVariant position = props->value(QStringLiteral("Position")); position.isValid())
                 return done(reply(secondsText(position)));
             // Some players leave Position out of GetAll; ask for it alone then.
-            callBus(service, kPath, kPropertiesInterface, QStringLiteral("Get"),
-                    {kPlayerInterface, QStringLiteral("Position")}, [done, reply](const QDBusMessage& position) {
-                        done(reply(answered(position) ? secondsText(position.arguments().constFirst())
-                                                      : QStringLiteral("0")));
-                    });
+            getProperty(owner, QStringLiteral("Position"), [done, reply](const QDBusMessage& position) {
+                done(reply(answered(position) ? secondsText(position.arguments().constFirst()) : QStringLiteral("0")));
+            });
         });
     });
 }
@@ -263,33 +277,36 @@ void MusicPlayer::requestPosition(ReplyHandler done)
 {
     findFollowed([this, done = std::move(done)](const std::optional<Player>& player) {
         if (!player) return done(ScriptReply::failure(kNoPlayer));
-        callBus(player->name, kPath, kPropertiesInterface, QStringLiteral("Get"),
-                {kPlayerInterface, QStringLiteral("Position")}, [done](const QDBusMessage& reply) {
-                    if (!answered(reply))
-                        return done(ScriptReply::failure(reasonOf(reply, QStringLiteral("no position"))));
-                    done(ScriptReply::success(secondsText(reply.arguments().constFirst())));
-                });
+        getProperty(player->owner, QStringLiteral("Position"), [done](const QDBusMessage& reply) {
+            if (!answered(reply)) return done(ScriptReply::failure(reasonOf(reply, QStringLiteral("no position"))));
+            done(ScriptReply::success(secondsText(reply.arguments().constFirst())));
+        });
     });
 }
 
 void MusicPlayer::requestCommand(const QString& verb, ReplyHandler done)
 {
-    QString method;
+    using Method = QDBusPendingReply<> (VelkMprisPlayerProxy::*)();
+    Method method = nullptr;
     if (verb == u"playpause")
-        method = QStringLiteral("PlayPause");
+        method = &VelkMprisPlayerProxy::PlayPause;
     else if (verb == u"next track")
-        method = QStringLiteral("Next");
+        method = &VelkMprisPlayerProxy::Next;
     else if (verb == u"previous track")
-        method = QStringLiteral("Previous");
+        method = &VelkMprisPlayerProxy::Previous;
     else
         return answerLater(std::move(done), ScriptReply::failure(QStringLiteral("unknown command ") + verb));
     findFollowed([this, method, done = std::move(done)](const std::optional<Player>& player) {
         if (!player) return done(ScriptReply::failure(kNoPlayer));
-        callBus(player->name, kPath, kPlayerInterface, method, {}, [done](const QDBusMessage& reply) {
+        const MessageHandler sent = [done](const QDBusMessage& reply) {
             if (reply.type() != QDBusMessage::ReplyMessage)
                 return done(ScriptReply::failure(reasonOf(reply, QStringLiteral("no answer"))));
             done(ScriptReply::success(QString()));
-        });
+        };
+        if (noBus(sent)) return;
+        VelkMprisPlayerProxy mpris(player->owner, kPath, bus_);
+        mpris.setTimeout(callTimeoutMs_);
+        watch((mpris.*method)(), sent);
     });
 }
 
@@ -360,7 +377,7 @@ void MusicPlayer::refresh()
         // or by the notice itself when it does not answer.
         const std::optional<QVariantMap> fallback =
             it != changed.constEnd() ? std::optional<QVariantMap>(*it) : std::nullopt;
-        requestProperties(followed->name, [this, fallback](const std::optional<QVariantMap>& props) {
+        requestProperties(followed->owner, [this, fallback](const std::optional<QVariantMap>& props) {
             if (props)
                 emit playerInfo(playerInfoOf(*props));
             else if (fallback)

@@ -26,6 +26,8 @@
 #include <optional>
 
 class QDBusMessage;
+class QDBusPendingCall;
+class VelkBusProxy;
 
 namespace velk {
 
@@ -76,7 +78,7 @@ private:
     // Finds the players on the bus and picks the one to follow: a playing one first, then the
     // one used last.
     void findFollowed(std::function<void(const std::optional<Player>&)> done);
-    void requestProperties(const QString& service, std::function<void(const std::optional<QVariantMap>&)> done);
+    void requestProperties(const QString& owner, std::function<void(const std::optional<QVariantMap>&)> done);
     QVariantMap playerInfoOf(const QVariantMap& properties) const;
     void noteActivity(const QString& owner);
     // Reads the followed player once for the notices gathered so far; notices arriving
@@ -84,13 +86,17 @@ private:
     void refresh();
     void finishRefresh();
 
-    // Sends a call without waiting; `done` gets the reply, or an error message.
-    void callBus(const QString& service, const QString& path, const QString& interface, const QString& method,
-                 const QVariantList& args, MessageHandler done);
+    // `done` gets the call's reply, or an error message, once it comes.
+    void watch(const QDBusPendingCall& call, MessageHandler done);
+    // Without a bus, answers `done` with an error on the next turn and says true.
+    bool noBus(const MessageHandler& done);
+    // One property of the player interface of the player `owner` (a unique name).
+    void getProperty(const QString& owner, const QString& name, MessageHandler done);
     void answerLater(ReplyHandler done, const ScriptReply& reply);
 
     QDBusConnection bus_;
     int callTimeoutMs_;
+    VelkBusProxy* busProxy_ = nullptr;     // org.freedesktop.DBus
     QHash<QString, quint64> lastActivity_; // unique name -> sequence number of its last change
     quint64 sequence_ = 0;
     QString followedOwner_;

@@ -1,6 +1,6 @@
 #include "platform/sysinfo/DiskCapacity.h"
 
-#include "platform/core/Log.h"
+#include "platform/sysinfo/SysinfoLog.h"
 
 #include <cerrno>
 #include <cstring>

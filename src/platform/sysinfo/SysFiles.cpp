@@ -1,6 +1,6 @@
 #include "platform/sysinfo/SysFiles.h"
 
-#include "platform/core/Log.h"
+#include "platform/sysinfo/SysinfoLog.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,7 @@
 #include "platform/core/Clock.h"
 #include "platform/view/Glow.h"
 #include "platform/view/LayoutNodes.h"
+#include "platform/view/QtColor.h"
 #include "platform/view/ShapePaths.h"
 #include "platform/view/Symbols.h"
 #include <QLinearGradient>
@@ -21,20 +22,14 @@ namespace {
 // antialiased shape has up to four spans, and fewer than about a hundred stay on this thread.
 constexpr int kShapeBand = 20;
 
-QColor qcolor(const Color& c)
-{
-    return QColor::fromRgbF(float(std::clamp(c.r, 0.0, 1.0)), float(std::clamp(c.g, 0.0, 1.0)),
-                            float(std::clamp(c.b, 0.0, 1.0)), float(std::clamp(c.a, 0.0, 1.0)));
-}
-
 QBrush brush(const Fill& f, const QRectF& frame)
 {
-    if (const Color* c = f.color()) return QBrush(qcolor(*c));
+    if (const Color* c = f.color()) return QBrush(toQColor(*c));
     const LinearGradient& g = *f.gradient();
     QLinearGradient lg(frame.left() + g.startPoint.x * frame.width(), frame.top() + g.startPoint.y * frame.height(),
                        frame.left() + g.endPoint.x * frame.width(), frame.top() + g.endPoint.y * frame.height());
     for (const GradientStop& s : g.stops)
-        lg.setColorAt(std::clamp<qreal>(s.location, 0, 1), qcolor(s.color));
+        lg.setColorAt(std::clamp<qreal>(s.location, 0, 1), toQColor(s.color));
     return QBrush(lg);
 }
 
@@ -344,7 +339,7 @@ void Painter::paintShadow(const LaidOutNode& n, const Node& node, QPainter& p)
         std::optional<Layer> layer;
         layered(layer, p, scale, inkBounds(n), glowReach(sigma * scale) + 1,
                 [&](QPainter& lp) { paintChildren(n, lp); });
-        const QRect inked = glow(layer->image(), qcolor(node.color), sigma * scale);
+        const QRect inked = glow(layer->image(), toQColor(node.color), sigma * scale);
         drawLayer(p, *layer, QPointF(node.x, node.y) * dpr, inked);
     }
     paintChildren(n, p);
@@ -407,7 +402,7 @@ void Painter::paintNode(const LaidOutNode& n, QPainter& p)
         const Color* fg = r.foreground.color();
         const Color trackColor = (fg ? *fg : r.foreground.representative()).opacity(0.2);
         p.setPen(Qt::NoPen);
-        p.setBrush(qcolor(trackColor));
+        p.setBrush(toQColor(trackColor));
         p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
         p.setBrush(brush(r.foreground, n.frame));
         p.drawRoundedRect(QRectF(track.topLeft(), QSizeF(track.width() * f, track.height())), track.height() / 2,

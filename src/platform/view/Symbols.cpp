@@ -144,8 +144,8 @@ QPainterPath checkPath(qreal cx, qreal cy, qreal s)
 QHash<QString, SymbolShape> buildSymbols()
 {
     QHash<QString, SymbolShape> m;
-    auto add = [&](const char* name, QPainterPath stroke, QPainterPath fill = {}, qreal aspect = 1) {
-        m.insert(QString::fromLatin1(name), SymbolShape{std::move(stroke), std::move(fill), aspect});
+    auto add = [&](const char* name, const QPainterPath& stroke, const QPainterPath& fill = {}, qreal aspect = 1) {
+        m.insert(QString::fromLatin1(name), SymbolShape{stroke, fill, aspect});
     };
     add("checkmark", checkPath(12, 12, 1.3));
     add("circle", circle(12, 12, 10));
@@ -457,13 +457,6 @@ const SymbolShape* symbolShape(const QString& name)
 bool hasSymbol(const QString& name)
 {
     return symbolShape(name) != nullptr;
-}
-
-QStringList symbolNames()
-{
-    QStringList names = symbols().keys();
-    names.sort();
-    return names;
 }
 
 void paintSymbol(QPainter& painter, const SymbolShape& s, const QRectF& box, Weight weight, const QBrush& brush)

@@ -15,7 +15,6 @@ struct SymbolShape {
 
 // nullptr for a name this layer does not draw.
 const SymbolShape* symbolShape(const QString& name);
-QStringList symbolNames();
 
 // Draws the symbol scaled into `box` (the grid's 24 units span the box's height).
 void paintSymbol(QPainter& painter, const SymbolShape& symbol, const QRectF& box, Weight weight, const QBrush& brush);

@@ -145,10 +145,6 @@ View View::font(const Font& f) const
 {
     return styled(*this, [&](TextStyle& s) { s.font = f; });
 }
-View View::fontWeight(Weight w) const
-{
-    return styled(*this, [&](TextStyle& s) { s.weight = w; });
-}
 View View::foregroundColor(Color c) const
 {
     return foregroundStyle(Fill(c));

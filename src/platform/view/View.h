@@ -108,13 +108,6 @@ struct Frame {
         f.alignment = a;
         return f;
     }
-    static Frame maxHeightInfinity(Alignment a = Alignment::center)
-    {
-        Frame f;
-        f.maxHeight = infinity;
-        f.alignment = a;
-        return f;
-    }
 };
 
 // ---- fonts and text -------------------------------------------------------------------------
@@ -176,7 +169,6 @@ public:
     Fill(Color c) : style_(c) {}
     Fill(LinearGradient g) : style_(std::move(g)) {}
 
-    bool isGradient() const { return std::holds_alternative<LinearGradient>(style_); }
     const Color* color() const { return std::get_if<Color>(&style_); }
     const LinearGradient* gradient() const { return std::get_if<LinearGradient>(&style_); }
     // The colour to report in inspection: the colour itself, or the gradient's first stop.
@@ -235,7 +227,6 @@ public:
     // Text styling. On a text it applies to that text; on any other view it is inherited by
     // every text, symbol and unstyled shape inside, the innermost setting winning.
     View font(const Font& f) const;
-    View fontWeight(Weight w) const;
     View foregroundColor(Color c) const;
     View foregroundStyle(Fill f) const;
     View lineLimit(std::optional<int> lines) const;

@@ -26,8 +26,9 @@ public:
     void setSettings(const ThemeSettings& settings);
 
     // The settings now stored, or the default when nothing usable is there (absent key, not
-    // data, malformed JSON, a missing member, an unknown surface). Never cached; callable from
-    // any thread. A bad stored value is left as it is.
+    // data, malformed JSON, a missing member, an unknown surface). Read from the store on every
+    // call, decoded again only when the stored bytes changed; callable from any thread. A bad
+    // stored value is left as it is.
     static ThemeSettings current();
     static ThemeSettings current(const Defaults& suite);
 

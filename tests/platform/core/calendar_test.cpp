@@ -167,33 +167,6 @@ TEST(Calendar, SettingATimeOfDayThatASpringForwardSkips)
     EXPECT_EQ(ny.date(1, 30, 0, fallDay, MatchingPolicy::nextTime, RepeatedTimePolicy::last), utc(2025, 11, 2, 6, 30));
 }
 
-TEST(Calendar, NextDateMatchingComponents)
-{
-    const Calendar ny = in("America/New_York");
-    const Date wednesday1045 = utc(2025, 6, 4, 14, 45); // 10:45 EDT
-    auto match = [](std::initializer_list<std::pair<C, int>> values) {
-        DateComponents c;
-        for (auto [k, v] : values)
-            c.setValue(k, v);
-        return c;
-    };
-    EXPECT_EQ(ny.nextDate(wednesday1045, match({{C::weekday, 2}})), utc(2025, 6, 9, 4)) << "next Monday 00:00";
-    EXPECT_EQ(ny.nextDate(wednesday1045, match({{C::hour, 9}})), utc(2025, 6, 5, 13)) << "tomorrow 09:00";
-    EXPECT_EQ(ny.nextDate(wednesday1045, match({{C::minute, 30}})), utc(2025, 6, 4, 15, 30)) << "11:30";
-    EXPECT_EQ(ny.nextDate(wednesday1045, match({{C::hour, 9}}), MatchingPolicy::nextTime, RepeatedTimePolicy::first,
-                          SearchDirection::backward),
-              utc(2025, 6, 4, 13));
-    EXPECT_EQ(ny.nextDate(wednesday1045, match({{C::month, 2}, {C::day, 29}})), utc(2028, 2, 29, 5));
-    EXPECT_FALSE(ny.nextDate(wednesday1045, match({{C::month, 2}, {C::day, 30}})).has_value());
-    EXPECT_FALSE(ny.nextDate(wednesday1045, match({{C::weekOfYear, 3}})).has_value());
-
-    const Date springEve = utc(2025, 3, 8, 17);
-    EXPECT_EQ(ny.nextDate(springEve, match({{C::hour, 2}, {C::minute, 30}})), utc(2025, 3, 9, 7)) << "03:00 EDT";
-    EXPECT_EQ(ny.nextDate(springEve, match({{C::hour, 2}, {C::minute, 30}}), MatchingPolicy::strict),
-              utc(2025, 3, 10, 6, 30))
-        << "strict searches on to the next day that has 02:30";
-}
-
 TEST(Calendar, OrdinalityRangeAndIntervals)
 {
     const Calendar cal = in("UTC");

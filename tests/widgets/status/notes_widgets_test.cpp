@@ -1,6 +1,6 @@
 // The notes file as the widgets read it (never write it), the notes timeline, and the four
 // notes widgets as the bundle offers them.
-#include "widgets/status/notes/NotesStore.h"
+#include "shared/data/notes/NotesStore.h"
 #include "widgets/status/notes/NotesWidgets.h"
 
 #include "battery_notes_support.h"

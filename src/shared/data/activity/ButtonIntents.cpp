@@ -65,7 +65,7 @@ void sendMediaCommandToApp(const QString& command)
         }
         // Not installed (a build tree has no service file), or it did not start: the
         // notification still reaches any listener there is.
-        qCWarning(lcMedia).noquote()
+        qCWarning(lcWidgets).noquote()
             << QStringLiteral("the app is not running (%1); %2 is only posted").arg(why, command);
     }
     DistributedNotifications().post(MediaCommandIntent::kNotificationPrefix + command);

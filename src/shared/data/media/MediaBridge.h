@@ -13,6 +13,9 @@ namespace velk {
 namespace MediaBridge {
 inline const QString kNowPlayingKey = QStringLiteral("velk.nowplaying.v1");
 inline const QString kInboxKey = QStringLiteral("velk.inbox.v1");
+// Whether the user has switched mail on: the settings form writes it to the app's own store,
+// the mail poller reads it there.
+inline const QString kMailEnabledKey = QStringLiteral("velk.mail.enabled");
 
 std::optional<NowPlayingSnapshot> nowPlaying();
 // Replaces the stored snapshot; nothing (or a snapshot that cannot be encoded) removes it.

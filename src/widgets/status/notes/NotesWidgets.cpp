@@ -1,8 +1,8 @@
 #include "widgets/status/notes/NotesWidgets.h"
 
+#include "shared/data/notes/NotesStore.h"
 #include "shared/look/VelkWidget.h"
 #include "shared/widget/WidgetKinds.h"
-#include "widgets/status/notes/NotesStore.h"
 #include "widgets/status/notes/NotesViews.h"
 
 namespace velk {

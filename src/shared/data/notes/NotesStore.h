@@ -1,7 +1,8 @@
 #pragma once
 // The user's notes: "notes.json" in the app group's container, a JSON array of NoteItem in the
-// store's order (newest added first). The app is its only writer; the notes widgets read it
-// from their own process, so every change rewrites the whole file atomically (a new file
+// store's order (newest added first). The app is its only writer, through an instance; the
+// notes widgets read it from their own process through latest(), whole, on every request. So
+// every change rewrites the whole file atomically (a new file
 // beside it, flushed, then renamed over it): a reader, or a crash at any moment, finds either
 // the old list or the new one.
 //
@@ -19,15 +20,23 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace velk {
 
 class NotesStore : public QObject {
     Q_OBJECT
 public:
+    static inline const QString kFileName = QStringLiteral("notes.json");
+
     // The container of the app group plus "notes.json"; nothing when the container cannot be
     // made.
     static std::optional<QString> fileURL();
+
+    // What the widgets show: every note in the file, the latest edit first (equal edits keep
+    // the file's order). Never fails: no container, or a missing, unreadable, empty or
+    // undecodable file gives no notes, and the file is left exactly as it is.
+    static std::vector<NoteItem> latest();
 
     // Loads the file at fileURL(); with no container, starts empty and saves nothing.
     explicit NotesStore(QObject* parent = nullptr);

@@ -1,4 +1,4 @@
-#include "app/services/NotesStore.h"
+#include "shared/data/notes/NotesStore.h"
 
 #include "platform/core/Clock.h"
 #include "platform/core/Coding.h"
@@ -7,10 +7,12 @@
 #include "platform/core/GroupContainer.h"
 #include "platform/core/Log.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -53,9 +55,27 @@ bool replaceLink(const QString& path, const QByteArray& bytes, QString* error)
 
 std::optional<QString> NotesStore::fileURL()
 {
-    if (const std::optional<QString> container = GroupContainer::url(Defaults::kAppGroupSuite))
-        return *container + QStringLiteral("/notes.json");
-    return std::nullopt;
+    const std::optional<QString> container = GroupContainer::url(Defaults::kAppGroupSuite);
+    if (!container) return std::nullopt;
+    return QDir(*container).filePath(kFileName);
+}
+
+std::vector<NoteItem> NotesStore::latest()
+{
+    const std::optional<QString> file = fileURL();
+    if (!file) return {};
+    QString why;
+    bool missing = false;
+    const std::optional<QByteArray> bytes = readRegularFile(*file, kNotesFileMaxBytes, &why, &missing);
+    if (!bytes) {
+        if (!missing) qCWarning(lcWidgets) << "notes: not read:" << why;
+        return {};
+    }
+    std::vector<NoteItem> notes = decodeJson<std::vector<NoteItem>>(*bytes).value_or(std::vector<NoteItem>{});
+    std::stable_sort(notes.begin(), notes.end(), [](const NoteItem& a, const NoteItem& b) {
+        return a.edited.sinceReference > b.edited.sinceReference;
+    });
+    return notes;
 }
 
 NotesStore::NotesStore(QObject* parent) : QObject(parent)

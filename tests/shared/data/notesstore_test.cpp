@@ -1,9 +1,9 @@
 // The notes store: its operations, the file they leave, an unreadable file kept aside, a
 // failed write keeping the old file and list, no fallback folder, a planted link, and a kill -9
 // in the middle of saves.
-#include "app/services/NotesStore.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Coding.h"
+#include "shared/data/notes/NotesStore.h"
 #include "support/FixtureServer.h"
 #include "support/HostileFiles.h"
 

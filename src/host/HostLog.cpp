@@ -1,0 +1,7 @@
+#include "host/HostLog.h"
+
+namespace velk {
+
+Q_LOGGING_CATEGORY(lcHost, "com.harrowcrest.velk.host")
+
+} // namespace velk
