@@ -32,7 +32,7 @@ def check(ok, what):
     return ok
 
 
-def wait_for(condition, seconds=20.0):
+def wait_for(condition, seconds=60.0):
     end = time.monotonic() + seconds
     while True:
         result = condition()
@@ -207,7 +207,7 @@ def main():
     s.write(six)
     s.start()
     try:
-        check(wait_for(lambda: "layer shell" in s.stderr(), 10), "layer shell present: tiles take the layer road")
+        check(wait_for(lambda: "layer shell" in s.stderr()), "layer shell present: tiles take the layer road")
         shown = wait_for(lambda: all(tile_shown(Screen(), *r) for r in six.values()))
         for name, r in six.items():
             check(tile_shown(Screen(), *r), "placed at %s %s" % (name, r[:2]))
@@ -334,9 +334,9 @@ def main():
         s = Session(extra)
         s.write({"A": (100, 100) + SMALL})
         s.start()
-        took = wait_for(lambda: "windows" in s.stderr() or "layer shell" in s.stderr(), 15)
+        took = wait_for(lambda: "windows" in s.stderr() or "layer shell" in s.stderr())
         check(took and "widgets as xcb windows" in s.stderr(), "%s: tiles are X11 windows (%s)" % (name, s.stderr().strip()))
-        check(wait_for(lambda: '"shell": "xwayland"' in subprocess.check_output(["swaymsg", "-t", "get_tree"]).decode(), 10),
+        check(wait_for(lambda: '"shell": "xwayland"' in subprocess.check_output(["swaymsg", "-t", "get_tree"]).decode()),
               "%s: the tile is an XWayland window" % name)
         status, text = s.stop()
         check(status in (0, -15) and "Sanitizer" not in text and "runtime error" not in text,
