@@ -1,16 +1,18 @@
 // The real velk-widgets against the real plug-in, as a user runs it.
 #include "fixtures/calendar/CalendarFixtures.h"
 #include "platform/core/Defaults.h"
+#include "support/WaitFor.h"
 
+#include "support/WaitFor.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QUuid>
 #include <csignal>
 #include <functional>
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -247,17 +249,13 @@ TEST(ProgramTest, AHostWhoseBusEndsQuitsAndOnlyOneHostDrawsThePlacements)
         QString host, app;
         return lock.getLockInfo(&pid, &host, &app) ? pid : 0;
     };
-    auto waitUntil = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 3000 && !done(); ++i)
-            QThread::msleep(10);
-        return done();
-    };
 
     env.insert("DBUS_SESSION_BUS_ADDRESS", old.address());
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
-    ASSERT_TRUE(waitUntil([&] { return heldBy() == first.processId(); })) << first.readAllStandardError().data();
+    ASSERT_TRUE(velk::test::waitFor([&] { return heldBy() == first.processId(); }))
+        << first.readAllStandardError().data();
 
     env.insert("DBUS_SESSION_BUS_ADDRESS", restarted.address());
     const Result second = velkWidgets({}, env);
@@ -278,7 +276,8 @@ TEST(ProgramTest, AHostWhoseBusEndsQuitsAndOnlyOneHostDrawsThePlacements)
     QProcess third;
     third.setProcessEnvironment(env);
     third.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
-    EXPECT_TRUE(waitUntil([&] { return heldBy() == third.processId(); })) << third.readAllStandardError().data();
+    EXPECT_TRUE(velk::test::waitFor([&] { return heldBy() == third.processId(); }))
+        << third.readAllStandardError().data();
     restarted.end();
     EXPECT_TRUE(third.waitForFinished(60000));
     EXPECT_EQ(third.exitCode(), 0);

@@ -102,6 +102,15 @@ QTransform anchored(const QRectF& frame, UnitPoint anchor, const QTransform& t)
     return QTransform::fromTranslate(-a.x(), -a.y()) * t * QTransform::fromTranslate(a.x(), a.y());
 }
 
+// The transform an offset, rotation or scale node draws its child with.
+QTransform renderTransform(const LaidOutNode& n)
+{
+    const Node& node = *n.source->node;
+    if (n.source->kind == Kind::offset) return QTransform::fromTranslate(node.x, node.y);
+    if (n.source->kind == Kind::rotation) return anchored(n.frame, node.anchor, QTransform().rotate(node.value));
+    return anchored(n.frame, node.anchor, QTransform::fromScale(node.x, node.y));
+}
+
 class Painter {
 public:
     explicit Painter(const Environment& env) : env_(env) {}
@@ -187,13 +196,7 @@ std::optional<QRectF> Painter::inkBounds(const LaidOutNode& n) const
     case Kind::offset:
     case Kind::rotation:
     case Kind::scale: {
-        QTransform t;
-        if (r.kind == Kind::offset)
-            t = QTransform::fromTranslate(node.x, node.y);
-        else if (r.kind == Kind::rotation)
-            t = anchored(n.frame, node.anchor, QTransform().rotate(node.value));
-        else
-            t = anchored(n.frame, node.anchor, QTransform::fromScale(node.x, node.y));
+        const QTransform t = renderTransform(n);
         QRectF box;
         for (const LaidOutNode& c : n.children) {
             const std::optional<QRectF> b = inkBounds(c);
@@ -428,13 +431,7 @@ void Painter::paintNode(const LaidOutNode& n, QPainter& p)
     case Kind::offset:
     case Kind::rotation:
     case Kind::scale: {
-        QTransform t;
-        if (r.kind == Kind::offset)
-            t = QTransform::fromTranslate(node.x, node.y);
-        else if (r.kind == Kind::rotation)
-            t = anchored(n.frame, node.anchor, QTransform().rotate(node.value));
-        else
-            t = anchored(n.frame, node.anchor, QTransform::fromScale(node.x, node.y));
+        const QTransform t = renderTransform(n);
         // Only the transform changes here, and a full save and restore of the painter's state
         // costs more than the turned tick it wraps.
         const QTransform outer = p.worldTransform();
