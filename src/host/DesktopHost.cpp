@@ -1,6 +1,7 @@
 #include "host/DesktopHost.h"
 
 #include "host/ClockWatch.h"
+#include "host/DisplayLoss.h"
 #include "host/HostMenus.h"
 #include "host/HostService.h"
 #include "host/LayerTile.h"
@@ -86,6 +87,13 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     const PlacementStore store;
     WidgetHost host(bundle, registry, store);
     host.useLayerDesktop(layers.get());
+    // When the X server goes away Qt ends the program, from wherever it notices: the host's work
+    // stops first (every change is on disk already, as it is saved when made).
+    const DisplayLoss displayLoss([&host, &err] {
+        if (!host.settle(kQuitWaitMs))
+            err << "velk-widgets: a widget provider is still busy; quitting without waiting for it\n";
+        err.flush();
+    });
     auto* service = new HostService(&host);
     QString error;
     if (!service->registerOnSessionBus(&error)) {

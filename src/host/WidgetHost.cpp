@@ -83,16 +83,27 @@ WidgetHost::~WidgetHost()
 
 bool WidgetHost::shutdown(int waitMs)
 {
-    // A save still waiting for another writer's lock is made now, not lost.
-    if (saveRetry_.isActive()) {
-        saveRetry_.stop();
-        save();
-    }
+    saveWhatWaits();
     shown_.clear();
     if (pool_->waitForDone(waitMs)) return true;
     // A thread cannot be stopped; its pool stays so the task can finish on it.
     qCWarning(lcHost) << "a widget provider or action is still busy; quitting without it";
     return false;
+}
+
+bool WidgetHost::settle(int waitMs)
+{
+    saveWhatWaits();
+    return pool_->waitForDone(waitMs);
+}
+
+void WidgetHost::saveWhatWaits()
+{
+    // A save still waiting for another writer's lock is made now, not lost.
+    if (saveRetry_.isActive()) {
+        saveRetry_.stop();
+        save();
+    }
 }
 
 QString WidgetHost::start()

@@ -77,6 +77,10 @@ public:
     // Closes every window and waits up to `waitMs` for running providers and actions; false
     // when one is still blocked (the program then quits without it rather than hang).
     bool shutdown(int waitMs);
+    // For a program that ends at once (its display is gone): the save still waiting is made and
+    // running providers and actions are waited for up to `waitMs`, the windows left as they
+    // are; false when one is still busy.
+    bool settle(int waitMs);
     // Takes in what another writer (`velk-widgets add` with no bus, an editor) changed in the
     // placement file; called by the file watcher.
     void syncFromDisk();
@@ -107,6 +111,7 @@ private:
     void hide(const QString& id);
     // Writes the placements; false (saveError() says why) when the file does not hold them.
     bool save();
+    void saveWhatWaits();
     Placement* findPlacement(const QString& id);
     // Reports a change that could not be saved; always false.
     bool refuse(QString* error);
