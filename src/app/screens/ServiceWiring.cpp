@@ -9,6 +9,7 @@
 #include "app/services/LocationService.h"
 #include "app/services/MailPoller.h"
 #include "app/services/MusicListener.h"
+#include "app/services/ServiceSupport.h"
 #include "shared/data/notes/NotesStore.h"
 
 #include <memory>
@@ -83,6 +84,11 @@ void startServices()
     AppServices::shared().start();
 }
 
+bool settleServices(int waitMs)
+{
+    return services::backgroundThreads()->waitForDone(waitMs);
+}
+
 void runMediaCommand(const QString& command)
 {
     MusicListener::shared().run(command);
@@ -95,6 +101,10 @@ bool wireServices(AppLinks&)
     return false;
 }
 void startServices() {}
+bool settleServices(int)
+{
+    return true;
+}
 void runMediaCommand(const QString&) {}
 
 #endif

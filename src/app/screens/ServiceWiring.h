@@ -12,6 +12,9 @@ class AppLinks;
 bool wireServices(AppLinks& links);
 // Starts the collectors once; later calls do nothing.
 void startServices();
+// Waits up to `waitMs` for the collectors' reads still running, for a program that ends at
+// once (its display is gone); false when one still runs.
+bool settleServices(int waitMs);
 // Hands a transport command ("playpause", "next", "previous") to the music listener.
 void runMediaCommand(const QString& command);
 

@@ -2,6 +2,7 @@
 #include "app/screens/AppLinks.h"
 #include "app/screens/ServiceWiring.h"
 #include "app/screens/VelkApp.h"
+#include "host/DisplayLoss.h"
 #include "host/TileRoad.h"
 #include "platform/core/ExitWait.h"
 
@@ -13,6 +14,8 @@
 namespace {
 // How long a second start keeps asking a running VELK that does not answer yet.
 constexpr int kHandOverPatienceMs = 20000;
+// How long a program whose display is gone waits for the collectors before it ends.
+constexpr int kSettleWaitMs = 3000;
 } // namespace
 
 int main(int argc, char** argv)
@@ -45,6 +48,12 @@ int main(int argc, char** argv)
     // reads run on a pool of their own.
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
+    // When the X server goes away Qt ends the program, from wherever it notices: the collectors'
+    // reads still running are given a moment to finish what they write.
+    const velk::host::DisplayLoss displayLoss([] {
+        if (!velk::app::settleServices(kSettleWaitMs))
+            std::fputs("velk: a collector is still busy; quitting without waiting for it\n", stderr);
+    });
 
     const velk::app::VelkApp::Launch launch = velk::app::VelkApp::parseArguments(QApplication::arguments());
     if (launch.exitStatus) {

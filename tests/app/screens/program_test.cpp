@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -87,6 +88,42 @@ TEST(VelkProgram, OneInstanceAndLaterStartsHandOverAndEnd)
     first.process.waitForFinished(30000);
     const QString err = QString::fromUtf8(first.process.readAllStandardError());
     EXPECT_EQ(err.count(QStringLiteral("no system tray")), 1) << err.toStdString();
+    QDBusConnection::sessionBus().unregisterService(timeline::WidgetCenter::kService);
+}
+
+// Its X server gone (a session that ends, a server that crashes), the app says so and ends with
+// status 1 before Qt's own exit, whose static teardown ran under the collectors' threads.
+TEST(VelkProgram, EndsWhenItsXServerGoesAway)
+{
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    if (xvfb.isEmpty()) GTEST_SKIP() << "no Xvfb";
+    // -displayfd 1 prints the display's number once the server takes connections.
+    QProcess server;
+    server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+    ASSERT_TRUE(test::waitFor([&] { return server.canReadLine(); }, 60000));
+    const QString display = ':' + QString::fromLatin1(server.readLine()).trimmed();
+
+    // A host already answers, so the app starts none.
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerService(timeline::WidgetCenter::kService));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("DISPLAY", display);
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(VELK_APP_PROGRAM), {});
+    ASSERT_TRUE(test::waitFor([] { return owned(VelkApp::kBusName); }, 120000));
+
+    server.kill();
+    ASSERT_TRUE(server.waitForFinished(60000));
+    ASSERT_TRUE(app.waitForFinished(60000));
+    const QString err = QString::fromUtf8(app.readAllStandardError());
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 1);
+    EXPECT_TRUE(
+        err.contains(QStringLiteral("velk: the X server is gone (the connection to %1 broke); quitting").arg(display)))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains(QRegularExpression("Sanitizer|runtime error"))) << err.toStdString();
     QDBusConnection::sessionBus().unregisterService(timeline::WidgetCenter::kService);
 }
 
