@@ -49,7 +49,8 @@ public:
     UsageTracker usage{std::make_unique<NoActivity>()};
     MusicListener music{new MusicPlayer()};
     MailPoller mail{MaildirInbox(dir.path() + "/Maildir")};
-    PeripheralBatteryPoller batteries{qEnvironmentVariable("VELK_BINARY_DIR") + "/src/platform/media/velk-btprofiler"};
+    PeripheralBatteryPoller batteries{qEnvironmentVariable("VELK_BINARY_DIR") +
+                                      "/src/tools/btprofiler/velk-btprofiler"};
     LocationService location{PositionSource::replaying("/nonexistent.nmea")};
     timeline::WidgetCenterRecorder reloads;
 };

@@ -28,7 +28,7 @@ protected:
     {
         const QByteArray bin = qgetenv("VELK_BINARY_DIR");
         if (bin.isEmpty()) GTEST_SKIP() << "VELK_BINARY_DIR is not set (run through CTest)";
-        tool_ = QString::fromUtf8(bin) + QStringLiteral("/src/platform/core/velk-defaults");
+        tool_ = QString::fromUtf8(bin) + QStringLiteral("/src/tools/defaults/velk-defaults");
         if (!QFile::exists(tool_)) GTEST_SKIP() << "velk-defaults is not built";
         previous_ = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", home_.path().toUtf8());
