@@ -1,8 +1,8 @@
 // velk-btprofiler: prints the connected Bluetooth devices' battery levels as JSON (see
-// platform/media/BluetoothReport.h) and exits 0, also when there is no BlueZ, no adapter or no
+// app/services/backends/media/BluetoothReport.h) and exits 0, also when there is no BlueZ, no adapter or no
 // system bus (the report then has no devices). Arguments are accepted and ignored, so the
 // poller can call it as it calls any report tool.
-#include "platform/media/BluetoothReport.h"
+#include "app/services/backends/media/BluetoothReport.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
