@@ -2,8 +2,8 @@
 #include "app/screens/AppLinks.h"
 #include "app/screens/ServiceWiring.h"
 #include "app/screens/VelkApp.h"
-#include "host/TileRoad.h"
 #include "platform/core/ExitWait.h"
+#include "tileroad/TileRoad.h"
 
 #include <QApplication>
 #include <QThreadPool>

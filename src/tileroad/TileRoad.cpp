@@ -1,4 +1,4 @@
-#include "host/TileRoad.h"
+#include "tileroad/TileRoad.h"
 
 #include <cstring>
 #include <wayland-client.h>
