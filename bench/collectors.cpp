@@ -12,8 +12,8 @@
 #include "app/services/MusicListener.h"
 #include "app/services/PeripheralBatteryPoller.h"
 #include "app/services/UsageTracker.h"
+#include "app/services/backends/media/MaildirInbox.h"
 #include "platform/core/Defaults.h"
-#include "platform/media/MaildirInbox.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,7 +8,7 @@
 // the medians and the ratios of the medians.
 //
 //   velk_bench_maildir [RUNS] [MESSAGES]        # default 7 runs of each, 100000 messages
-#include "platform/media/MaildirInbox.h"
+#include "app/services/backends/media/MaildirInbox.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>

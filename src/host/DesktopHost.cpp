@@ -1,7 +1,7 @@
 #include "host/DesktopHost.h"
 
 #include "host/ClockWatch.h"
-#include "host/DisplayLoss.h"
+#include "tileroad/DisplayLoss.h"
 #include "host/HostMenus.h"
 #include "host/HostService.h"
 #include "host/LayerTile.h"

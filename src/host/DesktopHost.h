@@ -1,9 +1,9 @@
 #pragma once
 // `velk-widgets` with no command: the desktop host as a program. Takes the D-Bus name (one
 // host per session), shows the placed widgets, offers the menus and watches the clock.
-#include "host/TileRoad.h"
 #include "platform/intents/IntentRegistry.h"
 #include "platform/timeline/WidgetBundle.h"
+#include "tileroad/TileRoad.h"
 
 #include <QProcessEnvironment>
 #include <QTextStream>

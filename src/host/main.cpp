@@ -2,10 +2,10 @@
 // render, tree, timeline, run-intent) and the placement commands (add, remove, placed).
 #include "host/DesktopHost.h"
 #include "host/PlacementCommands.h"
-#include "host/TileRoad.h"
 #include "host/WidgetCommands.h"
 #include "host/WidgetPlugin.h"
 #include "platform/core/ExitWait.h"
+#include "tileroad/TileRoad.h"
 
 #include <QApplication>
 #include <QTextStream>

@@ -1,8 +1,8 @@
 #include "app/screens/AppLinks.h"
 
+#include "app/services/backends/desktop/AppLauncher.h"
+#include "app/services/backends/desktop/DesktopEntries.h"
 #include "platform/calendar/CalendarAccess.h"
-#include "platform/desktop/AppLauncher.h"
-#include "platform/desktop/DesktopEntries.h"
 
 namespace velk::app {
 

@@ -2,9 +2,9 @@
 #include "app/screens/AppLinks.h"
 #include "app/screens/ServiceWiring.h"
 #include "app/screens/VelkApp.h"
-#include "host/DisplayLoss.h"
-#include "host/TileRoad.h"
 #include "platform/core/ExitWait.h"
+#include "tileroad/DisplayLoss.h"
+#include "tileroad/TileRoad.h"
 
 #include <QApplication>
 #include <QThreadPool>

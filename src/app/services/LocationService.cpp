@@ -1,10 +1,10 @@
 #include "app/services/LocationService.h"
 
 #include "app/services/ServiceSupport.h"
+#include "app/services/backends/location/LocationSettings.h"
 #include "platform/core/Coding.h"
 #include "platform/core/Defaults.h"
 #include "platform/core/Log.h"
-#include "platform/location/LocationSettings.h"
 #include "shared/data/activity/ExtrasStore.h"
 #include "shared/data/weather/WeatherProvider.h"
 #include "shared/widget/WidgetKinds.h"

@@ -3,8 +3,8 @@
 // named by reverse geocoding ("My Location" when no name is found), stored under
 // "velk.weather.mylocation.v1", then the six weather kinds are reloaded. Without a position
 // source it stores nothing and logs that it has none.
-#include "platform/location/PositionSource.h"
-#include "platform/location/ReverseGeocoder.h"
+#include "app/services/backends/location/PositionSource.h"
+#include "app/services/backends/location/ReverseGeocoder.h"
 
 #include <QObject>
 #include <functional>

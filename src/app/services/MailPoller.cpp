@@ -1,10 +1,10 @@
 #include "app/services/MailPoller.h"
 
 #include "app/services/ServiceSupport.h"
+#include "app/services/backends/desktop/AppLauncher.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Coding.h"
 #include "platform/core/Defaults.h"
-#include "platform/desktop/AppLauncher.h"
 #include "shared/data/activity/ExtrasStore.h"
 #include "shared/data/media/MediaBridge.h"
 #include "shared/widget/WidgetKinds.h"

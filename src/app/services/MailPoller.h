@@ -11,7 +11,7 @@
 // A count lists every file of new/ and cur/ (tens of thousands in a big inbox), so it runs on
 // the poller's own thread and its result is stored back on the poller's thread; a poll asked
 // for while one runs is made once that one ends.
-#include "platform/media/MaildirInbox.h"
+#include "app/services/backends/media/MaildirInbox.h"
 #include "shared/data/media/MediaBridge.h"
 #include "shared/models/MediaRecords.h"
 

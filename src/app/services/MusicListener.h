@@ -9,8 +9,8 @@
 // waits for the player: a poll, a notice's position and a command each finish when the
 // player's answer comes. A poll asked for while one is under way runs once after it, however
 // often it was asked for.
+#include "app/services/backends/media/MusicPlayer.h"
 #include "platform/core/DistributedNotifications.h"
-#include "platform/media/MusicPlayer.h"
 #include "shared/models/MediaRecords.h"
 
 #include <QObject>

@@ -45,7 +45,7 @@ QString PeripheralBatteryPoller::defaultToolPath()
     if (QCoreApplication::instance()) {
         const QString dir = QCoreApplication::applicationDirPath();
         for (const QString& candidate : {dir + QStringLiteral("/../" VELK_PRIVATE_LIBDIR "/velk-btprofiler"),
-                                         dir + QStringLiteral("/../../platform/media/velk-btprofiler")})
+                                         dir + QStringLiteral("/../../tools/btprofiler/velk-btprofiler")})
             if (QFileInfo(candidate).isExecutable()) return QFileInfo(candidate).canonicalFilePath();
     }
     const QString onPath = QStandardPaths::findExecutable(QStringLiteral("velk-btprofiler"));

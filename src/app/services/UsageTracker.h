@@ -5,8 +5,8 @@
 //
 // After the clock has been set back the time since the last sample is negative; such a sample
 // credits nothing (it only moves the last sample), so totals never shrink.
+#include "app/services/backends/desktop/DesktopActivity.h"
 #include "platform/core/Date.h"
-#include "platform/desktop/DesktopActivity.h"
 
 #include <QObject>
 #include <QTimer>

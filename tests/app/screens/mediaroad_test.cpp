@@ -5,7 +5,7 @@
 // Runs on a bus of its own whose service folder holds the build's service file (see
 // CMakeLists.txt).
 #include "app/screens/VelkApp.h"
-#include "platform/media/FakeMprisPlayer.h"
+#include "app/services/backends/media/FakeMprisPlayer.h"
 #include "platform/timeline/WidgetCenter.h"
 #include "shared/data/media/MediaBridge.h"
 #include "support/WaitFor.h"

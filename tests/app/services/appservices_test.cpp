@@ -6,10 +6,10 @@
 #include "app/services/MusicListener.h"
 #include "app/services/PeripheralBatteryPoller.h"
 #include "app/services/UsageTracker.h"
+#include "app/services/backends/media/FakeMprisPlayer.h"
 #include "platform/calendar/CalendarAccess.h"
 #include "platform/core/Defaults.h"
 #include "platform/core/DistributedNotifications.h"
-#include "platform/media/FakeMprisPlayer.h"
 #include "platform/timeline/WidgetCenter.h"
 #include "shared/data/activity/ExtrasStore.h"
 #include "shared/data/media/MediaBridge.h"
@@ -49,7 +49,8 @@ public:
     UsageTracker usage{std::make_unique<NoActivity>()};
     MusicListener music{new MusicPlayer()};
     MailPoller mail{MaildirInbox(dir.path() + "/Maildir")};
-    PeripheralBatteryPoller batteries{qEnvironmentVariable("VELK_BINARY_DIR") + "/src/platform/media/velk-btprofiler"};
+    PeripheralBatteryPoller batteries{qEnvironmentVariable("VELK_BINARY_DIR") +
+                                      "/src/tools/btprofiler/velk-btprofiler"};
     LocationService location{PositionSource::replaying("/nonexistent.nmea")};
     timeline::WidgetCenterRecorder reloads;
 };

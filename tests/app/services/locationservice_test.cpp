@@ -18,7 +18,7 @@ const QStringList kWeatherKinds{"velk.weather.current", "velk.weather.night",   
 
 QString nmea()
 {
-    return qEnvironmentVariable("VELK_SOURCE_DIR") + QStringLiteral("/tests/platform/location/paris.nmea");
+    return qEnvironmentVariable("VELK_SOURCE_DIR") + QStringLiteral("/tests/app/services/backends/location/paris.nmea");
 }
 
 void forgetPlace()

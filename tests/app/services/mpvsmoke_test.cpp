@@ -1,8 +1,8 @@
 // Once with a real player: mpv with its MPRIS plug-in plays a generated tone; the listener
 // stores the track, and the remote's pause (run as the widget host runs it) pauses mpv.
 #include "app/services/MusicListener.h"
+#include "app/services/backends/media/PlayerAnswers.h"
 #include "platform/core/DistributedNotifications.h"
-#include "platform/media/PlayerAnswers.h"
 #include "shared/data/media/MediaBridge.h"
 #include "support/WaitFor.h"
 

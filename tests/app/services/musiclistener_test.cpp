@@ -2,9 +2,9 @@
 // change rule, player notices, commands and their log lines.
 #include "ServiceTestSupport.h"
 #include "app/services/MusicListener.h"
+#include "app/services/backends/media/FakeMprisPlayer.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DistributedNotifications.h"
-#include "platform/media/FakeMprisPlayer.h"
 #include "platform/timeline/WidgetCenter.h"
 #include "shared/data/media/MediaBridge.h"
 #include "support/WaitFor.h"

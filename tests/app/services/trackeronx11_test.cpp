@@ -5,7 +5,7 @@
 #include "platform/core/Defaults.h"
 #include "shared/data/activity/UsageLog.h"
 
-#include "platform/desktop/X11Session.h" // after Qt: Xlib macros
+#include "app/services/backends/desktop/X11Session.h" // after Qt: Xlib macros
 
 using namespace velk;
 

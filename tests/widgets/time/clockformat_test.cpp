@@ -60,7 +60,7 @@ TEST_F(ClockFormatTest, SettingWrittenByAnotherProcessShowsAtTheNextCall)
 {
     const QByteArray bin = qgetenv("VELK_BINARY_DIR");
     if (bin.isEmpty()) GTEST_SKIP() << "VELK_BINARY_DIR is not set (run through CTest)";
-    const QString tool = QString::fromUtf8(bin) + QStringLiteral("/src/platform/core/velk-defaults");
+    const QString tool = QString::fromUtf8(bin) + QStringLiteral("/src/tools/defaults/velk-defaults");
     if (!QFile::exists(tool)) GTEST_SKIP() << "velk-defaults is not built";
     const Date at = utc("2026-03-07T19:05:00");
     EXPECT_EQ(ClockFormat::hhmm(at, TimeZone::utc()), "19:05"); // this thread has read the suite

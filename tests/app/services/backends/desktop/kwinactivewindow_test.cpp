@@ -1,0 +1,229 @@
+// The focused application on KWin: the script loaded over D-Bus, run by a stand-in for KWin's
+// scripting service on the test's private bus. The stand-in runs the script in a JavaScript
+// engine against a workspace shaped like KWin 5's or KWin 6's, so the script itself is tested,
+// not only the D-Bus around it.
+#include "app/services/backends/desktop/KWinActiveWindow.h"
+#include "support/WaitFor.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QFile>
+#include <QJSEngine>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using velk::KWinActiveWindow;
+
+namespace {
+
+// A window as a KWin script sees it. KWin 5 keeps the class names as bytes, KWin 6 as text.
+class FakeWindow : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariant resourceClass MEMBER resourceClass)
+    Q_PROPERTY(QVariant resourceName MEMBER resourceName)
+public:
+    FakeWindow(QVariant cls, QVariant name, QObject* parent)
+        : QObject(parent), resourceClass(std::move(cls)), resourceName(std::move(name))
+    {}
+    QVariant resourceClass, resourceName;
+};
+
+// KWin 5's workspace: activeClient and clientActivated.
+class Workspace5 : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* activeClient MEMBER active)
+public:
+    QObject* active = nullptr;
+signals:
+    void clientActivated(QObject* client);
+};
+
+// KWin 6's: activeWindow and windowActivated.
+class Workspace6 : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* activeWindow MEMBER active)
+public:
+    QObject* active = nullptr;
+signals:
+    void windowActivated(QObject* window);
+};
+
+// callDBus(service, path, interface, method, args...) as KWin offers it to scripts, sent from
+// the stand-in's own connection.
+class DBusCaller : public QObject {
+    Q_OBJECT
+public:
+    explicit DBusCaller(QDBusConnection bus) : bus_(std::move(bus)) {}
+    Q_INVOKABLE void call(const QVariantList& args)
+    {
+        if (args.size() < 4) return;
+        QDBusMessage m = QDBusMessage::createMethodCall(args[0].toString(), args[1].toString(), args[2].toString(),
+                                                        args[3].toString());
+        m.setArguments(args.mid(4));
+        bus_.send(m);
+    }
+
+private:
+    QDBusConnection bus_;
+};
+
+// org.kde.kwin.Scripting on a connection of its own, owning org.kde.KWin.
+class FakeKWin : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.kwin.Scripting")
+public:
+    FakeKWin(const QString& connectionName, int version)
+        : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName)), caller_(bus_),
+          version_(version)
+    {
+        if (version == 5)
+            workspace_ = new Workspace5;
+        else
+            workspace_ = new Workspace6;
+        workspace_->setParent(this);
+        engine_.globalObject().setProperty("workspace", engine_.newQObject(workspace_));
+        engine_.globalObject().setProperty("__caller", engine_.newQObject(&caller_));
+        engine_.evaluate("function callDBus() { __caller.call(Array.prototype.slice.call(arguments)); }");
+        QJSEngine::setObjectOwnership(workspace_, QJSEngine::CppOwnership);
+        QJSEngine::setObjectOwnership(&caller_, QJSEngine::CppOwnership);
+        bus_.registerObject("/Scripting", this, QDBusConnection::ExportScriptableSlots);
+        bus_.registerService("org.kde.KWin");
+    }
+    ~FakeKWin() override
+    {
+        bus_.unregisterService("org.kde.KWin");
+        QDBusConnection::disconnectFromBus(bus_.name());
+    }
+
+    // The user focuses a window (nullptr: none).
+    void activate(QObject* window)
+    {
+        if (auto* w5 = qobject_cast<Workspace5*>(workspace_)) {
+            w5->active = window;
+            emit w5->clientActivated(window);
+        } else if (auto* w6 = qobject_cast<Workspace6*>(workspace_)) {
+            w6->active = window;
+            emit w6->windowActivated(window);
+        }
+    }
+    FakeWindow* window(const QByteArray& cls, const QByteArray& name)
+    {
+        // KWin 5 hands out bytes, KWin 6 text.
+        if (version_ == 5) return new FakeWindow(cls, name, this);
+        return new FakeWindow(QString::fromUtf8(cls), QString::fromUtf8(name), this);
+    }
+
+    QString uniqueName() const { return bus_.baseService(); }
+    QStringList loaded;
+    int started = 0;
+    QString lastError;
+
+public slots:
+    Q_SCRIPTABLE int loadScript(const QString& path, const QString& pluginName)
+    {
+        if (loaded.contains(pluginName)) return -1;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return -1;
+        scripts_.insert(pluginName, QString::fromUtf8(file.readAll()));
+        loaded << pluginName;
+        return int(loaded.size());
+    }
+    Q_SCRIPTABLE bool unloadScript(const QString& pluginName)
+    {
+        scripts_.remove(pluginName);
+        return loaded.removeAll(pluginName) > 0;
+    }
+    Q_SCRIPTABLE void start()
+    {
+        ++started;
+        for (const QString& text : std::as_const(scripts_)) {
+            const QJSValue result = engine_.evaluate(text);
+            if (result.isError()) lastError = result.toString();
+        }
+        scripts_.clear(); // running now
+    }
+
+private:
+    QDBusConnection bus_;
+    DBusCaller caller_;
+    int version_;
+    QObject* workspace_ = nullptr;
+    QJSEngine engine_;
+    QHash<QString, QString> scripts_;
+};
+
+} // namespace
+
+TEST(KWinActiveWindowTest, NothingWithoutKWin)
+{
+    EXPECT_EQ(KWinActiveWindow::start(QDBusConnection::sessionBus()), nullptr);
+}
+
+TEST(KWinActiveWindowTest, TheScriptReportsEachActivation)
+{
+    QTemporaryDir folder;
+    const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+    QDir().mkpath(apps);
+    QFile entry(apps + "/org.kde.dolphin.desktop");
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nName=Dolphin\nExec=dolphin\n");
+    entry.close();
+
+    for (const int version : {5, 6}) {
+        SCOPED_TRACE(version);
+        FakeKWin kwin(QStringLiteral("fake-kwin-%1").arg(version), version);
+        ASSERT_TRUE(velk::test::waitFor(
+            [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.kde.KWin").value(); }));
+        auto active = KWinActiveWindow::start(QDBusConnection::sessionBus(), folder.path());
+        ASSERT_NE(active, nullptr);
+        ASSERT_TRUE(velk::test::waitFor([&] { return kwin.started > 0; }));
+        EXPECT_EQ(kwin.loaded, QStringList{KWinActiveWindow::kPluginName});
+        EXPECT_EQ(kwin.lastError, QString());
+        // Nothing has the focus yet.
+        EXPECT_EQ(active->frontmostApplicationName(), std::nullopt);
+
+        kwin.activate(kwin.window("org.kde.dolphin", "dolphin"));
+        EXPECT_TRUE(velk::test::waitFor([&] { return active->frontmostApplicationName() == u"Dolphin"; }))
+            << active->frontmostApplicationName().value_or("(none)").toStdString();
+        kwin.activate(kwin.window("XTerm", "xterm"));
+        EXPECT_TRUE(velk::test::waitFor([&] { return active->frontmostApplicationName() == u"XTerm"; }));
+
+        // Another program on the bus cannot pass itself off as KWin.
+        QDBusMessage fake = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(),
+                                                           "/org/velk/ActiveWindow/" + QString::number(version - 4),
+                                                           "org.velk.ActiveWindow", "Activated");
+        fake << QStringLiteral("Intruder") << QStringLiteral("intruder");
+        QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "intruder");
+        other.call(fake, QDBus::BlockWithGui);
+        QDBusConnection::disconnectFromBus("intruder");
+        EXPECT_EQ(active->frontmostApplicationName(), QStringLiteral("XTerm"));
+        kwin.activate(nullptr);
+        EXPECT_TRUE(velk::test::waitFor([&] { return active->frontmostApplicationName() == std::nullopt; }));
+
+        // The script goes with the object.
+        active.reset();
+        EXPECT_TRUE(velk::test::waitFor([&] { return kwin.loaded.isEmpty(); }));
+    }
+    EXPECT_TRUE(QDir(folder.path()).isEmpty());
+}
+
+TEST(KWinActiveWindowTest, AKWinThatRestartsGetsTheScriptAgain)
+{
+    QTemporaryDir folder;
+    auto kwin = std::make_unique<FakeKWin>("fake-kwin-first", 6);
+    auto active = KWinActiveWindow::start(QDBusConnection::sessionBus(), folder.path());
+    ASSERT_NE(active, nullptr);
+    ASSERT_TRUE(velk::test::waitFor([&] { return kwin->started > 0; }));
+    kwin->activate(kwin->window("Firefox", "firefox"));
+    ASSERT_TRUE(velk::test::waitFor([&] { return active->frontmostApplicationName() == u"Firefox"; }));
+
+    kwin.reset();
+    EXPECT_TRUE(velk::test::waitFor([&] { return active->frontmostApplicationName() == std::nullopt; }));
+    kwin = std::make_unique<FakeKWin>("fake-kwin-second", 6);
+    ASSERT_TRUE(velk::test::waitFor([&] { return kwin->started > 0; }));
+    kwin->activate(kwin->window("Konsole", "konsole"));
+    EXPECT_TRUE(velk::test::waitFor([&] { return active->frontmostApplicationName() == u"Konsole"; }));
+}
+
+#include "kwinactivewindow_test.moc"
