@@ -32,7 +32,7 @@ void offer(timeline::WidgetBundle& bundle)
 
 timeline::WidgetBundle VelkWidgetsBundle::body() const
 {
-    // One line per widget, in the gallery's order, group by group.
+    // One line per widget, group by group, in the host menu's order.
     timeline::WidgetBundle b;
 
     // 1 clocks

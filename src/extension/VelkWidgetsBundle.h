@@ -1,6 +1,7 @@
 #pragma once
-// Every widget the suite offers, in the order the gallery shows them, and the actions their
-// buttons run. The bundle is a value with no state: each body() builds the list afresh, and
+// Every widget the suite offers, in the order the host's menu lists them (the app's gallery files
+// them by the category each declares, in this order within one), and the actions their buttons
+// run. The bundle is a value with no state: each body() builds the list afresh, and
 // every widget reads its data per timeline request, never at start-up.
 #include "platform/intents/IntentRegistry.h"
 #include "platform/timeline/WidgetBundle.h"

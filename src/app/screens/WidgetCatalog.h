@@ -1,11 +1,10 @@
 #pragma once
-// The app's fixed table of every widget: kind, name, the sidebar category it is filed under,
-// its size and tone. Previews are drawn by the bundle's own definition of the kind (its
-// provider's placeholder through the root the host uses), so a card and a placed widget are
-// one and the same drawing; a kind the bundle does not offer yet has no preview.
-#include "platform/core/Date.h"
-#include "platform/view/View.h"
-#include "shared/look/WidgetPalette.h"
+// The gallery's list of every widget: the bundle's widgets filed by the category each declares,
+// category by category in the sidebar's order, bundle order within one. A card is drawn by the
+// bundle's own definition of the widget through the root the host uses, so a card and a placed
+// widget are one and the same drawing.
+#include "platform/timeline/WidgetDefinition.h"
+#include "shared/look/VelkWidget.h"
 
 #include <QSizeF>
 #include <QString>
@@ -16,31 +15,18 @@
 namespace velk::app {
 
 struct CatalogWidget {
-    enum class Category {
-        clocks,
-        reminders,
-        calendars,
-        weather,
-        battery,
-        notes,
-        screenTime,
-        media,
-        focus,
-        health,
-        system,
-        extras
-    };
-    enum class Size { small, medium, large };
+    using Category = GalleryCategory;
+    using Size = timeline::WidgetFamily;
 
     QString kind;
     QString name;
     Category category = Category::clocks;
     Size size = Size::small;
-    WidgetPalette::Tone tone = WidgetPalette::Tone::dark;
+    // The bundle's widget, which lives as long as the program.
+    const timeline::WidgetDefinition* widget = nullptr;
 
-    // The widget drawn with its provider's built-in data, laid out at its design size;
-    // nothing when the bundle does not offer the kind.
-    std::optional<view::View> preview() const;
+    // The widget as the gallery shows it, laid out at its design size.
+    view::View preview() const { return widget->galleryPreview(); }
 };
 
 inline constexpr std::array<CatalogWidget::Category, 12> kAllCategories = {
@@ -59,16 +45,13 @@ std::optional<CatalogWidget::Category> categoryFromRawValue(const QString& raw);
 QString symbol(CatalogWidget::Category category);
 // "Small", "Medium", "Large".
 QString rawValue(CatalogWidget::Size size);
-QSizeF designSize(CatalogWidget::Size size);
 
 namespace WidgetCatalog {
 
-// All entries, category by category; built once.
+// All entries, category by category; built once from the bundle.
 const std::vector<CatalogWidget>& all();
 // All entries, or those of one category, in catalog order.
 std::vector<CatalogWidget> widgets(std::optional<CatalogWidget::Category> category);
-// The moment the clock and calendar previews show: 16:32:37 on 15 July 2026 in London.
-Date previewDate();
 
 } // namespace WidgetCatalog
 

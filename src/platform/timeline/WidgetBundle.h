@@ -1,5 +1,5 @@
 #pragma once
-// The widgets an extension offers, in the order the gallery lists them. Kinds are unique:
+// The widgets an extension offers, in the order a host lists them. Kinds are unique:
 // a placed widget is found again by its kind alone.
 #include "platform/timeline/WidgetDefinition.h"
 

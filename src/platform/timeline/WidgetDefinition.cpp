@@ -36,6 +36,15 @@ WidgetDefinition WidgetDefinition::contentMarginsDisabled() const
     return d;
 }
 
+WidgetDefinition WidgetDefinition::gallery(int category, const QString& name, std::function<view::View()> preview) const
+{
+    WidgetDefinition d = *this;
+    d.galleryCategory_ = category;
+    d.galleryName_ = name;
+    d.galleryPreview_ = std::move(preview);
+    return d;
+}
+
 QJsonObject WidgetDefinition::configuration(const QJsonObject& stored) const
 {
     return normaliser_ ? normaliser_(stored) : QJsonObject();
@@ -44,6 +53,17 @@ QJsonObject WidgetDefinition::configuration(const QJsonObject& stored) const
 view::View WidgetDefinition::render(const AnyEntry& entry) const
 {
     return content_ ? content_(entry) : view::EmptyView();
+}
+
+view::View WidgetDefinition::galleryPreview() const
+{
+    if (galleryPreview_) return galleryPreview_();
+    if (!provider_) return view::EmptyView();
+    TimelineContext context;
+    context.family = family_;
+    context.displaySize = designSize(family_);
+    context.isPreview = true;
+    return render(provider_->placeholder(context));
 }
 
 } // namespace velk::timeline

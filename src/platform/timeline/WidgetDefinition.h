@@ -36,11 +36,18 @@ public:
     WidgetDefinition description(const QString& text) const;
     WidgetDefinition supportedFamilies(WidgetFamily family) const;
     WidgetDefinition contentMarginsDisabled() const;
+    // How a gallery lists the widget: the category it is filed under (the extension's own
+    // numbering, its categories shown in that order), the name it goes by there (empty: the
+    // display name), and a fixed preview for a widget whose placeholder would show the moment
+    // it is drawn (none: the placeholder).
+    WidgetDefinition gallery(int category, const QString& name, std::function<view::View()> preview) const;
 
     const QString& kind() const { return kind_; }
     const QString& displayName() const { return displayName_; }
     const QString& description() const { return description_; }
     WidgetFamily family() const { return family_; }
+    int galleryCategory() const { return galleryCategory_; }
+    const QString& galleryName() const { return galleryName_.isEmpty() ? displayName_ : galleryName_; }
     bool isContentMarginsDisabled() const { return marginsDisabled_; }
     // The type name of the configuration intent (see IntentRegistry).
     const QString& configurationIntent() const { return configurationIntent_; }
@@ -53,6 +60,9 @@ public:
 
     // The content for one of this widget's entries; an entry of another widget draws nothing.
     view::View render(const AnyEntry& entry) const;
+    // What a gallery shows: the fixed preview, else the provider's placeholder for a preview at
+    // the family's design size.
+    view::View galleryPreview() const;
 
 private:
     QString kind_;
@@ -60,6 +70,9 @@ private:
     QString description_;
     WidgetFamily family_ = WidgetFamily::small;
     bool marginsDisabled_ = false;
+    int galleryCategory_ = 0;
+    QString galleryName_;
+    std::function<view::View()> galleryPreview_;
     QString configurationIntent_;
     std::shared_ptr<const AnyProvider> provider_;
     Content content_;

@@ -4,6 +4,7 @@
 #include "shared/widget/WidgetKinds.h"
 #include "widgets/time/CalendarProvider.h"
 #include "widgets/time/CalendarViews.h"
+#include "widgets/time/ClockWidgets.h"
 
 namespace velk {
 
@@ -23,16 +24,20 @@ view::View calendarView(Date date, const CalendarSnapshot& data, const WCtx& ctx
 }
 
 // The views draw the entry's date, so an entry made before midnight shows its own day until the
-// next reload. A tap opens the calendar.
+// next reload. A tap opens the calendar. The gallery shows the clocks' fixed day with the sample
+// events.
 template <class CalendarView>
 timeline::WidgetDefinition calendarWidget(const char* kind, const char* name, const char* description,
                                           WidgetFamily family, Tone tone)
 {
-    return velkWidget<SurfaceConfigIntent>({kind, name, description, family, tone, kCalendarWidgetURL},
-                                           CalendarProvider{},
-                                           [](const CalendarProvider::Entry& entry, const WCtx& ctx) -> view::View {
-                                               return calendarView<CalendarView>(entry.date, entry.data, ctx);
-                                           });
+    return velkWidget<SurfaceConfigIntent>(
+        {kind, name, description, family, tone, GalleryCategory::calendars, kCalendarWidgetURL}, CalendarProvider{},
+        [](const CalendarProvider::Entry& entry, const WCtx& ctx) -> view::View {
+            return calendarView<CalendarView>(entry.date, entry.data, ctx);
+        },
+        [](const WCtx& ctx) -> view::View {
+            return calendarView<CalendarView>(galleryMoment(), CalendarProvider::sampleSnapshot(), ctx);
+        });
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // The ten clock widgets, in the order the bundle offers them. Each is a value made with no
 // arguments whose body() declares the widget; the content turns the entry's configuration into
-// the face's zones each time it is drawn. No clock opens the app on a tap.
+// the face's zones each time it is drawn. No clock opens the app on a tap. The gallery shows
+// each at one fixed moment.
+#include "platform/core/Date.h"
 #include "platform/core/TimeZone.h"
 #include "platform/timeline/WidgetDefinition.h"
 #include "shared/data/config/ConfigIntents.h"
@@ -14,6 +16,10 @@ namespace velk {
 // The small matrix clock's place: the chosen city's name from its identifier (even one the
 // system does not know), nothing when no city is chosen.
 std::optional<QString> clockPlace(const ClockConfigIntent& configuration);
+
+// The moment the gallery shows every clock and calendar at, whatever the clock says:
+// 16:32:37 on Wednesday, 15 July 2026, in London.
+Date galleryMoment();
 
 struct DualZones {
     TimeZone home;

@@ -17,11 +17,11 @@ template <class ReminderView>
 timeline::WidgetDefinition remindersWidget(const char* kind, const char* name, const char* description,
                                            WidgetFamily family, Tone tone)
 {
-    return velkWidget<SurfaceConfigIntent>({kind, name, description, family, tone, kRemindersWidgetURL},
-                                           RemindersProvider{},
-                                           [](const RemindersProvider::Entry& entry, const WCtx& ctx) -> view::View {
-                                               return ReminderView{entry.data, ctx};
-                                           });
+    return velkWidget<SurfaceConfigIntent>(
+        {kind, name, description, family, tone, GalleryCategory::reminders, kRemindersWidgetURL}, RemindersProvider{},
+        [](const RemindersProvider::Entry& entry, const WCtx& ctx) -> view::View {
+            return ReminderView{entry.data, ctx};
+        });
 }
 
 } // namespace

@@ -1,55 +1,95 @@
 #include "app/screens/WidgetCatalog.h"
+#include "extension/VelkWidgetsBundle.h"
 #include "platform/core/Clock.h"
 #include "platform/core/TimeZone.h"
 #include "shared/look/TreeQuery.h"
 #include "shared/widget/WidgetKinds.h"
 #include "support/UtcDate.h"
+#include "widgets/time/ClockWidgets.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <set>
 
 using namespace velk;
 using namespace velk::app;
 using Category = CatalogWidget::Category;
 
-TEST(WidgetCatalog, HoldsEveryKindOnceInCategoryOrder)
+TEST(WidgetCatalog, ListsEveryWidgetOfTheBundleOnceAtItsFamilysSizeCategoryByCategory)
 {
+    const timeline::WidgetBundle bundle = VelkWidgetsBundle{}.body();
+    const QStringList bundleOrder = bundle.kinds();
     const auto& all = WidgetCatalog::all();
-    ASSERT_EQ(all.size(), 53u);
-    EXPECT_EQ(all.front().kind, QLatin1String(kinds::analogClassic));
-    EXPECT_EQ(all.back().name, QStringLiteral("Inbox"));
-    std::set<QString> kindsSeen;
+    ASSERT_EQ(all.size(), bundle.widgets().size());
+    for (const timeline::WidgetDefinition& w : bundle.widgets()) {
+        SCOPED_TRACE(w.kind().toStdString());
+        const auto isIt = [&](const CatalogWidget& c) { return c.kind == w.kind(); };
+        EXPECT_EQ(std::count_if(all.begin(), all.end(), isIt), 1);
+        const auto at = std::find_if(all.begin(), all.end(), isIt);
+        ASSERT_NE(at, all.end());
+        EXPECT_EQ(at->size, w.family());
+        EXPECT_EQ(at->name, w.galleryName());
+        // Filed under a category the sidebar lists, or no page would ever show it.
+        EXPECT_NE(std::find(kAllCategories.begin(), kAllCategories.end(), at->category), kAllCategories.end());
+    }
+    // Category by category in the sidebar's order; within one, as the bundle offers them.
+    for (size_t i = 1; i < all.size(); ++i) {
+        SCOPED_TRACE(all[i].kind.toStdString());
+        ASSERT_LE(int(all[i - 1].category), int(all[i].category));
+        if (all[i - 1].category == all[i].category) {
+            EXPECT_LT(bundleOrder.indexOf(all[i - 1].kind), bundleOrder.indexOf(all[i].kind));
+        }
+    }
     size_t total = 0;
-    int lastCategory = -1;
     for (Category c : kAllCategories) {
         const auto list = WidgetCatalog::widgets(c);
         total += list.size();
-        for (const CatalogWidget& w : list) {
+        for (const CatalogWidget& w : list)
             EXPECT_EQ(w.category, c);
-            kindsSeen.insert(w.kind);
-        }
     }
-    for (const CatalogWidget& w : all) {
-        EXPECT_GE(int(w.category), lastCategory) << w.kind.toStdString();
-        lastCategory = int(w.category);
-    }
-    EXPECT_EQ(total, 53u);
-    EXPECT_EQ(kindsSeen.size(), 53u);
-    EXPECT_EQ(WidgetCatalog::widgets(std::nullopt).size(), 53u);
+    EXPECT_EQ(total, all.size());
+    EXPECT_EQ(WidgetCatalog::widgets(std::nullopt).size(), all.size());
+}
 
+TEST(WidgetCatalog, FilesWidgetsByTheirOwnCategoryAndGalleryName)
+{
+    // Widgets the bundle offers beside other groups, and the ones the gallery names more
+    // briefly than the host does.
+    const struct {
+        const char* kind;
+        Category category;
+        const char* name;
+        const char* displayName;
+    } cases[] = {
+        {kinds::analogClassic, Category::clocks, "Analog Classic", "Analog Classic"},
+        {kinds::moon, Category::weather, "Moon", "Moon"},
+        {kinds::airQuality, Category::weather, "Air Quality", "Air Quality"},
+        {kinds::stock, Category::extras, "Ticker", "Ticker"},
+        {kinds::batteryRing, Category::battery, "Ring", "Battery Ring"},
+        {kinds::batteryPercent, Category::battery, "Percent", "Battery"},
+        {kinds::usageTotal, Category::screenTime, "Total", "Screen Time"},
+        {kinds::inbox, Category::extras, "Inbox", "Inbox"},
+    };
+    const auto& all = WidgetCatalog::all();
+    for (const auto& c : cases) {
+        const auto at = std::find_if(all.begin(), all.end(), [&](const CatalogWidget& w) { return w.kind == c.kind; });
+        ASSERT_NE(at, all.end()) << c.kind;
+        EXPECT_EQ(at->category, c.category) << c.kind;
+        EXPECT_EQ(at->name, QString::fromUtf8(c.name)) << c.kind;
+        EXPECT_EQ(at->widget->displayName(), QString::fromUtf8(c.displayName)) << c.kind;
+    }
+    EXPECT_EQ(all.front().kind, QLatin1String(kinds::analogClassic));
+    EXPECT_EQ(all.back().kind, QLatin1String(kinds::inbox));
     const auto media = WidgetCatalog::widgets(Category::media);
     ASSERT_EQ(media.size(), 2u);
     EXPECT_EQ(media[0].name, QStringLiteral("Now Playing"));
     EXPECT_EQ(media[1].name, QStringLiteral("Remote"));
     // Names are not unique: the small and the medium matrix clock share one.
-    int matrix = 0;
-    for (const CatalogWidget& w : all)
-        matrix += w.name == QStringLiteral("Matrix Digital");
-    EXPECT_EQ(matrix, 2);
+    EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                            [](const CatalogWidget& w) { return w.name == QStringLiteral("Matrix Digital"); }),
+              2);
 }
 
 TEST(WidgetCatalog, CategoryTitlesMatchExactly)
@@ -58,23 +98,14 @@ TEST(WidgetCatalog, CategoryTitlesMatchExactly)
     EXPECT_EQ(categoryFromRawValue(QStringLiteral("screen time")), std::nullopt);
     EXPECT_EQ(categoryFromRawValue(QStringLiteral("ScreenTime")), std::nullopt);
     EXPECT_EQ(symbol(Category::battery), QStringLiteral("battery.75percent"));
-    EXPECT_EQ(designSize(CatalogWidget::Size::medium), QSizeF(344, 160));
 }
 
-TEST(WidgetCatalog, PreviewDateIsSummerAfternoonInLondon)
+TEST(WidgetCatalog, GalleryMomentIsSummerAfternoonInLondon)
 {
-    const Date d = WidgetCatalog::previewDate();
-    EXPECT_EQ(d, WidgetCatalog::previewDate());
+    const Date d = galleryMoment();
+    EXPECT_EQ(d, galleryMoment());
     const QDateTime london = d.toQDateTime().toTimeZone(QTimeZone("Europe/London"));
     EXPECT_EQ(london.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QStringLiteral("2026-07-15 16:32:37"));
-}
-
-TEST(WidgetCatalog, EveryEntryIsDrawnByTheBundlesWidgetOfItsKind)
-{
-    for (const CatalogWidget& w : WidgetCatalog::all())
-        EXPECT_TRUE(w.preview().has_value()) << w.kind.toStdString();
-    CatalogWidget unknown{QStringLiteral("velk.nothing"), QStringLiteral("Nothing")};
-    EXPECT_FALSE(unknown.preview().has_value());
 }
 
 TEST(WidgetCatalog, PreviewsShowTheCatalogsOwnDataNotTheClock)
@@ -97,7 +128,7 @@ TEST(WidgetCatalog, PreviewsShowTheCatalogsOwnDataNotTheClock)
         for (const CatalogWidget& w : WidgetCatalog::all())
             if (w.kind == QLatin1String(c.kind)) entry = w;
         ASSERT_TRUE(entry) << c.kind;
-        const QJsonObject tree = velk::testing::inspectAt(*entry->preview(), designSize(entry->size));
+        const QJsonObject tree = velk::testing::inspectAt(entry->preview(), designSize(entry->size));
         const QString texts = velk::testing::textsOf(tree).join(QStringLiteral(" | "));
         for (const QString& s : c.shown)
             EXPECT_TRUE(texts.contains(s)) << c.kind << ": " << texts.toStdString();
@@ -119,7 +150,7 @@ TEST(WidgetCatalog, EveryPreviewShowsTheCatalogDateWhateverTheClock)
         ClockPin clock(test::utc(now));
         std::vector<QString> out;
         for (const CatalogWidget& w : WidgetCatalog::all())
-            out.push_back(velk::testing::textsOf(velk::testing::inspectAt(*w.preview(), designSize(w.size)))
+            out.push_back(velk::testing::textsOf(velk::testing::inspectAt(w.preview(), designSize(w.size)))
                               .join(QStringLiteral(" | "))
                               .replace(offset, QStringLiteral("GMT")));
         return out;

@@ -1,6 +1,7 @@
 #include "platform/core/Clock.h"
 #include "platform/timeline/IntentButton.h"
 #include "platform/timeline/WidgetBundle.h"
+#include "platform/view/Layout.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ struct ReadingProvider {
     Timeline<ReadingEntry> timeline(const BackdropConfig& c, const TimelineContext&) const
     {
         const Date now = Clock::now();
-        return {{{now, Reading{1}, c.surface}, {now.addingSeconds(c.step * 60.0), Reading{2}, c.surface}},
+        return {{{now, Reading{1}, c.surface}, {now.addingSeconds(double(c.step) * 60.0), Reading{2}, c.surface}},
                 ReloadPolicy::atEnd()};
     }
 };
@@ -138,6 +139,23 @@ TEST(WidgetDefinitionTest, DeclaresItselfAndDrawsOnlyItsOwnEntries)
     EXPECT_FALSE(w.render(w.provider().placeholder({})).isEmpty());
     EXPECT_TRUE(w.render(AnyEntry(Entry<Reading, Backdrop>{Date(), {}, Backdrop::solid})).isEmpty());
     EXPECT_TRUE(w.render(AnyEntry()).isEmpty());
+}
+
+TEST(WidgetDefinitionTest, GalleryShowsTheFixedPreviewElseThePlaceholderUnderItsOwnName)
+{
+    const auto drawn = [](const view::View& v) { return view::inspect(view::layout(v, {344, 160})); };
+    const WidgetDefinition plain = readingWidget("test.reading");
+    EXPECT_EQ(plain.galleryName(), "Reading");
+    EXPECT_EQ(plain.galleryCategory(), 0);
+    EXPECT_EQ(drawn(plain.galleryPreview()), drawn(plain.render(plain.provider().placeholder({}))));
+
+    const WidgetDefinition listed = plain.gallery(3, "Level", [] { return view::View(view::Text("fixed")); });
+    EXPECT_EQ(listed.galleryName(), "Level");
+    EXPECT_EQ(listed.galleryCategory(), 3);
+    EXPECT_EQ(drawn(listed.galleryPreview()), drawn(view::Text("fixed")));
+    EXPECT_NE(drawn(listed.galleryPreview()), drawn(plain.galleryPreview()));
+    // The name a host lists it by stays.
+    EXPECT_EQ(listed.displayName(), "Reading");
 }
 
 TEST(WidgetBundleTest, KeepsOrderAndRefusesDuplicateOrEmptyKinds)

@@ -35,29 +35,29 @@ FocusWidget::Provider::Entry FocusWidget::Provider::placeholder(const timeline::
 FocusWidget::Provider::Entry FocusWidget::Provider::snapshot(const SurfaceConfigIntent& configuration,
                                                              const timeline::TimelineContext& context) const
 {
-    FocusSession data = context.isPreview ? FocusSession::sample() : stored();
-    return Entry{Clock::now(), std::move(data), configuration.surface};
+    const FocusSession data = context.isPreview ? FocusSession::sample() : stored();
+    return Entry{Clock::now(), data, configuration.surface};
 }
 
 timeline::Timeline<FocusWidget::Provider::Entry>
 FocusWidget::Provider::timeline(const SurfaceConfigIntent& configuration, const timeline::TimelineContext&) const
 {
-    FocusSession session = stored();
+    const FocusSession session = stored();
     const Date now = Clock::now();
     const Date reload =
         FocusView::isRunning(session, now)
             ? *session.endDate
             : Calendar::current().date(CalendarComponent::hour, 1, now).value_or(now.addingSeconds(3600));
-    return {{Entry{now, std::move(session), configuration.surface}}, timeline::ReloadPolicy::after(reload)};
+    return {{Entry{now, session, configuration.surface}}, timeline::ReloadPolicy::after(reload)};
 }
 
 WidgetDefinition FocusWidget::body() const
 {
-    return velkWidget<SurfaceConfigIntent>(
-        {kinds::focus, "Focus", "A tap-to-start focus session.", WidgetFamily::small, Tone::dark}, Provider{},
-        [](const Provider::Entry& e, const WCtx& ctx) -> View {
-            return FocusView{e.data, ctx};
-        });
+    return velkWidget<SurfaceConfigIntent>({kinds::focus, "Focus", "A tap-to-start focus session.", WidgetFamily::small,
+                                            Tone::dark, GalleryCategory::focus},
+                                           Provider{}, [](const Provider::Entry& e, const WCtx& ctx) -> View {
+                                               return FocusView{e.data, ctx};
+                                           });
 }
 
 // ---- stopwatch --------------------------------------------------------------------------------
@@ -70,7 +70,8 @@ StopwatchState StopwatchWidget::stored()
 WidgetDefinition StopwatchWidget::body() const
 {
     return velkWidget<SurfaceConfigIntent>(
-        {kinds::stopwatch, "Stopwatch", "Tap to start, tap to lap.", WidgetFamily::small, Tone::light},
+        {kinds::stopwatch, "Stopwatch", "Tap to start, tap to lap.", WidgetFamily::small, Tone::light,
+         GalleryCategory::focus},
         LocalProvider<StopwatchState>{&StopwatchState::sample, &StopwatchWidget::stored, 60},
         [](const VelkEntry<StopwatchState>& e, const WCtx& ctx) -> View {
             return StopwatchView{e.data, ctx};
@@ -82,23 +83,24 @@ WidgetDefinition StopwatchWidget::body() const
 WidgetDefinition HabitsWidget::body() const
 {
     using Rows = std::vector<HabitWeekRow>;
-    return velkWidget<SurfaceConfigIntent>(
-        {kinds::habits, "Habits", "This week's check-ins; tap a habit for today.", WidgetFamily::medium, Tone::light},
-        LocalProvider<Rows>{HabitWeekRow::samples(), &ExtrasStore::habitWeek, 60},
-        [](const VelkEntry<Rows>& e, const WCtx& ctx) -> View {
-            return HabitsView{e.data, ctx};
-        });
+    return velkWidget<SurfaceConfigIntent>({kinds::habits, "Habits", "This week's check-ins; tap a habit for today.",
+                                            WidgetFamily::medium, Tone::light, GalleryCategory::focus},
+                                           LocalProvider<Rows>{HabitWeekRow::samples(), &ExtrasStore::habitWeek, 60},
+                                           [](const VelkEntry<Rows>& e, const WCtx& ctx) -> View {
+                                               return HabitsView{e.data, ctx};
+                                           });
 }
 
 // ---- countdown --------------------------------------------------------------------------------
 
 WidgetDefinition CountdownWidget::body() const
 {
-    return velkWidget<CountdownConfigIntent>(
-        {kinds::countdown, "Countdown", "Days until the thing.", WidgetFamily::small, Tone::dark},
-        CountdownTimelineProvider{}, [](const CountdownTimelineProvider::Entry& e, const WCtx& ctx) -> View {
-            return CountdownView{e.data.name, e.data.target, ctx};
-        });
+    return velkWidget<CountdownConfigIntent>({kinds::countdown, "Countdown", "Days until the thing.",
+                                              WidgetFamily::small, Tone::dark, GalleryCategory::focus},
+                                             CountdownTimelineProvider{},
+                                             [](const CountdownTimelineProvider::Entry& e, const WCtx& ctx) -> View {
+                                                 return CountdownView{e.data.name, e.data.target, ctx};
+                                             });
 }
 
 // ---- steps and water --------------------------------------------------------------------------
@@ -123,7 +125,8 @@ CounterSnapshot waterToday()
 WidgetDefinition StepsWidget::body() const
 {
     return velkWidget<SurfaceConfigIntent>(
-        {kinds::steps, "Steps", "Today's steps \u2014 tap to log 1,000.", WidgetFamily::small, Tone::light},
+        {kinds::steps, "Steps", "Today's steps \u2014 tap to log 1,000.", WidgetFamily::small, Tone::light,
+         GalleryCategory::health},
         LocalProvider<CounterSnapshot>{CounterSnapshot{8214, 10000}, &stepsToday, 30},
         [](const VelkEntry<CounterSnapshot>& e, const WCtx& ctx) -> View {
             return StepsView{e.data, ctx};
@@ -133,7 +136,7 @@ WidgetDefinition StepsWidget::body() const
 WidgetDefinition WaterWidget::body() const
 {
     return velkWidget<SurfaceConfigIntent>(
-        {kinds::water, "Water", "Tap to log a glass.", WidgetFamily::small, Tone::light},
+        {kinds::water, "Water", "Tap to log a glass.", WidgetFamily::small, Tone::light, GalleryCategory::health},
         LocalProvider<CounterSnapshot>{CounterSnapshot{5, 8}, &waterToday, 30},
         [](const VelkEntry<CounterSnapshot>& e, const WCtx& ctx) -> View {
             return WaterView{e.data, ctx};

@@ -16,7 +16,8 @@ using Tone = WidgetPalette::Tone;
 timeline::WidgetDefinition QuoteWidget::body() const
 {
     return velkWidget<SurfaceConfigIntent>(
-        {kinds::quote, "Daily Quote", "One good line a day.", WidgetFamily::medium, Tone::light},
+        {kinds::quote, "Daily Quote", "One good line a day.", WidgetFamily::medium, Tone::light,
+         GalleryCategory::extras},
         LocalProvider<QuoteItem>{QuoteItem{QStringLiteral("Simplicity is the ultimate sophistication."),
                                            QStringLiteral("Leonardo da Vinci")},
                                  [] { return QuoteProvider::today(Clock::now()); }, 360},
@@ -28,7 +29,7 @@ timeline::WidgetDefinition QuoteWidget::body() const
 timeline::WidgetDefinition InboxWidget::body() const
 {
     return velkWidget<SurfaceConfigIntent>(
-        {kinds::inbox, "Inbox", "Unread mail at a glance.", WidgetFamily::small, Tone::dark},
+        {kinds::inbox, "Inbox", "Unread mail at a glance.", WidgetFamily::small, Tone::dark, GalleryCategory::extras},
         LocalProvider<std::optional<InboxSnapshot>>{&InboxSnapshot::sample, [] { return MediaBridge::inbox(); }, 15},
         [](const VelkEntry<std::optional<InboxSnapshot>>& e, const WCtx& ctx) -> view::View {
             return InboxView{e.data, ctx};

@@ -19,12 +19,13 @@ YearInfo yearNow()
 
 timeline::WidgetDefinition YearWidget::body() const
 {
-    return velkWidget<SurfaceConfigIntent>(
-        {kinds::year, "Year Progress", "The year as dots.", timeline::WidgetFamily::medium, WidgetPalette::Tone::dark},
-        LocalProvider<YearInfo>{YearInfo{2026, 196, 365}, &yearNow, 360},
-        [](const VelkEntry<YearInfo>& e, const WCtx& ctx) -> view::View {
-            return YearProgressView{e.data, ctx};
-        });
+    return velkWidget<SurfaceConfigIntent>({kinds::year, "Year Progress", "The year as dots.",
+                                            timeline::WidgetFamily::medium, WidgetPalette::Tone::dark,
+                                            GalleryCategory::extras},
+                                           LocalProvider<YearInfo>{YearInfo{2026, 196, 365}, &yearNow, 360},
+                                           [](const VelkEntry<YearInfo>& e, const WCtx& ctx) -> view::View {
+                                               return YearProgressView{e.data, ctx};
+                                           });
 }
 
 } // namespace velk

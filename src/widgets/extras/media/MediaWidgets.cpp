@@ -15,20 +15,20 @@ using Entry = NowPlayingProvider::Entry;
 // user runs, reached over MPRIS.
 timeline::WidgetDefinition NowPlayingWidget::body() const
 {
-    return velkWidget<SurfaceConfigIntent>(
-        {kinds::nowPlaying, "Now Playing", "What's playing in your media player.", WidgetFamily::medium, Tone::dark},
-        NowPlayingProvider{}, [](const Entry& e, const WCtx& ctx) -> view::View {
-            return NowPlayingView{e.data, ctx};
-        });
+    return velkWidget<SurfaceConfigIntent>({kinds::nowPlaying, "Now Playing", "What's playing in your media player.",
+                                            WidgetFamily::medium, Tone::dark, GalleryCategory::media},
+                                           NowPlayingProvider{}, [](const Entry& e, const WCtx& ctx) -> view::View {
+                                               return NowPlayingView{e.data, ctx};
+                                           });
 }
 
 timeline::WidgetDefinition RemoteWidget::body() const
 {
-    return velkWidget<SurfaceConfigIntent>(
-        {kinds::remote, "Remote", "Play, pause and skip in your media player.", WidgetFamily::small, Tone::dark},
-        NowPlayingProvider{}, [](const Entry& e, const WCtx& ctx) -> view::View {
-            return RemoteView{e.data && e.data->isPlaying, ctx};
-        });
+    return velkWidget<SurfaceConfigIntent>({kinds::remote, "Remote", "Play, pause and skip in your media player.",
+                                            WidgetFamily::small, Tone::dark, GalleryCategory::media},
+                                           NowPlayingProvider{}, [](const Entry& e, const WCtx& ctx) -> view::View {
+                                               return RemoteView{e.data && e.data->isPlaying, ctx};
+                                           });
 }
 
 } // namespace velk

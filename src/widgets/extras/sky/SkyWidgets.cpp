@@ -16,7 +16,7 @@ using Tone = WidgetPalette::Tone;
 timeline::WidgetDefinition MoonWidget::body() const
 {
     return velkWidget<SurfaceConfigIntent>(
-        {kinds::moon, "Moon", "Tonight's phase.", WidgetFamily::small, Tone::dark},
+        {kinds::moon, "Moon", "Tonight's phase.", WidgetFamily::small, Tone::dark, GalleryCategory::weather},
         LocalProvider<MoonInfo>{MoonInfo{QStringLiteral("Waxing Gibbous"), 0.78, true, 6, 21},
                                 [] { return SkyMath::moon(Clock::now()); }, 720},
         [](const VelkEntry<MoonInfo>& e, const WCtx& ctx) -> view::View {
@@ -26,17 +26,19 @@ timeline::WidgetDefinition MoonWidget::body() const
 
 timeline::WidgetDefinition DaylightWidget::body() const
 {
-    return velkWidget<WeatherConfigIntent>(
-        {kinds::daylight, "Daylight", "Sunrise to sunset, with the sun on its arc.", WidgetFamily::medium, Tone::light},
-        DaylightTimelineProvider{}, [](const DaylightTimelineProvider::Entry& e, const WCtx& ctx) -> view::View {
-            return DaylightView{e.data, e.date, ctx};
-        });
+    return velkWidget<WeatherConfigIntent>({kinds::daylight, "Daylight", "Sunrise to sunset, with the sun on its arc.",
+                                            WidgetFamily::medium, Tone::light, GalleryCategory::weather},
+                                           DaylightTimelineProvider{},
+                                           [](const DaylightTimelineProvider::Entry& e, const WCtx& ctx) -> view::View {
+                                               return DaylightView{e.data, e.date, ctx};
+                                           });
 }
 
 timeline::WidgetDefinition AirQualityWidget::body() const
 {
     return velkWidget<WeatherConfigIntent>(
-        {kinds::airQuality, "Air Quality", "US AQI where you are.", WidgetFamily::small, Tone::light},
+        {kinds::airQuality, "Air Quality", "US AQI where you are.", WidgetFamily::small, Tone::light,
+         GalleryCategory::weather},
         AirQualityTimelineProvider{}, [](const AirQualityTimelineProvider::Entry& e, const WCtx& ctx) -> view::View {
             return AirQualityView{e.data, ctx};
         });

@@ -26,7 +26,8 @@ SystemSnapshot SystemWidget::live()
 timeline::WidgetDefinition SystemWidget::body() const
 {
     return velkWidget<SurfaceConfigIntent>(
-        {kinds::system, "System", "CPU, memory and GPU load.", WidgetFamily::medium, Tone::dark},
+        {kinds::system, "System", "CPU, memory and GPU load.", WidgetFamily::medium, Tone::dark,
+         GalleryCategory::system},
         LocalProvider<SystemSnapshot>{SystemSnapshot{34, 61, 88}, &SystemWidget::live, 15},
         [](const VelkEntry<SystemSnapshot>& e, const WCtx& ctx) -> view::View {
             return SystemView{e.data, ctx};
@@ -36,7 +37,8 @@ timeline::WidgetDefinition SystemWidget::body() const
 timeline::WidgetDefinition NetworkWidget::body() const
 {
     return velkWidget<SurfaceConfigIntent>(
-        {kinds::network, "Network", "Average throughput since last refresh.", WidgetFamily::small, Tone::light},
+        {kinds::network, "Network", "Average throughput since last refresh.", WidgetFamily::small, Tone::light,
+         GalleryCategory::system},
         LocalProvider<std::optional<NetworkSnapshot>>{NetworkSnapshot{482.0, 36.0},
                                                       [] { return SystemStats::networkSnapshot(); }, 15},
         [](const VelkEntry<std::optional<NetworkSnapshot>>& e, const WCtx& ctx) -> view::View {
@@ -52,7 +54,7 @@ StorageSnapshot StorageWidget::live()
 timeline::WidgetDefinition StorageWidget::body() const
 {
     return velkWidget<SurfaceConfigIntent>(
-        {kinds::storage, "Storage", "Disk used, as a ring.", WidgetFamily::small, Tone::dark},
+        {kinds::storage, "Storage", "Disk used, as a ring.", WidgetFamily::small, Tone::dark, GalleryCategory::system},
         LocalProvider<StorageSnapshot>{kStorageSample, &StorageWidget::live, 360},
         [](const VelkEntry<StorageSnapshot>& e, const WCtx& ctx) -> view::View {
             return StorageView{e.data, ctx};

@@ -19,12 +19,13 @@ namespace {
 // Every battery widget draws the whole snapshot with its own view and opens nothing.
 template <class BatteryView>
 timeline::WidgetDefinition batteryWidget(const char* kind, const char* name, const char* description,
-                                         WidgetFamily family, Tone tone)
+                                         WidgetFamily family, Tone tone, const char* galleryName = nullptr)
 {
-    return velkWidget<SurfaceConfigIntent>({kind, name, description, family, tone}, BatteryProvider{},
-                                           [](const BatteryProvider::Entry& entry, const WCtx& ctx) -> view::View {
-                                               return BatteryView{entry.data, ctx};
-                                           });
+    return velkWidget<SurfaceConfigIntent>(
+        {kind, name, description, family, tone, GalleryCategory::battery, nullptr, galleryName}, BatteryProvider{},
+        [](const BatteryProvider::Entry& entry, const WCtx& ctx) -> view::View {
+            return BatteryView{entry.data, ctx};
+        });
 }
 
 } // namespace
@@ -32,13 +33,13 @@ timeline::WidgetDefinition batteryWidget(const char* kind, const char* name, con
 timeline::WidgetDefinition BatteryRingWidget::body() const
 {
     return batteryWidget<BatteryRing>(kinds::batteryRing, "Battery Ring", "Charge as a ring.", WidgetFamily::small,
-                                      Tone::light);
+                                      Tone::light, "Ring");
 }
 
 timeline::WidgetDefinition BatteryPercentWidget::body() const
 {
     return batteryWidget<BatteryPercent>(kinds::batteryPercent, "Battery", "Charge with time remaining.",
-                                         WidgetFamily::small, Tone::dark);
+                                         WidgetFamily::small, Tone::dark, "Percent");
 }
 
 timeline::WidgetDefinition BatteryDevicesWidget::body() const

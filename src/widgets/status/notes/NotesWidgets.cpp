@@ -31,7 +31,8 @@ template <class NotesView>
 timeline::WidgetDefinition notesWidget(const char* kind, const char* name, const char* description, WidgetFamily family,
                                        Tone tone, const char* url)
 {
-    return velkWidget<SurfaceConfigIntent>({kind, name, description, family, tone, url}, NotesProvider{},
+    return velkWidget<SurfaceConfigIntent>({kind, name, description, family, tone, GalleryCategory::notes, url},
+                                           NotesProvider{},
                                            [](const NotesProvider::Entry& entry, const WCtx& ctx) -> view::View {
                                                return notesView<NotesView>(entry.data, ctx);
                                            });

@@ -14,12 +14,13 @@ namespace {
 
 template <class UsageView>
 timeline::WidgetDefinition usageWidget(const char* kind, const char* name, const char* description, WidgetFamily family,
-                                       Tone tone)
+                                       Tone tone, const char* galleryName = nullptr)
 {
-    return velkWidget<SurfaceConfigIntent>({kind, name, description, family, tone}, UsageProvider{},
-                                           [](const UsageProvider::Entry& entry, const WCtx& ctx) -> view::View {
-                                               return UsageView{entry.data, ctx};
-                                           });
+    return velkWidget<SurfaceConfigIntent>(
+        {kind, name, description, family, tone, GalleryCategory::screenTime, nullptr, galleryName}, UsageProvider{},
+        [](const UsageProvider::Entry& entry, const WCtx& ctx) -> view::View {
+            return UsageView{entry.data, ctx};
+        });
 }
 
 } // namespace
@@ -27,7 +28,7 @@ timeline::WidgetDefinition usageWidget(const char* kind, const char* name, const
 timeline::WidgetDefinition UsageTotalWidget::body() const
 {
     return usageWidget<ScreenTimeTotal>(kinds::usageTotal, "Screen Time", "Today's total against your budget.",
-                                        WidgetFamily::small, Tone::dark);
+                                        WidgetFamily::small, Tone::dark, "Total");
 }
 
 timeline::WidgetDefinition UsageElapsedWidget::body() const
