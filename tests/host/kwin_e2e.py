@@ -23,8 +23,10 @@ class Screen(e2e.Screen):
 
 
 def desktop(number):
-    subprocess.check_call(["gdbus", "call", "--session", "-d", "org.kde.KWin", "-o", "/KWin",
-                           "-m", "org.kde.KWin.setCurrentDesktop", str(number)], stdout=subprocess.DEVNULL)
+    kwin = ["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/KWin"]
+    subprocess.check_call(kwin + ["org.kde.KWin.setCurrentDesktop", "int32:%d" % number], stdout=subprocess.DEVNULL)
+    current = subprocess.check_output(kwin + ["org.kde.KWin.currentDesktop"]).decode()
+    check("int32 %d" % number in current, "desktop %d is the current one" % number)
 
 
 def all_shown(tiles):
