@@ -2,7 +2,8 @@
 """The desktop host against the plain Qt Widgets program (velk_peer_windows) showing as many
 windows, in one X session: first paint, CPU to start up, memory, threads; then both idle side by
 side over a stretch that holds a minute's refresh. Run by bench/measure-host.sh, which sets up the
-private X server and session bus; see bench/README.md for what each figure means.
+private X server and session bus; see bench/README.md for what each figure means. Its pieces
+(placing, starting, measuring, the table) also serve bench/wayland_measure.py.
 
 Environment: COUNTS (default "18 53 100"), RUNS (3), IDLE_SECONDS (60), SETTLE_SECONDS (5),
 IDLE_SETTLE_SECONDS (45: when the idle stretch starts, once the start-up's work is over),
@@ -30,9 +31,8 @@ STEADY_MINUTES = float(os.environ.get("STEADY_MINUTES", "0"))
 SAMPLE = 0.1
 SIZES = {"small": "160x160", "medium": "344x160"}
 
-for p in (PROG, PEER):
-    if not os.access(p, os.X_OK):
-        sys.exit(f"measure-host: no {p} (build velk-widgets and velk_peer_windows first)")
+if not os.access(PROG, os.X_OK):
+    sys.exit(f"measure-host: no {PROG} (build velk-widgets first)")
 
 home = tempfile.mkdtemp()
 os.environ.update(XDG_CONFIG_HOME=f"{home}/config", XDG_DATA_HOME=f"{home}/data", XDG_CACHE_HOME=f"{home}/cache")
@@ -46,7 +46,8 @@ def place(count):
     sizes = []
     for i in range(count):
         kind, _, family = KINDS[i % len(KINDS)][:3]
-        subprocess.run([PROG, "add", kind], capture_output=True, check=True)
+        subprocess.run([PROG, "add", kind], capture_output=True, check=True,
+                       env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
         sizes += ["--size", SIZES.get(family, "344x344")]
     return sizes
 
@@ -100,9 +101,9 @@ def switches(pid):
     return out
 
 
-def start(cmd, out):
+def start(cmd, out, env=None):
     started = time.time_ns()
-    proc = subprocess.Popen(cmd, stdout=out, stderr=subprocess.STDOUT)
+    proc = subprocess.Popen(cmd, stdout=out, stderr=subprocess.STDOUT, env=env)
     return proc, started
 
 
@@ -123,16 +124,20 @@ def first_paint(path, started):
     return float("nan")
 
 
-def start_up(cmd):
+def start_up(cmd, env=None):
     """One start: first paint (ms), CPU until settled (ms), memory (kB), threads."""
     log = f"{home}/out.log"
     with open(log, "w") as out:
-        proc, started = start(cmd, out)
+        proc, started = start(cmd, out, env)
         deadline = time.monotonic() + SETTLE
         while time.monotonic() < deadline:
             time.sleep(0.05)
         fields = dict(first=first_paint(log, started), cpu=cpu_ms(proc.pid), threads=threads(proc.pid))
         fields["dirty"], fields["rss"], fields["pss"] = memory(proc.pid)
+        if proc.poll() is not None:
+            # An ended process reads as nothing used: no figures rather than zeros.
+            print(f"measure: {cmd[0]} ended before it was measured (status {proc.returncode})", file=sys.stderr)
+            fields = {key: float("nan") for key in fields}
         stop(proc)
     return fields
 
@@ -189,55 +194,85 @@ def load():
         return " ".join(f.read().split()[:3])
 
 
-rows = []
-print(f"load average at start: {load()}; {RUNS} runs each, medians", flush=True)
-for count in COUNTS:
-    sizes = place(count)
-    H, P = [], []
-    os.environ["VELK_HOST_FIRST_PAINT"] = "1"
-    for _ in range(RUNS):
-        H.append(start_up([PROG]))
-        P.append(start_up([PEER, *sizes, str(count)]))
-    os.environ.pop("VELK_HOST_FIRST_PAINT", None)
-    HI, PI = [], []
-    for _ in range(RUNS if IDLE > 0 else 0):
-        with open(os.devnull, "w") as null:
-            host, _ = start([PROG], null)
-            peer, _ = start([PEER, *sizes, str(count)], null)
-            time.sleep(IDLE_SETTLE)
-            r = idle([host.pid, peer.pid])
-            stop(host)
-            stop(peer)
-        HI.append(r[host.pid])
-        PI.append(r[peer.pid])
+def m(runs, key):
+    return med([run[key] for run in runs])
 
-    def m(runs, key):
-        return med([run[key] for run in runs])
 
-    def most(runs):
-        return max((run["tmax"] for run in runs), default=float("nan"))
+def most(runs):
+    return max((run["tmax"] for run in runs if run["tmax"] == run["tmax"]), default=float("nan"))
 
-    figures = [
-        ("first paint", "ms", m(H, "first"), m(P, "first")),
-        ("CPU to start up", "ms", m(H, "cpu"), m(P, "cpu")),
-        ("idle CPU over the stretch", "%", m(HI, "cpu_pct"), m(PI, "cpu_pct")),
-        ("minute refresh CPU", "ms", m(HI, "refresh"), m(PI, "refresh")),
-        ("seconds with a wake, a minute", "", m(HI, "wakes"), m(PI, "wakes")),
-        ("private dirty + shared images", "MB", m(H, "dirty") / 1024, m(P, "dirty") / 1024),
-        ("resident (RSS)", "MB", m(H, "rss") / 1024, m(P, "rss") / 1024),
-        ("proportional (PSS)", "MB", m(H, "pss") / 1024, m(P, "pss") / 1024),
-        ("threads once started", "", m(H, "threads"), m(P, "threads")),
-        ("threads while idle, most", "", most(HI), most(PI)),
+
+def figures(starts_a, starts_b, idles_a, idles_b):
+    """The table's rows, (name, unit, a, b), from two programs' start-ups and idle stretches."""
+    return [
+        ("first paint", "ms", m(starts_a, "first"), m(starts_b, "first")),
+        ("CPU to start up", "ms", m(starts_a, "cpu"), m(starts_b, "cpu")),
+        ("idle CPU over the stretch", "%", m(idles_a, "cpu_pct"), m(idles_b, "cpu_pct")),
+        ("minute refresh CPU", "ms", m(idles_a, "refresh"), m(idles_b, "refresh")),
+        ("seconds with a wake, a minute", "", m(idles_a, "wakes"), m(idles_b, "wakes")),
+        ("private dirty + shared images", "MB", m(starts_a, "dirty") / 1024, m(starts_b, "dirty") / 1024),
+        ("resident (RSS)", "MB", m(starts_a, "rss") / 1024, m(starts_b, "rss") / 1024),
+        ("proportional (PSS)", "MB", m(starts_a, "pss") / 1024, m(starts_b, "pss") / 1024),
+        ("threads once started", "", m(starts_a, "threads"), m(starts_b, "threads")),
+        ("threads while idle, most", "", most(idles_a), most(idles_b)),
     ]
-    print(f"\n{count} widgets / windows (load average {load()})")
-    print(f"  {'':32} {'host':>10} {'Qt peer':>10} {'ratio':>7}")
-    for name, unit, h, p in figures:
-        if h != h and p != p:
+
+
+def table(title, a, b, rows):
+    print(f"\n{title} (load average {load()})")
+    print(f"  {'':32} {a:>10} {b:>10} {'ratio':>7}")
+    for name, unit, x, y in rows:
+        if x != x and y != y:
             continue  # not measured in this run (IDLE_SECONDS=0)
         fmt = ".3f" if unit == "%" else ".1f" if unit == "MB" else ".0f"
-        print(f"  {name + (' (' + unit + ')' if unit else ''):32} {h:>10{fmt}} {p:>10{fmt}} {ratio(h, p):>7}", flush=True)
+        print(f"  {name + (' (' + unit + ')' if unit else ''):32} {x:>10{fmt}} {y:>10{fmt}} {ratio(x, y):>7}", flush=True)
 
-if STEADY_MINUTES > 0:
+
+def main():
+    if not os.access(PEER, os.X_OK):
+        sys.exit(f"measure-host: no {PEER} (build velk_peer_windows first)")
+    print(f"load average at start: {load()}; {RUNS} runs each, medians", flush=True)
+    for count in COUNTS:
+        measure(count)
+    if STEADY_MINUTES > 0:
+        steady()
+    print(f"\nload average at end: {load()}")
+    shutil.rmtree(home, ignore_errors=True)
+
+
+def compare(a, b, a_env=None, b_env=None):
+    """Two programs (command lists) started RUNS times each, one after the other, then idle
+    side by side RUNS times: their start-ups and idle stretches, for figures()."""
+    paint = lambda env: dict(env or os.environ, VELK_HOST_FIRST_PAINT="1")
+    A, B = [], []
+    for _ in range(RUNS):
+        A.append(start_up(a, paint(a_env)))
+        B.append(start_up(b, paint(b_env)))
+    AI, BI = [], []
+    for _ in range(RUNS if IDLE > 0 else 0):
+        with open(os.devnull, "w") as null:
+            pa, _ = start(a, null, a_env)
+            pb, _ = start(b, null, b_env)
+            time.sleep(IDLE_SETTLE)
+            r = idle([pa.pid, pb.pid])
+            for p, run in ((pa, r[pa.pid]), (pb, r[pb.pid])):
+                if p.poll() is not None:
+                    print(f"measure: {p.args[0]} ended while idle (status {p.returncode})", file=sys.stderr)
+                    run.update({key: float("nan") for key in ("cpu_pct", "refresh", "wakes", "tmax")})
+            stop(pa)
+            stop(pb)
+        AI.append(r[pa.pid])
+        BI.append(r[pb.pid])
+    return A, B, AI, BI
+
+
+def measure(count):
+    sizes = place(count)
+    runs = compare([PROG], [PEER, *sizes, str(count)])
+    table(f"{count} widgets / windows", "host", "Qt peer", figures(*runs))
+
+
+def steady():
     with open(os.devnull, "w") as null:
         host, _ = start([PROG], null)
         time.sleep(SETTLE)
@@ -248,5 +283,7 @@ if STEADY_MINUTES > 0:
             time.sleep(1)
         stop(host)
     print(f"\nhost threads over {STEADY_MINUTES:g} minutes with {COUNTS[-1]} widgets: fewest {min(counts)}, most {max(counts)}")
-print(f"\nload average at end: {load()}")
-shutil.rmtree(home, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -124,7 +124,8 @@ ShmBuffer* BufferPair::take(LayerDesktop& desktop, QSize pixels)
         if (b.busy) continue;
         if (b.pixels() != pixels || !b.buffer()) {
             if (!b.make(desktop, pixels)) return nullptr;
-            b.onReleased = [this] {
+            b.onReleased = [this, &b] {
+                if (dropReleased) b.drop();
                 if (onFree) onFree();
             };
         }
@@ -347,6 +348,7 @@ LayerTile::LayerTile(LayerDesktop& desktop, const Placement& placement, WidgetTi
     QObject::connect(&paintTimer_, &QTimer::timeout, this, [this] {
         if (paintDue()) paintNow();
     });
+    buffers_.dropReleased = true;
     buffers_.onFree = [this] {
         if (paintDue()) paintSoon();
     };

@@ -68,6 +68,10 @@ public:
     ShmBuffer* take(LayerDesktop& desktop, QSize pixels);
     void drop();
     std::function<void()> onFree;
+    // Let go of a buffer once the compositor releases it: it then has the picture (or a newer
+    // one), and a tile that changes once a minute would otherwise keep a second copy of its
+    // pixels all the time for a paint that needs only a moment to make a buffer.
+    bool dropReleased = false;
 
 private:
     std::array<ShmBuffer, 2> buffers_;

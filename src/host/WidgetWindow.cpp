@@ -119,8 +119,10 @@ void WidgetWindow::keepOnScreen()
     std::vector<QRect> areas;
     for (const QScreen* screen : QGuiApplication::screens())
         areas.push_back(screen->geometry());
-    const QPoint at = keptOnScreen(place_, tileSize(), areas);
-    if (position() != at) setPosition(at);
+    // Set even where the window already is: a window Qt never positioned gets no position hint
+    // (it starts at the origin), and a manager such as KWin then places it itself, so a tile
+    // stored at the origin would open in the middle of the screen.
+    setPosition(keptOnScreen(place_, tileSize(), areas));
 }
 
 WidgetWindow::~WidgetWindow() = default;

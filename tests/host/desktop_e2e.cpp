@@ -315,8 +315,14 @@ TEST_F(DesktopTest, PlacedWidgetsComeBackWhereTheyWereMovedTo)
 #ifdef VELK_HAVE_XCB
 TEST_F(DesktopTest, TilesAskTheWindowManagerForBelowEveryDesktopAndNoTaskBar)
 {
+    QString a;
+    {
+        auto first = startHost();
+        a = first->addWidget("velk.test.counter");
+        // At the origin, where a new window starts: its place must still be asked for.
+        first->moveWidget(a, {0, 0});
+    }
     auto host = startHost();
-    const QString a = host->addWidget("velk.test.counter");
     const QString b = host->addWidget("velk.test.other");
     ASSERT_TRUE(waitFor([&] { return host->window(a)->isExposed() && host->window(b)->isExposed(); }));
     int screen = 0;
@@ -330,6 +336,9 @@ TEST_F(DesktopTest, TilesAskTheWindowManagerForBelowEveryDesktopAndNoTaskBar)
         const auto window = xcb_window_t(host->window(id)->winId());
         // Not transient for the program: a manager may hide an inactive program's transients.
         EXPECT_TRUE(property32(c, window, "WM_TRANSIENT_FOR").empty()) << id.toStdString();
+        // Its place given (user or program position), or a manager places it where it likes.
+        const std::vector<uint32_t> sizeHints = property32(c, window, "WM_NORMAL_HINTS");
+        EXPECT_TRUE(!sizeHints.empty() && (sizeHints[0] & (1u | 4u))) << id.toStdString();
         EXPECT_EQ(property32(c, window, "_NET_WM_WINDOW_TYPE"),
                   std::vector<uint32_t>{atomNamed(c, "_NET_WM_WINDOW_TYPE_UTILITY")});
         const std::vector<uint32_t> states = property32(c, window, "_NET_WM_STATE");

@@ -78,8 +78,12 @@ def outputs():
 
 
 class Screen:
+    # The whole output as a PPM (another compositor's test puts its own reader here).
+    command = ["grim", "-t", "ppm", "-"]
+    env = None
+
     def __init__(self):
-        data = subprocess.check_output(["grim", "-t", "ppm", "-"])
+        data = subprocess.check_output(self.command, env=self.env)
         parts = data.split(b"\n", 3)
         self.w, self.h = map(int, parts[1].split())
         self.pixels = parts[3]
@@ -96,16 +100,17 @@ def corners(x, y, w, h):
     return inside, outside
 
 
-def tile_shown(screen, x, y, w, h):
+def tile_shown(screen, x, y, w, h, background=None):
+    background = background or BACKGROUND
     inside, outside = corners(x, y, w, h)
     on = lambda p: 0 <= p[0] < screen.w and 0 <= p[1] < screen.h
-    return (all(screen.at(*p) != BACKGROUND for p in inside)
-            and all(screen.at(*p) == BACKGROUND for p in outside if on(p)))
+    return (all(screen.at(*p) != background for p in inside)
+            and all(screen.at(*p) == background for p in outside if on(p)))
 
 
-def tile_absent(screen, x, y, w, h, cover=BACKGROUND):
+def tile_absent(screen, x, y, w, h, cover=None):
     inside, _ = corners(x, y, w, h)
-    return all(screen.at(*p) == cover for p in inside)
+    return all(screen.at(*p) == (cover or BACKGROUND) for p in inside)
 
 
 class Session:

@@ -1,17 +1,22 @@
 // A small Wayland client for the desktop tests: a virtual pointer that moves and clicks as a
 // user would (relative moves reach clients as relative motion, as a mouse's do), and a plain
-// window of one colour. Commands come one per line on
-// standard input; each is answered with one line once the compositor has taken it:
+// window of one colour. The pointer is the wlroots virtual pointer, or on KWin its fake input
+// (offered to any client when KWin runs with KWIN_WAYLAND_NO_PERMISSION_CHECKS=1). Commands
+// come one per line on standard input; each is answered with one line once the compositor has
+// taken it:
 //   to X Y           pointer to X,Y of the layout (W H of the layout given at start)
 //   move DX DY       pointer moved by DX,DY in steps of at most 10
 //   press BUTTON / release BUTTON / click BUTTON    BUTTON is left or right
-//   window R G B     opens the window (answers once it is shown)
+//   window R G B [max]  opens the window, maximised if asked (answers once it is shown)
 //   sync             takes in what the compositor sent meanwhile (a window's new size)
 //   quit
 //
 //   wayland-probe LAYOUT_WIDTH LAYOUT_HEIGHT
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
+#ifdef VELK_HAVE_FAKE_INPUT
+#include "fake-input-client-protocol.h"
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +39,9 @@ struct Probe {
     xdg_wm_base* wmBase = nullptr;
     zwlr_virtual_pointer_manager_v1* pointers = nullptr;
     zwlr_virtual_pointer_v1* pointer = nullptr;
+#ifdef VELK_HAVE_FAKE_INPUT
+    org_kde_kwin_fake_input* fake = nullptr;
+#endif
     wl_surface* surface = nullptr;
     xdg_surface* xdgSurface = nullptr;
     xdg_toplevel* toplevel = nullptr;
@@ -43,7 +51,7 @@ struct Probe {
     uint32_t time = 1;
 };
 
-void global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
+void global(void* data, wl_registry* registry, uint32_t name, const char* interface, [[maybe_unused]] uint32_t version)
 {
     auto* p = static_cast<Probe*>(data);
     if (!strcmp(interface, wl_compositor_interface.name))
@@ -57,6 +65,12 @@ void global(void* data, wl_registry* registry, uint32_t name, const char* interf
     else if (!strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name))
         p->pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+#ifdef VELK_HAVE_FAKE_INPUT
+    // Absolute motion came with version 3.
+    else if (!strcmp(interface, org_kde_kwin_fake_input_interface.name) && version >= 3)
+        p->fake = static_cast<org_kde_kwin_fake_input*>(
+            wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 3));
+#endif
 }
 void globalRemove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener kRegistry = {global, globalRemove};
@@ -111,6 +125,43 @@ uint32_t buttonCode(const std::string& name)
     return name == "right" ? BTN_RIGHT : BTN_LEFT;
 }
 
+// The pointer's three motions, on whichever device the compositor offers.
+void moveTo(Probe& p, uint32_t x, uint32_t y, uint32_t layoutW, uint32_t layoutH)
+{
+#ifdef VELK_HAVE_FAKE_INPUT
+    if (p.fake) {
+        org_kde_kwin_fake_input_pointer_motion_absolute(p.fake, wl_fixed_from_int(int(x)), wl_fixed_from_int(int(y)));
+        return;
+    }
+#endif
+    zwlr_virtual_pointer_v1_motion_absolute(p.pointer, p.time++, x, y, layoutW, layoutH);
+    zwlr_virtual_pointer_v1_frame(p.pointer);
+}
+
+void moveBy(Probe& p, double dx, double dy)
+{
+#ifdef VELK_HAVE_FAKE_INPUT
+    if (p.fake) {
+        org_kde_kwin_fake_input_pointer_motion(p.fake, wl_fixed_from_double(dx), wl_fixed_from_double(dy));
+        return;
+    }
+#endif
+    zwlr_virtual_pointer_v1_motion(p.pointer, p.time++, wl_fixed_from_double(dx), wl_fixed_from_double(dy));
+    zwlr_virtual_pointer_v1_frame(p.pointer);
+}
+
+void button(Probe& p, uint32_t code, uint32_t state)
+{
+#ifdef VELK_HAVE_FAKE_INPUT
+    if (p.fake) {
+        org_kde_kwin_fake_input_button(p.fake, code, state);
+        return;
+    }
+#endif
+    zwlr_virtual_pointer_v1_button(p.pointer, p.time++, code, state);
+    zwlr_virtual_pointer_v1_frame(p.pointer);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,12 +181,20 @@ int main(int argc, char** argv)
     wl_registry* registry = wl_display_get_registry(p.display);
     wl_registry_add_listener(registry, &kRegistry, &p);
     wl_display_roundtrip(p.display);
-    if (!p.pointers || !p.compositor || !p.wmBase || !p.shm) {
+    bool fake = false;
+#ifdef VELK_HAVE_FAKE_INPUT
+    fake = p.fake != nullptr && !p.pointers;
+#endif
+    if ((!p.pointers && !fake) || !p.compositor || !p.wmBase || !p.shm) {
         std::fprintf(stderr, "wayland-probe: the compositor offers no virtual pointer\n");
         return 77;
     }
     xdg_wm_base_add_listener(p.wmBase, &kWmBase, &p);
-    p.pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(p.pointers, p.seat);
+    if (p.pointers) p.pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(p.pointers, p.seat);
+#ifdef VELK_HAVE_FAKE_INPUT
+    else
+        org_kde_kwin_fake_input_authenticate(p.fake, "velk tests", "drives the pointer in the desktop tests");
+#endif
     wl_display_roundtrip(p.display);
     std::string line;
     auto done = [&](const std::string& answer) {
@@ -149,8 +208,7 @@ int main(int argc, char** argv)
         if (verb == "to") {
             uint32_t x = 0, y = 0;
             in >> x >> y;
-            zwlr_virtual_pointer_v1_motion_absolute(p.pointer, p.time++, x, y, layoutW, layoutH);
-            zwlr_virtual_pointer_v1_frame(p.pointer);
+            moveTo(p, x, y, layoutW, layoutH);
             done("ok");
         } else if (verb == "move") {
             double dx = 0, dy = 0;
@@ -159,26 +217,21 @@ int main(int argc, char** argv)
             while (dx != 0 || dy != 0) {
                 const double sx = dx > 10 ? 10 : dx < -10 ? -10 : dx;
                 const double sy = dy > 10 ? 10 : dy < -10 ? -10 : dy;
-                zwlr_virtual_pointer_v1_motion(p.pointer, p.time++, wl_fixed_from_double(sx), wl_fixed_from_double(sy));
-                zwlr_virtual_pointer_v1_frame(p.pointer);
+                moveBy(p, sx, sy);
                 wl_display_roundtrip(p.display);
                 dx -= sx;
                 dy -= sy;
             }
             done("ok");
         } else if (verb == "press" || verb == "release" || verb == "click") {
-            std::string button;
-            in >> button;
+            std::string name;
+            in >> name;
             if (verb != "release") {
-                zwlr_virtual_pointer_v1_button(p.pointer, p.time++, buttonCode(button),
-                                               WL_POINTER_BUTTON_STATE_PRESSED);
-                zwlr_virtual_pointer_v1_frame(p.pointer);
+                button(p, buttonCode(name), WL_POINTER_BUTTON_STATE_PRESSED);
             }
             if (verb != "press") {
                 if (verb == "click") wl_display_roundtrip(p.display);
-                zwlr_virtual_pointer_v1_button(p.pointer, p.time++, buttonCode(button),
-                                               WL_POINTER_BUTTON_STATE_RELEASED);
-                zwlr_virtual_pointer_v1_frame(p.pointer);
+                button(p, buttonCode(name), WL_POINTER_BUTTON_STATE_RELEASED);
             }
             done("ok");
         } else if (verb == "window") {
@@ -192,6 +245,8 @@ int main(int argc, char** argv)
             xdg_toplevel_add_listener(p.toplevel, &kToplevel, &p);
             xdg_toplevel_set_app_id(p.toplevel, "velk-test-window");
             xdg_toplevel_set_title(p.toplevel, "velk test window");
+            std::string max;
+            if (in >> max && max == "max") xdg_toplevel_set_maximized(p.toplevel);
             wl_surface_commit(p.surface);
             while (!p.configured && wl_display_dispatch(p.display) >= 0) {}
             // Mapped, the window gets the size the compositor gives it.
