@@ -2,7 +2,7 @@
 // session, later starts handing over and leaving, the widget host started when none answers.
 #include "app/screens/VelkApp.h"
 #include "platform/timeline/WidgetCenter.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST(VelkProgram, OneInstanceAndLaterStartsHandOverAndEnd)
     // A host already answers, so the app starts none.
     ASSERT_TRUE(QDBusConnection::sessionBus().registerService(timeline::WidgetCenter::kService));
     Running first({QStringLiteral("--login-item")});
-    ASSERT_TRUE(test::waitFor([] { return owned(VelkApp::kBusName); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return owned(VelkApp::kBusName); }, test::kWaitLimitMs));
     const uint pid = ownerPid(VelkApp::kBusName);
     EXPECT_EQ(pid, uint(first.process.processId()));
 
@@ -94,12 +95,12 @@ TEST(VelkProgram, StartsTheWidgetHostWhenNoneAnswers)
 {
     ASSERT_FALSE(owned(timeline::WidgetCenter::kService));
     Running app({});
-    ASSERT_TRUE(test::waitFor([] { return owned(timeline::WidgetCenter::kService); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return owned(timeline::WidgetCenter::kService); }, test::kWaitLimitMs));
     // The host outlives the app by design; this test ends the one it caused.
     const uint host = ownerPid(timeline::WidgetCenter::kService);
     ASSERT_GT(host, 0u);
     ::kill(pid_t(host), SIGTERM);
-    EXPECT_TRUE(test::waitFor([] { return !owned(timeline::WidgetCenter::kService); }));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !owned(timeline::WidgetCenter::kService); }, test::kWaitLimitMs));
 }
 
 TEST(VelkProgram, HelpVersionAndRefusalsStartNothing)
