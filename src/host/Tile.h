@@ -40,7 +40,6 @@ public:
 
     const QString& placementId() const { return id_; }
     WidgetTimeline* timeline() const { return timeline_; }
-    qreal widgetScale() const { return scale_; }
     void setWidgetScale(qreal scale);
     // The tile's size in logical pixels, for its widget family and scale.
     QSize tileSize() const;

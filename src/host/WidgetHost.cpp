@@ -258,10 +258,7 @@ void WidgetHost::applyExternal(const QStringList& ids)
         hide(id);
         if (const Placement* p = placement(id)) show(*p);
     }
-    if (!ids.isEmpty()) {
-        armTrim();
-        emit placementsChanged();
-    }
+    if (!ids.isEmpty()) armTrim();
 }
 
 void WidgetHost::syncFromDisk()
@@ -309,7 +306,6 @@ void WidgetHost::armTrim()
 
 bool WidgetHost::save()
 {
-    emit placementsChanged();
     if (!canSave_) {
         saveError_ = QStringLiteral("the placement file %1 is unreadable; nothing was written").arg(store_.path());
         return false;
@@ -364,7 +360,6 @@ Placement* WidgetHost::findPlacement(const QString& id)
 bool WidgetHost::refuse(QString* error)
 {
     if (error) *error = saveError_;
-    emit placementsChanged();
     emit changeRefused(saveError_);
     return false;
 }
@@ -513,7 +508,6 @@ void WidgetHost::runAction(const QString& id, const view::ButtonAction& action)
             const intents::IntentRunResult result = done.value.value_or(intents::IntentRunResult{false, done.error});
             if (!result.ok) qCWarning(lcHost).noquote() << action.intentType << "did not run:" << result.error;
             if (WidgetTimeline* tl = timeline(id)) tl->reload();
-            emit actionFinished(id, result.ok);
         });
 }
 

@@ -93,9 +93,7 @@ public:
     bool trimPending() const { return trimSoon_.isActive(); }
 
 signals:
-    void placementsChanged();
     void menuRequested(const QString& id, QPoint globalPos);
-    void actionFinished(const QString& id, bool ok);
     // A change that could not be saved and was undone; `why` says why.
     void changeRefused(const QString& why);
     // Once, when every widget shown at start() has been painted for the first time.

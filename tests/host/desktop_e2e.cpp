@@ -11,7 +11,7 @@
 #include "host/WidgetWindow.h"
 #include "platform/core/ExitWait.h"
 #include "support/TestEnvironment.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include "fixtures/calendar/CalendarFixtures.h"
 #include "platform/core/Clock.h"
@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -120,7 +121,7 @@ WidgetBundle testBundle()
     return b;
 }
 
-using test::waitFor;
+using test::kWaitLimitMs;
 
 #ifdef VELK_HAVE_XCB
 // True once a window manager has announced itself on the root window (it does so after it
@@ -161,14 +162,16 @@ bool windowManagerMapsWindows()
                           root->root_visual, XCB_CW_EVENT_MASK, &events);
         xcb_map_window(c, probe);
         xcb_flush(c);
-        mapped = waitFor([&] {
-            while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
-                const bool map = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
-                free(e);
-                if (map) return true;
-            }
-            return false;
-        });
+        mapped = QTest::qWaitFor(
+            [&] {
+                while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+                    const bool map = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
+                    free(e);
+                    if (map) return true;
+                }
+                return false;
+            },
+            kWaitLimitMs);
         xcb_destroy_window(c, probe);
         xcb_flush(c);
     }
@@ -283,7 +286,7 @@ TEST_F(DesktopTest, PlacedWidgetsComeBackWhereTheyWereMovedTo)
         ASSERT_FALSE(counter.isEmpty());
         EXPECT_TRUE(host->addWidget("velk.test.nothing").isEmpty());
         WidgetWindow* w = host->window(counter);
-        ASSERT_TRUE(waitFor([&] { return w->isExposed(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed(); }, kWaitLimitMs));
         // Placed side by side, never on top of one another.
         EXPECT_FALSE(w->geometry().intersects(host->window(other)->geometry()));
         EXPECT_EQ(w->size(), QSize(160, 160));
@@ -297,7 +300,8 @@ TEST_F(DesktopTest, PlacedWidgetsComeBackWhereTheyWereMovedTo)
         mouse(w, start, QEvent::MouseButtonRelease, {320, 220}, Qt::LeftButton, Qt::NoButton);
         moved = start + QPoint(300, 200);
         EXPECT_EQ(host->placement(counter)->position, moved);
-        ASSERT_TRUE(waitFor([&] { return w->position() == moved; })) << w->position().x() << "," << w->position().y();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->position() == moved; }, kWaitLimitMs))
+            << w->position().x() << "," << w->position().y();
         // A drag is not a tap.
         EXPECT_EQ(g_count.load(), 0);
         host->setScale(other, 1.5);
@@ -305,7 +309,7 @@ TEST_F(DesktopTest, PlacedWidgetsComeBackWhereTheyWereMovedTo)
     auto host = startHost();
     ASSERT_EQ(host->windowIds().size(), 2);
     WidgetWindow* w = host->window(counter);
-    ASSERT_TRUE(waitFor([&] { return w->isExposed(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed(); }, kWaitLimitMs));
     EXPECT_EQ(w->position(), moved);
     EXPECT_EQ(host->window(other)->size(), QSize(516, 240));
     EXPECT_TRUE(host->removeWidget(other));
@@ -324,7 +328,8 @@ TEST_F(DesktopTest, TilesAskTheWindowManagerForBelowEveryDesktopAndNoTaskBar)
     }
     auto host = startHost();
     const QString b = host->addWidget("velk.test.other");
-    ASSERT_TRUE(waitFor([&] { return host->window(a)->isExposed() && host->window(b)->isExposed(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return host->window(a)->isExposed() && host->window(b)->isExposed(); }, kWaitLimitMs));
     int screen = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screen);
     ASSERT_FALSE(xcb_connection_has_error(c));
@@ -346,10 +351,10 @@ TEST_F(DesktopTest, TilesAskTheWindowManagerForBelowEveryDesktopAndNoTaskBar)
             EXPECT_NE(std::find(states.begin(), states.end(), state), states.end()) << id.toStdString();
         // Every desktop, as set before the map and asked for again after it (a manager keeps
         // what it was asked last, and writes it back).
-        EXPECT_TRUE(waitFor([&] {
-            return property32(c, window, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF};
-        })) << id.toStdString()
-            << (managed ? " under a window manager" : "");
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return property32(c, window, "_NET_WM_DESKTOP") == std::vector<uint32_t>{0xFFFFFFFF}; },
+            kWaitLimitMs))
+            << id.toStdString() << (managed ? " under a window manager" : "");
     }
     xcb_disconnect(c);
 }
@@ -369,18 +374,19 @@ TEST_F(DesktopTest, AReloadByKindOverDBusAsksOnlyThatKind)
 
     const QString a = host->addWidget("velk.test.counter");
     const QString b = host->addWidget("velk.test.other");
-    ASSERT_TRUE(waitFor([&] { return host->timeline(a)->hasTimeline() && host->timeline(b)->hasTimeline(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->timeline(a)->hasTimeline() && host->timeline(b)->hasTimeline(); },
+                                kWaitLimitMs));
     const int counterBefore = host->timeline(a)->requestCount();
     const int otherBefore = host->timeline(b)->requestCount();
 
     // The very client the app and the intents use.
     WidgetCenter::shared().reloadTimelines("velk.test.other");
-    ASSERT_TRUE(waitFor([&] { return host->timeline(b)->requestCount() == otherBefore + 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->timeline(b)->requestCount() == otherBefore + 1; }, kWaitLimitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(host->timeline(a)->requestCount(), counterBefore);
 
     WidgetCenter::shared().reloadAllTimelines();
-    EXPECT_TRUE(waitFor([&] { return host->timeline(a)->requestCount() == counterBefore + 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host->timeline(a)->requestCount() == counterBefore + 1; }, kWaitLimitMs));
 
     QDBusMessage call = QDBusMessage::createMethodCall(WidgetCenter::kService, WidgetCenter::kPath,
                                                        WidgetCenter::kInterface, "PlacedWidgets");
@@ -396,7 +402,7 @@ TEST_F(DesktopTest, ATapRunsTheButtonsIntentThenShowsTheReloadedEntry)
     auto host = startHost();
     const QString id = host->addWidget("velk.test.counter");
     WidgetWindow* w = host->window(id);
-    ASSERT_TRUE(waitFor([&] { return w->isExposed() && host->timeline(id)->hasTimeline(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed() && host->timeline(id)->hasTimeline(); }, kWaitLimitMs));
     const int before = g_count.load();
     auto shownText = [&] { return host->timeline(id)->entry().data().toObject().value("n").toInt(); };
     EXPECT_EQ(shownText(), before);
@@ -405,17 +411,17 @@ TEST_F(DesktopTest, ATapRunsTheButtonsIntentThenShowsTheReloadedEntry)
 
     mouse(w, w->position(), QEvent::MouseButtonPress, {80, 80}, Qt::LeftButton, Qt::LeftButton);
     mouse(w, w->position(), QEvent::MouseButtonRelease, {80, 80}, Qt::LeftButton, Qt::NoButton);
-    ASSERT_TRUE(waitFor([&] { return shownText() == before + 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownText() == before + 1; }, kWaitLimitMs));
     EXPECT_EQ(g_count.load(), before + 1);
-    ASSERT_TRUE(waitFor([&] { return w->paintCount() > paints; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->paintCount() > paints; }, kWaitLimitMs));
 
     // Nothing changes, so nothing is drawn again: a reload that brings the same entry is no
     // reason to draw. The entry is handed over, and the window decides, as the request ends.
     const int updates = w->updateCount();
     const int asked = host->timeline(id)->requestCount() + 1;
     host->reloadTimelines("velk.test.counter");
-    ASSERT_TRUE(
-        waitFor([&] { return !host->timeline(id)->isRunning() && host->timeline(id)->requestCount() == asked; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !host->timeline(id)->isRunning() && host->timeline(id)->requestCount() == asked; }, kWaitLimitMs));
     EXPECT_EQ(w->updateCount(), updates);
 }
 
@@ -427,7 +433,8 @@ TEST_F(DesktopTest, ExposuresOfTheMapAreAnsweredByOnePaint)
     auto host = startHost();
     const QString id = host->addWidget("velk.test.counter");
     WidgetWindow* w = host->window(id);
-    ASSERT_TRUE(waitFor([&] { return w->isExposed() && w->paintCount() > 0 && host->timeline(id)->hasTimeline(); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w->isExposed() && w->paintCount() > 0 && host->timeline(id)->hasTimeline(); }, kWaitLimitMs));
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(w, &request); // whatever was still to draw
     const int paints = w->paintCount();
@@ -467,7 +474,7 @@ TEST_F(DesktopTest, StartUpEndsOnceThePlacedWidgetsArePainted)
         EXPECT_GT(host.timeline("B")->requestCount(), 0);
         // As far as the host can tell, B is never painted.
         if (covered) host.window("B")->onFirstPaint = nullptr;
-        ASSERT_TRUE(waitFor([&] { return startedUp; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return startedUp; }, kWaitLimitMs));
         EXPECT_EQ(paintedFirst, !covered);
     }
 }
@@ -487,7 +494,7 @@ TEST_F(DesktopTest, ATapOnAReminderCheckCircleCompletesItInItsFile)
     const QString id = host.addWidget("velk.reminders.checklist");
     ASSERT_FALSE(id.isEmpty());
     WidgetWindow* w = host.window(id);
-    ASSERT_TRUE(waitFor([&] { return w->isExposed() && host.timeline(id)->hasTimeline(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed() && host.timeline(id)->hasTimeline(); }, 30000));
 
     const std::optional<QJsonObject> toggle = toggleOf(view::inspect(w->tree()), "call-1");
     ASSERT_TRUE(toggle) << QJsonDocument(view::inspect(w->tree())).toJson().toStdString();
@@ -506,11 +513,12 @@ TEST_F(DesktopTest, ATapOnAReminderCheckCircleCompletesItInItsFile)
         ics.close();
         return text;
     };
-    ASSERT_TRUE(waitFor([&] { return icsText().contains("STATUS:COMPLETED"); }, 30000)) << icsText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return icsText().contains("STATUS:COMPLETED"); }, 30000))
+        << icsText().toStdString();
     EXPECT_TRUE(icsText().contains("SUMMARY:Call the bank"));
 
     // The host reloads the tapped widget: its check is drawn and its title struck through.
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const auto t = toggleOf(view::inspect(w->tree()), "call-1");
             return t && hasCheckmark(*t);
@@ -521,7 +529,7 @@ TEST_F(DesktopTest, ATapOnAReminderCheckCircleCompletesItInItsFile)
         findNode(view::inspect(w->tree()), [](const QJsonObject& n) { return n.value("text") == "Call the bank"; });
     ASSERT_TRUE(title);
     EXPECT_TRUE(title->value("flags").toArray().contains(QJsonValue("strikethrough")));
-    EXPECT_TRUE(waitFor([&] { return w->paintCount() > paintsBefore; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->paintCount() > paintsBefore; }, kWaitLimitMs));
 }
 
 // Opening "Add Widget" draws each widget's preview snapshot once, off the GUI thread, as
@@ -539,8 +547,9 @@ TEST_F(DesktopTest, TheAddMenuShowsAPreviewOfEachWidget)
     const int counterAsked = g_counterAsked.load();
 
     emit menus->addMenu()->aboutToShow();
-    ASSERT_TRUE(waitFor(
-        [&] { return std::all_of(entries.begin(), entries.end(), [](QAction* a) { return !a->icon().isNull(); }); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::all_of(entries.begin(), entries.end(), [](QAction* a) { return !a->icon().isNull(); }); },
+        kWaitLimitMs));
     EXPECT_EQ(g_previewsAsked.load(), 2);
     EXPECT_EQ(g_counterAsked.load(), counterAsked);
     // Kept at the menu's icon size, in the widget's proportions: a wide widget is centred with
@@ -596,7 +605,7 @@ TEST_F(DesktopTest, ClocksRepaintOnlyWhenTheMinuteChanges)
     for (const WidgetDefinition& widget : plugin.bundle.widgets())
         if (widget.kind().startsWith("velk.clock.")) ids << host->addWidget(widget.kind());
     ASSERT_EQ(ids.size(), 10);
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return std::all_of(ids.begin(), ids.end(), [&](const QString& id) {
                 return host->window(id)->isExposed() && host->window(id)->paintCount() > 0 &&
@@ -626,10 +635,12 @@ TEST_F(DesktopTest, ClocksRepaintOnlyWhenTheMinuteChanges)
     host->reevaluateAll();
     for (const auto& [kind, count] : updates())
         EXPECT_EQ(count, before.at(kind) + 1) << kind.toStdString();
-    EXPECT_TRUE(waitFor([&] {
-        return std::all_of(ids.begin(), ids.end(),
-                           [&](const QString& id) { return host->window(id)->paintCount() > paintsBefore[id]; });
-    }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(ids.begin(), ids.end(),
+                               [&](const QString& id) { return host->window(id)->paintCount() > paintsBefore[id]; });
+        },
+        kWaitLimitMs));
     // An update request with nothing new since the last paint (an exposure drew the change
     // first, as at start when the entries come before the windows are mapped) draws nothing.
     for (const QString& id : ids) {
@@ -653,7 +664,7 @@ TEST_F(DesktopTest, ScreenshotOfSixWidgets)
     for (const char* kind : {"velk.clock.analogClassic", "velk.clock.matrixSmall", "velk.clock.world",
                              "velk.reminders.checklist", "velk.calendar.monthGrid", "velk.calendar.agenda"})
         ids << host->addWidget(kind);
-    ASSERT_TRUE(waitFor(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             for (const QString& id : ids)
                 if (!host->window(id)->isExposed() || host->window(id)->paintCount() == 0 ||
@@ -673,20 +684,21 @@ TEST_F(DesktopTest, ScreenshotOfSixWidgets)
     emit menus->addMenu()->aboutToShow();
     clocks->popup(QPoint(700, 100));
     const QList<QAction*> clockEntries = clocks->actions();
-    EXPECT_TRUE(waitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return std::all_of(clockEntries.begin(), clockEntries.end(),
                                [](QAction* a) { return !a->icon().isNull(); });
         },
         20000));
-    ASSERT_TRUE(waitFor([&] { return clocks->windowHandle() && clocks->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return clocks->windowHandle() && clocks->windowHandle()->isExposed(); }, kWaitLimitMs));
     // Drawn now, with the icons that arrived.
     clocks->repaint();
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(out.chopped(4) + "-add-menu.png"));
     // The other groups' previews are still being drawn on the host's pool: a loaded machine
     // may take longer than the host's quit waits, and a preview drawn after the application
     // object is gone aborts the program.
-    EXPECT_TRUE(waitFor([&] { return host->pool()->activeThreadCount() == 0; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host->pool()->activeThreadCount() == 0; }, 60000));
 }
 
 int main(int argc, char** argv)
@@ -707,7 +719,7 @@ int main(int argc, char** argv)
         wm.start(openbox, {"--sm-disable"});
         wm.waitForStarted();
 #ifdef VELK_HAVE_XCB
-        if (!waitFor(windowManagerRunning)) {
+        if (!QTest::qWaitFor(windowManagerRunning, kWaitLimitMs)) {
             std::fprintf(stderr, "openbox did not take over the display\n");
         } else if (!windowManagerMapsWindows()) {
             std::fprintf(stderr, "openbox does not map windows; the tests run without it\n");

@@ -1,12 +1,12 @@
 // The real velk-widgets on an X server of its own, which goes away under it.
 #include "host/PlacementStore.h"
-#include "support/WaitFor.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ TEST(DisplayLossTest, AHostWhoseXServerGoesAwayEndsAndKeepsItsPlacements)
         // Its own X server: -displayfd 1 prints the display's number once it takes connections.
         QProcess server;
         server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
-        ASSERT_TRUE(velk::test::waitFor([&] { return server.canReadLine(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.canReadLine(); }, 60000));
         const QString display = ':' + QString::fromLatin1(server.readLine()).trimmed();
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -60,7 +60,7 @@ TEST(DisplayLossTest, AHostWhoseXServerGoesAwayEndsAndKeepsItsPlacements)
         };
         // Drawn, and the web widgets wait on the server.
         ASSERT_TRUE(
-            velk::test::waitFor([&] { return said("first paint at") && silent.hasPendingConnections(); }, 120000))
+            QTest::qWaitFor([&] { return said("first paint at") && silent.hasPendingConnections(); }, 120000))
             << err.toStdString();
 
         if (c.kill)

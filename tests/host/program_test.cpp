@@ -1,14 +1,14 @@
 // The real velk-widgets against the real plug-in, as a user runs it.
 #include "fixtures/calendar/CalendarFixtures.h"
 #include "platform/core/Defaults.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
-#include "support/WaitFor.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 #include <csignal>
 #include <functional>
@@ -254,7 +254,7 @@ TEST(ProgramTest, AHostWhoseBusEndsQuitsAndOnlyOneHostDrawsThePlacements)
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
-    ASSERT_TRUE(velk::test::waitFor([&] { return heldBy() == first.processId(); }))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldBy() == first.processId(); }, velk::test::kWaitLimitMs))
         << first.readAllStandardError().data();
 
     env.insert("DBUS_SESSION_BUS_ADDRESS", restarted.address());
@@ -276,7 +276,7 @@ TEST(ProgramTest, AHostWhoseBusEndsQuitsAndOnlyOneHostDrawsThePlacements)
     QProcess third;
     third.setProcessEnvironment(env);
     third.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
-    EXPECT_TRUE(velk::test::waitFor([&] { return heldBy() == third.processId(); }))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heldBy() == third.processId(); }, velk::test::kWaitLimitMs))
         << third.readAllStandardError().data();
     restarted.end();
     EXPECT_TRUE(third.waitForFinished(60000));

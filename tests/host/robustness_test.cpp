@@ -14,7 +14,7 @@
 #include "platform/core/HttpLoader.h"
 #include "platform/timeline/WidgetCenter.h"
 #include "support/FixtureServer.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <atomic>
 #include <csignal>
@@ -123,7 +124,7 @@ TEST(HostTimersTest, NoEndlessAskingAndAClockSetBackAsksAtOnce)
     // at once.
     WidgetTimeline empty(modeWidget(), {{"mode", "empty"}}, designSize(WidgetFamily::small), &pool);
     empty.reevaluate();
-    ASSERT_TRUE(test::waitFor([&] { return empty.hasTimeline() && !empty.isRunning(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return empty.hasTimeline() && !empty.isRunning(); }, test::kWaitLimitMs));
     EXPECT_EQ(empty.requestCount(), 1);
     ASSERT_TRUE(empty.nextWake());
     EXPECT_GT(*empty.nextWake(), t0.addingSeconds(60));
@@ -131,7 +132,7 @@ TEST(HostTimersTest, NoEndlessAskingAndAClockSetBackAsksAtOnce)
     // A reload date in the past is honoured once, then slowed down.
     WidgetTimeline past(modeWidget(), {{"mode", "past"}}, designSize(WidgetFamily::small), &pool);
     past.reevaluate();
-    ASSERT_TRUE(test::waitFor([&] { return past.hasTimeline() && !past.isRunning(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return past.hasTimeline() && !past.isRunning(); }, test::kWaitLimitMs));
     EXPECT_EQ(past.requestCount(), 1);
     ASSERT_TRUE(past.nextWake());
     EXPECT_GT(*past.nextWake(), t0);
@@ -141,7 +142,7 @@ TEST(HostTimersTest, NoEndlessAskingAndAClockSetBackAsksAtOnce)
     Clock::pin(t0.addingSeconds(-86400));
     past.reevaluate();
     EXPECT_EQ(past.requestCount(), 2);
-    ASSERT_TRUE(test::waitFor([&] { return !past.isRunning(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !past.isRunning(); }, test::kWaitLimitMs));
 }
 
 // After the wall clock is set back, every entry lies ahead and so does the reload date; set
@@ -163,13 +164,13 @@ TEST(HostTimersTest, AClockSetBackOrPastTheTimelineAsksAgainForNow)
         WorkerPool pool;
         WidgetTimeline hour(modeWidget(), {{"mode", "hour"}}, designSize(WidgetFamily::small), &pool);
         hour.reevaluate();
-        ASSERT_TRUE(test::waitFor([&] { return hour.hasTimeline() && !hour.isRunning(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hour.hasTimeline() && !hour.isRunning(); }, test::kWaitLimitMs));
         ASSERT_EQ(hour.requestCount(), 1);
 
         const Date now = t0.addingSeconds(c.jumpSeconds);
         Clock::pin(now);
         hour.reevaluate();
-        ASSERT_TRUE(test::waitFor([&] { return !hour.isRunning(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !hour.isRunning(); }, test::kWaitLimitMs));
         EXPECT_EQ(hour.requestCount(), c.asksAgain ? 2 : 1);
         // The entry for now, and a wake within the minute.
         EXPECT_LE(hour.entry().date(), now);
@@ -191,7 +192,7 @@ TEST(HostTimersTest, WidgetsShareOneTimerAndReloadsWaitForTheMinute)
     WorkerPool pool;
     auto ready = [](WidgetTimeline& t) {
         t.reevaluate();
-        return test::waitFor([&] { return t.hasTimeline() && !t.isRunning(); });
+        return QTest::qWaitFor([&] { return t.hasTimeline() && !t.isRunning(); }, test::kWaitLimitMs);
     };
     {
         WidgetTimeline soon(modeWidget(), {{"mode", "soon"}}, designSize(WidgetFamily::small), &pool);
@@ -236,7 +237,7 @@ TEST(HostTimersTest, OneWakeServesEveryoneDueAtItsMoment)
     EXPECT_EQ(schedule.pending(), 3);
     EXPECT_EQ(schedule.armedFor(), t0.addingSeconds(0.05));
     // The pinned clock stands still: the timer ends 50 ms later by its own clock.
-    ASSERT_TRUE(test::waitFor([&] { return woken.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return woken.size() == 2; }, test::kWaitLimitMs));
     std::sort(woken.begin(), woken.end());
     EXPECT_EQ(woken[0], std::make_pair('a', t0.addingSeconds(0.05)));
     EXPECT_EQ(woken[1], std::make_pair('b', t0.addingSeconds(0.05)));
@@ -267,7 +268,7 @@ TEST(HostTimersTest, OnlyAWidgetWithARunningTimerRepaintsEverySecond)
     EXPECT_FALSE(window.updatesEverySecond());
     window.show();
     timeline.reload();
-    ASSERT_TRUE(test::waitFor([&] { return timeline.hasTimeline() && window.paintCount() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return timeline.hasTimeline() && window.paintCount() > 0; }, test::kWaitLimitMs));
     // What is still to draw, drawn now: a window lays its entry out at its first paint.
     QEvent request(QEvent::UpdateRequest);
     QCoreApplication::sendEvent(&window, &request);
@@ -287,10 +288,10 @@ TEST(HostTimersTest, AProviderThatBlocksDoesNotHoldUpTheOthers)
     stuck.setSlowAfterMs(50);
     stuck.reload();
     other.reload();
-    EXPECT_TRUE(test::waitFor([&] { return other.hasTimeline(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.hasTimeline(); }, test::kWaitLimitMs));
     EXPECT_TRUE(stuck.isRunning());
     g_unblock.release();
-    ASSERT_TRUE(test::waitFor([&] { return stuck.hasTimeline(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stuck.hasTimeline(); }, test::kWaitLimitMs));
     // The pool is whole again once the slow one is done.
     EXPECT_TRUE(pool.waitForDone(test::kWaitLimitMs));
     EXPECT_EQ(pool.maxThreadCount(), 1);
@@ -316,24 +317,28 @@ TEST(HostTimersTest, WebWidgetsWaitingOnASilentServerDoNotHoldUpTheOthers)
     const QString note = host.addWidget("velk.test.mode", QPoint(0, 0));
     ASSERT_FALSE(note.isEmpty()) << host.saveError().toStdString();
     host.setConfiguration(note, {{"mode", "count"}});
-    ASSERT_TRUE(test::waitFor([&] {
-        return host.timeline(note)->hasTimeline() && !host.timeline(note)->isRunning() &&
-               host.window(note)->paintCount() > 0;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return host.timeline(note)->hasTimeline() && !host.timeline(note)->isRunning() &&
+                   host.window(note)->paintCount() > 0;
+        },
+        test::kWaitLimitMs));
     for (int i = 0; i < 9; ++i) {
         const QString web = host.addWidget("velk.test.mode", QPoint(200 + 10 * i, 0));
         host.setConfiguration(web, {{"mode", "web"}});
     }
     // All nine wait; the loader's connections to one server (six) have reached it.
-    ASSERT_TRUE(test::waitFor([&] { return g_onTheWeb == 9 && silent.requestCount() >= 6; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_onTheWeb == 9 && silent.requestCount() >= 6; }, test::kWaitLimitMs));
 
     const int asked = host.timeline(note)->requestCount();
     const int painted = host.window(note)->paintCount();
     host.reloadTimelines("velk.test.mode"); // every widget of the kind, the nine waiting too
-    EXPECT_TRUE(test::waitFor([&] {
-        return host.timeline(note)->requestCount() > asked && !host.timeline(note)->isRunning() &&
-               host.window(note)->paintCount() > painted;
-    }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return host.timeline(note)->requestCount() > asked && !host.timeline(note)->isRunning() &&
+                   host.window(note)->paintCount() > painted;
+        },
+        test::kWaitLimitMs));
 }
 
 // The pool's threads are made once and kept: work handed over long after the last does not
@@ -359,8 +364,9 @@ TEST(HostWorkerTest, ThreadsAreKeptAndAResultForAGoneObjectIsDropped)
                     EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
                     ++delivered;
                 });
-        ASSERT_TRUE(test::waitFor([&] { return delivered == 8 * (round + 1); }));
-        ASSERT_TRUE(test::waitFor([&] { return pool.activeThreadCount() == 0; })); // waitForDone would end the threads
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delivered == 8 * (round + 1); }, test::kWaitLimitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pool.activeThreadCount() == 0; },
+                                    test::kWaitLimitMs)); // waitForDone would end the threads
     }
     EXPECT_LE(threads.size(), size_t(WorkerPool::kThreads));
     EXPECT_EQ(pool.expiryTimeout(), -1);
@@ -371,7 +377,7 @@ TEST(HostWorkerTest, ThreadsAreKeptAndAResultForAGoneObjectIsDropped)
     pool.run(
         context.get(), []() -> int { throw std::runtime_error("no data"); },
         [&](const WorkResult<int>& r) { thrownSeen = !r.value && r.error == "no data"; });
-    ASSERT_TRUE(test::waitFor([&] { return thrownSeen; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return thrownSeen; }, test::kWaitLimitMs));
     pool.run(
         context.get(),
         [&] {
@@ -460,7 +466,7 @@ TEST_F(HostFileTest, AnInPlaceEditOfThePlacementFileIsSeen)
     ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
     f.write(serializePlacements(edited));
     f.close();
-    EXPECT_TRUE(test::waitFor([&] { return host.window("EDITED") != nullptr; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.window("EDITED") != nullptr; }, test::kWaitLimitMs));
     EXPECT_NE(host.window(mine), nullptr);
 }
 
@@ -569,7 +575,7 @@ TEST_F(HostFileTest, APlacementThatCannotBeSavedIsAnErrorOverTheBus)
         add.target = "velk.test.mode";
         status = runPlacementCommand(add, bundle, store, out, err, true);
     });
-    EXPECT_TRUE(test::waitFor([&] { return status != -1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status != -1; }, test::kWaitLimitMs));
     command.join();
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(o.isEmpty()) << o.toStdString();
@@ -632,21 +638,23 @@ TEST_F(HostFileTest, TheHeapIsTrimmedAfterNewContentNotAfterEveryRefresh)
     WidgetHost host(bundle, registry, store);
     EXPECT_TRUE(host.start().isEmpty());
     EXPECT_TRUE(host.trimArmed());
-    ASSERT_TRUE(test::waitFor([&] { return !host.trimArmed() && !host.trimPending(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.trimArmed() && !host.trimPending(); }, test::kWaitLimitMs));
     ASSERT_TRUE(host.timeline("A")->hasTimeline() && host.timeline("B")->hasTimeline());
 
     const int asked = host.timeline("A")->requestCount();
     const int shown = g_calls;
     host.reloadTimelines("velk.test.mode");
-    ASSERT_TRUE(test::waitFor([&] { return host.timeline("A")->requestCount() > asked && g_calls >= shown + 2; }));
-    ASSERT_TRUE(test::waitFor([&] { return !host.timeline("A")->isRunning() && !host.timeline("B")->isRunning(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.timeline("A")->requestCount() > asked && g_calls >= shown + 2; },
+                                test::kWaitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.timeline("A")->isRunning() && !host.timeline("B")->isRunning(); },
+                                test::kWaitLimitMs));
     QCoreApplication::processEvents();
     EXPECT_FALSE(host.trimPending());
     EXPECT_FALSE(host.trimArmed());
 
     EXPECT_FALSE(host.addWidget("velk.test.mode", QPoint(400, 10)).isEmpty());
     EXPECT_TRUE(host.trimArmed());
-    EXPECT_TRUE(test::waitFor([&] { return !host.trimArmed(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !host.trimArmed(); }, test::kWaitLimitMs));
 }
 
 // One host draws the placements: a second one (started on a new session bus while the old one
@@ -676,10 +684,12 @@ TEST_F(HostFileTest, ABurstOfReloadsAsksEachProviderOnce)
     const QString a = host.addWidget("velk.test.mode", QPoint(10, 10));
     const QString b = host.addWidget("velk.test.mode", QPoint(200, 10));
     auto idle = [&] {
-        return test::waitFor([&] {
-            return host.timeline(a)->hasTimeline() && !host.timeline(a)->isRunning() &&
-                   host.timeline(b)->hasTimeline() && !host.timeline(b)->isRunning();
-        });
+        return QTest::qWaitFor(
+            [&] {
+                return host.timeline(a)->hasTimeline() && !host.timeline(a)->isRunning() &&
+                       host.timeline(b)->hasTimeline() && !host.timeline(b)->isRunning();
+            },
+            test::kWaitLimitMs);
     };
     ASSERT_TRUE(idle());
     const int askedA = host.timeline(a)->requestCount();
@@ -688,7 +698,7 @@ TEST_F(HostFileTest, ABurstOfReloadsAsksEachProviderOnce)
         host.reloadTimelines("velk.test.mode");
         if (i % 20 == 0) host.reloadAllTimelines();
     }
-    ASSERT_TRUE(test::waitFor([&] { return host.timeline(a)->requestCount() > askedA; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.timeline(a)->requestCount() > askedA; }, test::kWaitLimitMs));
     ASSERT_TRUE(idle());
     EXPECT_EQ(host.timeline(a)->requestCount(), askedA + 1);
     EXPECT_EQ(host.timeline(b)->requestCount(), askedB + 1);

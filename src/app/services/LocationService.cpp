@@ -65,11 +65,7 @@ void LocationService::request()
 
 void LocationService::authorizationDidChange(int status)
 {
-    const bool now = status == PositionSource::authorizedAlways;
-    if (now != authorized_) {
-        authorized_ = now;
-        emit authorizedChanged();
-    }
+    authorized_ = status == PositionSource::authorizedAlways;
     if (authorized_) manager_->requestLocation();
 }
 
@@ -95,7 +91,6 @@ void LocationService::didUpdateLocations(const QList<std::pair<double, double>>&
                 if (const std::optional<QByteArray> bytes = encodeJson(place))
                     Defaults::shared().setData(QString::fromLatin1(WeatherProvider::kMyLocationKey), *bytes);
                 placeName_ = place.name;
-                emit placeNameChanged();
                 reloadKinds({kinds::weatherCurrent, kinds::weatherNight, kinds::weatherForecast, kinds::weatherRain,
                              kinds::daylight, kinds::airQuality},
                             ReloadNotice::none);

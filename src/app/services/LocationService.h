@@ -37,8 +37,6 @@ public:
     static std::optional<QString> nameOf(const std::optional<ReverseGeocoder::Placemark>& place);
 
 signals:
-    void authorizedChanged();
-    void placeNameChanged();
     // A fix was handled (stored when it could be encoded) and the weather kinds reloaded.
     void placeStored();
 

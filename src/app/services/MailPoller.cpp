@@ -87,7 +87,6 @@ qint64 MailPoller::parseCount(const QString& text)
 
 void MailPoller::setStatus(const std::optional<QString>& status)
 {
-    emit statusWillChange();
     status_ = status;
     emit statusChanged();
 }

@@ -59,7 +59,6 @@ public:
     static qint64 parseCount(const QString& text);
 
 signals:
-    void statusWillChange();
     void statusChanged();
     // A count has been stored (or, for an inbox that is not there, the status set).
     void polled();

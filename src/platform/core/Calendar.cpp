@@ -239,11 +239,6 @@ void Calendar::setFirstWeekday(int weekday)
     if (weekday >= 1 && weekday <= 7) firstWeekday_ = weekday;
 }
 
-void Calendar::setMinimumDaysInFirstWeek(int days)
-{
-    if (days >= 1 && days <= 7) minimumDays_ = days;
-}
-
 void Calendar::setLocale(const Locale& locale)
 {
     locale_ = locale;

@@ -86,7 +86,6 @@ public:
     int firstWeekday() const { return firstWeekday_; }
     void setFirstWeekday(int weekday);
     int minimumDaysInFirstWeek() const { return minimumDays_; }
-    void setMinimumDaysInFirstWeek(int days);
     std::optional<Locale> locale() const { return locale_; }
     // Also takes the locale's week rules (first weekday, minimum days in the first week).
     void setLocale(const Locale& locale);

@@ -28,9 +28,7 @@ public:
     // locale; clears the styles. An unusable template leaves the pattern as it was.
     void setLocalizedDateFormatFromTemplate(const QString& tmpl);
 
-    Style dateStyle() const { return dateStyle_; }
     void setDateStyle(Style style);
-    Style timeStyle() const { return timeStyle_; }
     void setTimeStyle(Style style);
 
     Locale locale() const { return locale_; }

@@ -7,10 +7,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <unicode/basictz.h>
-#include <unicode/locid.h>
 #include <unicode/strenum.h>
 #include <unicode/timezone.h>
-#include <unicode/tzfmt.h>
 
 namespace velk {
 
@@ -93,12 +91,6 @@ TimeZone TimeZone::utc()
     return zone;
 }
 
-TimeZone TimeZone::gmt()
-{
-    static const TimeZone zone = *named(QStringLiteral("GMT"));
-    return zone;
-}
-
 QStringList TimeZone::knownTimeZoneIdentifiers()
 {
     return knownTimeZoneIdentifiers(QString::fromLatin1(kZoneTable));
@@ -133,38 +125,6 @@ int TimeZone::secondsFromGMT(Date at) const
     UErrorCode status = U_ZERO_ERROR;
     zone_->getOffset(toUDate(at), false, raw, dst, status);
     return U_SUCCESS(status) ? (raw + dst) / 1000 : 0;
-}
-
-bool TimeZone::isDaylightSavingTime(Date at) const
-{
-    int32_t raw = 0;
-    int32_t dst = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    zone_->getOffset(toUDate(at), false, raw, dst, status);
-    return U_SUCCESS(status) && dst != 0;
-}
-
-QString TimeZone::abbreviation(Date at) const
-{
-    static std::mutex formatMutex;
-    static std::unique_ptr<icu::TimeZoneFormat> format = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::TimeZoneFormat> f(icu::TimeZoneFormat::createInstance(icu::Locale("en_US"), status));
-        return U_SUCCESS(status) ? std::move(f) : nullptr;
-    }();
-    icu::UnicodeString name;
-    if (format) {
-        std::lock_guard lock(formatMutex);
-        format->format(UTZFMT_STYLE_SPECIFIC_SHORT, *zone_, toUDate(at), name);
-    }
-    if (!name.isEmpty()) return icutext::fromIcu(name);
-    // Without ICU's names, the plain offset still identifies the zone's time.
-    const int s = secondsFromGMT(at);
-    const int h = s / 3600;
-    const int m = std::abs(s % 3600) / 60;
-    QString text = QStringLiteral("GMT%1%2").arg(s < 0 ? QLatin1Char('-') : QLatin1Char('+')).arg(std::abs(h));
-    if (m) text += QStringLiteral(":%1").arg(m, 2, 10, QLatin1Char('0'));
-    return text;
 }
 
 } // namespace velk

@@ -25,7 +25,6 @@ public:
     // Pins current() process-wide (tests); nullopt returns to the system's zone.
     static void setCurrent(const std::optional<TimeZone>& zone);
     static TimeZone utc();
-    static TimeZone gmt();
 
     // The location zones of the tz database, sorted, as the system's zone table lists them;
     // ICU's own list when that table cannot be read. Only zones named() knows are listed.
@@ -35,10 +34,6 @@ public:
     QString identifier() const;
     // The offset from GMT at that moment, daylight saving time included.
     int secondsFromGMT(Date at) const;
-    // The short name at that moment ("EST", "EDT"), or the GMT form ("GMT+1") where the zone has
-    // no short name in English.
-    QString abbreviation(Date at) const;
-    bool isDaylightSavingTime(Date at) const;
 
     const icu::TimeZone& icuZone() const { return *zone_; }
     // The same zone with its transitions (every zone ICU makes has them); null otherwise.

@@ -15,11 +15,4 @@ QString familyName(WidgetFamily family)
     return QStringLiteral("small");
 }
 
-std::optional<WidgetFamily> familyFromName(const QString& name)
-{
-    for (WidgetFamily f : {WidgetFamily::small, WidgetFamily::medium, WidgetFamily::large})
-        if (familyName(f) == name) return f;
-    return std::nullopt;
-}
-
 } // namespace velk::timeline

@@ -25,6 +25,5 @@ constexpr QSizeF designSize(WidgetFamily family)
 
 // "small", "medium", "large": how the host's commands and stored placements name a family.
 QString familyName(WidgetFamily family);
-std::optional<WidgetFamily> familyFromName(const QString& name);
 
 } // namespace velk::timeline

@@ -7,7 +7,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Defaults.h"
 #include "support/UtcDate.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ TEST(VelkApp, AStartByTheBusShowsNoWindowUntilOneIsAskedFor)
     EXPECT_FALSE(app.mainWindow());
     // The user asks: the window opens.
     ASSERT_TRUE(VelkApp::forwardToRunningInstance({}));
-    EXPECT_TRUE(test::waitFor([&] { return app.mainWindow() && app.mainWindow()->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.mainWindow() && app.mainWindow()->isVisible(); }, test::kWaitLimitMs));
 }
 
 TEST(VelkApp, OneInstancePerSessionAndLinksGoToIt)
@@ -106,14 +107,15 @@ TEST(VelkApp, OneInstancePerSessionAndLinksGoToIt)
     launch.urls << QUrl(QStringLiteral("velkwidgets://notes"));
     ASSERT_TRUE(VelkApp::forwardToRunningInstance(launch));
     // Answered first, carried out from the event loop after.
-    ASSERT_TRUE(test::waitFor([&] { return first.mainWindow() && first.mainWindow()->isVisible(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return first.mainWindow() && first.mainWindow()->isVisible(); }, test::kWaitLimitMs));
     EXPECT_EQ(first.mainWindow()->selection(), SidebarItem::of(CatalogWidget::Category::notes));
 
     // A plain second start brings the same window forward rather than making another.
     MainWindow* window = first.mainWindow();
     window->hide();
     ASSERT_TRUE(VelkApp::forwardToRunningInstance({}));
-    ASSERT_TRUE(test::waitFor([&] { return window->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, test::kWaitLimitMs));
     EXPECT_EQ(first.mainWindow(), window);
 }
 
@@ -162,7 +164,8 @@ TEST(VelkApp, EveryWayBackRestoresAMinimisedWindow)
         window->showMinimized();
         ASSERT_TRUE(window->isMinimized());
         way();
-        EXPECT_TRUE(test::waitFor([&] { return !window->isMinimized() && window->isVisible(); })) << name;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isMinimized() && window->isVisible(); }, test::kWaitLimitMs))
+            << name;
         EXPECT_EQ(app.mainWindow(), window) << name;
     }
     QDBusConnection::sessionBus().unregisterService(VelkApp::kBusName);
@@ -223,7 +226,8 @@ TEST(VelkApp, AClosedWindowIsLetGoAndOpensAnew)
     window->show();
     window->close();
     app.settingsWindow()->close();
-    EXPECT_TRUE(test::waitFor([&] { return !window && !gallery && !app.mainWindow() && !app.settingsWindow(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window && !gallery && !app.mainWindow() && !app.settingsWindow(); },
+                                test::kWaitLimitMs));
     app.openMain();
     ASSERT_TRUE(app.mainWindow());
     EXPECT_TRUE(app.mainWindow()->isVisible());
@@ -247,11 +251,13 @@ TEST(VelkApp, TrayMenuOffersOpenSettingsAndQuit)
     ASSERT_TRUE(app.mainWindow());
     EXPECT_TRUE(app.mainWindow()->isVisible());
     app.trayMenu()->actions()[1]->trigger();
-    EXPECT_TRUE(test::waitFor([] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("settings") && w->isVisible()) return true;
-        return false;
-    }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("settings") && w->isVisible()) return true;
+            return false;
+        },
+        test::kWaitLimitMs));
 }
 
 TEST(VelkApp, TrayShowsTheThemesTerminalSymbolElseTheMonogram)

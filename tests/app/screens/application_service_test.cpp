@@ -3,13 +3,14 @@
 #include "app/screens/MainWindow.h"
 #include "app/screens/SettingsView.h"
 #include "app/screens/VelkApp.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace velk;
@@ -24,7 +25,7 @@ QDBusMessage callApp(QDBusConnection& bus, const QString& interface, const QStri
     QDBusMessage call = QDBusMessage::createMethodCall(VelkApp::kBusName, VelkApp::kObjectPath, interface, method);
     call.setArguments(args);
     QDBusPendingCall pending = bus.asyncCall(call);
-    EXPECT_TRUE(test::waitFor([&] { return pending.isFinished(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, test::kWaitLimitMs));
     return pending.reply();
 }
 
@@ -59,20 +60,20 @@ TEST(ApplicationService, ServesTheDesktopsApplicationInterface)
     QDBusMessage reply = callApp(desktop, application, QStringLiteral("ActivateAction"),
                                  {QStringLiteral("settings"), QVariant::fromValue(QVariantList()), QVariantMap()});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    EXPECT_TRUE(test::waitFor(settingsShown));
+    EXPECT_TRUE(QTest::qWaitFor(settingsShown, test::kWaitLimitMs));
     EXPECT_FALSE(app.mainWindow() && app.mainWindow()->isVisible());
 
     reply = callApp(desktop, application, QStringLiteral("ActivateAction"),
                     {QStringLiteral("gallery"), QVariant::fromValue(QVariantList()), QVariantMap()});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    ASSERT_TRUE(test::waitFor([&] { return app.mainWindow() && app.mainWindow()->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.mainWindow() && app.mainWindow()->isVisible(); }, test::kWaitLimitMs));
 
     // Activate brings the same window forward.
     MainWindow* window = app.mainWindow();
     window->hide();
     reply = callApp(desktop, application, QStringLiteral("Activate"), {QVariantMap()});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    EXPECT_TRUE(test::waitFor([&] { return window->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, test::kWaitLimitMs));
     EXPECT_EQ(app.mainWindow(), window);
     QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
 }
@@ -87,5 +88,5 @@ TEST(ApplicationService, AnswersALinkBeforeBuildingItsWindow)
     ASSERT_TRUE(service);
     service->Open({QStringLiteral("velkwidgets://notes")}, {});
     EXPECT_FALSE(app.mainWindow());
-    EXPECT_TRUE(test::waitFor([&] { return app.mainWindow() && app.mainWindow()->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.mainWindow() && app.mainWindow()->isVisible(); }, test::kWaitLimitMs));
 }

@@ -10,7 +10,7 @@
 #include "platform/core/Clock.h"
 #include "platform/timeline/WidgetCenter.h"
 #include "shared/look/ThemeStore.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -59,7 +59,7 @@ struct Window {
     Window()
     {
         window.show();
-        test::waitFor([&] { return window.isVisible(); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, test::kWaitLimitMs));
     }
     void clickRow(const QString& title)
     {
@@ -195,14 +195,15 @@ TEST(Gallery, SelectingACardNamesItInTheGuide)
     QTest::mouseClick(world, Qt::LeftButton);
     g->findChild<QAbstractButton*>(QStringLiteral("addToDesktop"))->click();
     AddWidgetGuide* guide = nullptr;
-    ASSERT_TRUE(test::waitFor([&] { return (guide = g->findChild<AddWidgetGuide*>()) && guide->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (guide = g->findChild<AddWidgetGuide*>()) && guide->isVisible(); },
+                                test::kWaitLimitMs));
     EXPECT_EQ(labelText(guide, "heading"), QStringLiteral("Add \u201CWorld Clock\u201D to your desktop"));
     const auto steps = guide->findChildren<QLabel*>(QStringLiteral("stepText"));
     ASSERT_EQ(steps.size(), 3);
     EXPECT_TRUE(steps[2]->text().contains(QStringLiteral("<b>World Clock</b>")));
     // Return presses "Done".
     QTest::keyClick(guide, Qt::Key_Return);
-    EXPECT_TRUE(test::waitFor([&] { return !g->findChild<AddWidgetGuide*>(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !g->findChild<AddWidgetGuide*>(); }, test::kWaitLimitMs));
 
     // A selection the size picker hides stays, and the guide then names no widget.
     g->findChild<QAbstractButton*>(QStringLiteral("size-Small"))->click();
@@ -223,7 +224,8 @@ TEST(Guide, WithoutATrayItPlacesTheSelectedWidgetThroughTheHost)
     // Offscreen there is no tray: the steps need none, and the host is asked directly.
     g->openAddGuide();
     AddWidgetGuide* guide = nullptr;
-    ASSERT_TRUE(test::waitFor([&] { return (guide = g->findChild<AddWidgetGuide*>()) && guide->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (guide = g->findChild<AddWidgetGuide*>()) && guide->isVisible(); },
+                                test::kWaitLimitMs));
     EXPECT_EQ(labelText(guide, "subheadline"),
               QStringLiteral("This desktop shows no tray, so VELK places widgets from here or from a terminal."));
     QStringList steps;
@@ -234,33 +236,35 @@ TEST(Guide, WithoutATrayItPlacesTheSelectedWidgetThroughTheHost)
     EXPECT_TRUE(steps[0].contains(QStringLiteral("<b>Place on Desktop</b>")));
     EXPECT_TRUE(steps[1].contains(QStringLiteral("<b>velk-widgets add velk.clock.world</b>")));
     guide->findChild<QAbstractButton*>(QStringLiteral("placeNow"))->click();
-    EXPECT_TRUE(test::waitFor([&] { return !g->findChild<AddWidgetGuide*>(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !g->findChild<AddWidgetGuide*>(); }, test::kWaitLimitMs));
     EXPECT_EQ(host.added, QStringList{QStringLiteral("velk.clock.world")});
 
     // A kind the host does not place: the guide stays and says what to run instead.
     host.answer.clear();
     g->openAddGuide();
-    ASSERT_TRUE(test::waitFor([&] { return (guide = g->findChild<AddWidgetGuide*>()) && guide->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (guide = g->findChild<AddWidgetGuide*>()) && guide->isVisible(); },
+                                test::kWaitLimitMs));
     guide->findChild<QAbstractButton*>(QStringLiteral("placeNow"))->click();
-    EXPECT_TRUE(test::waitFor([&] { return !labelText(guide, "placeStatus").isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !labelText(guide, "placeStatus").isEmpty(); }, test::kWaitLimitMs));
     EXPECT_EQ(labelText(guide, "placeStatus"),
               QStringLiteral("The widget host did not place it: try velk-widgets add velk.clock.world in a terminal."));
     guide->reject();
-    ASSERT_TRUE(test::waitFor([&] { return !g->findChild<AddWidgetGuide*>(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !g->findChild<AddWidgetGuide*>(); }, test::kWaitLimitMs));
 
     // A placement the host could not save: the guide stays and gives the host's reason.
     host.answer = QStringLiteral("w2");
     host.refusal = QStringLiteral("cannot write /ro/velk/widgets.json: Permission denied");
     g->openAddGuide();
-    ASSERT_TRUE(test::waitFor([&] { return (guide = g->findChild<AddWidgetGuide*>()) && guide->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (guide = g->findChild<AddWidgetGuide*>()) && guide->isVisible(); },
+                                test::kWaitLimitMs));
     guide->findChild<QAbstractButton*>(QStringLiteral("placeNow"))->click();
-    EXPECT_TRUE(test::waitFor([&] { return !labelText(guide, "placeStatus").isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !labelText(guide, "placeStatus").isEmpty(); }, test::kWaitLimitMs));
     EXPECT_EQ(labelText(guide, "placeStatus"),
               QStringLiteral("The widget host could not save it, so it was not placed: "
                              "cannot write /ro/velk/widgets.json: Permission denied."));
     EXPECT_TRUE(guide->isVisible());
     guide->reject();
-    ASSERT_TRUE(test::waitFor([&] { return !g->findChild<AddWidgetGuide*>(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !g->findChild<AddWidgetGuide*>(); }, test::kWaitLimitMs));
 
     // With no host answering there is nothing to press; with a tray the steps stay as they were.
     hostBus.unregisterService(timeline::WidgetCenter::kService);
@@ -486,7 +490,7 @@ TEST(Gallery, ConnectAsksBeforeCalendarsAreRead)
             EXPECT_EQ(buttons, (QStringList{"Allow", "Don't Allow"}));
             EXPECT_EQ(answer, std::nullopt); // it does not answer for the user
             box->findChild<QAbstractButton*>(allow ? QStringLiteral("allow") : QStringLiteral("deny"))->click();
-            ASSERT_TRUE(test::waitFor([&] { return answer.has_value() && !box; }));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value() && !box; }, test::kWaitLimitMs));
             EXPECT_EQ(*answer, allow);
         }
     }
@@ -494,7 +498,7 @@ TEST(Gallery, ConnectAsksBeforeCalendarsAreRead)
     std::optional<bool> answer;
     QPointer<QMessageBox> box = CalendarPrompt::ask(CalendarEntityType::event, [&](bool granted) { answer = granted; });
     box->reject();
-    ASSERT_TRUE(test::waitFor([&] { return answer.has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, test::kWaitLimitMs));
     EXPECT_FALSE(*answer);
 }
 
@@ -505,10 +509,10 @@ TEST(Gallery, CardsFollowTheAppliedTheme)
     page.resize(900, 700);
     page.show();
     WidgetCard* card = page.visibleCards().front()->card();
-    test::waitFor([&] { return card->width() > 0; }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->width() > 0; }, test::kWaitLimitMs));
     ASSERT_TRUE(card->hasPreview());
     ASSERT_GT(card->width(), 0) << card->height();
-    ASSERT_TRUE(test::waitFor([&] { return !card->picture().isNull(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->picture().isNull(); }, test::kWaitLimitMs));
     const QImage before = card->picture();
     theme.setSettings(ThemeSettings{QStringLiteral("amber"), ThemeSettings::SurfaceStyle::solid});
     EXPECT_EQ(card->theme().themeID, QStringLiteral("amber"));

@@ -12,7 +12,7 @@
 #include "app/screens/WindowPlace.h"
 #include "platform/core/Defaults.h"
 #include "shared/data/activity/ExtrasStore.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -163,7 +163,7 @@ TEST(Keyboard, ReturnPressesTheFocusedButtonAndShortcutsClose)
     // Ctrl+W closes the sheet as Escape does.
     QPointer<HabitsManagerView> gone = sheet;
     press(sheet, Qt::Key_W, Qt::ControlModifier);
-    EXPECT_TRUE(test::waitFor([&] { return !gone; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !gone; }, test::kWaitLimitMs));
     Defaults::shared().remove(ExtrasStore::kHabitsKey);
 
     // Settings closes on Escape and on Ctrl+W.
@@ -175,7 +175,7 @@ TEST(Keyboard, ReturnPressesTheFocusedButtonAndShortcutsClose)
         settings->budget()->setFocus();
         press(settings, key, modifiers);
         EXPECT_FALSE(settings->isVisible()) << "key " << key;
-        ASSERT_TRUE(test::waitFor([&] { return !a.app.settingsWindow(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !a.app.settingsWindow(); }, test::kWaitLimitMs));
     }
 }
 

@@ -8,7 +8,7 @@
 #include "app/screens/VelkApp.h"
 #include "app/screens/WindowPlace.h"
 #include "platform/core/Defaults.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -95,7 +95,7 @@ TEST(Lifecycle, WithoutATrayTheAppCanAlwaysBeLeft)
         EXPECT_TRUE(a.app.mainWindow()->isVisible()) << c.name;
         c.leave(a.app);
         if (c.quits > 0) {
-            EXPECT_TRUE(test::waitFor([&] { return a.quits == c.quits; })) << c.name;
+            EXPECT_TRUE(QTest::qWaitFor([&] { return a.quits == c.quits; }, test::kWaitLimitMs)) << c.name;
         }
         // Whatever was queued has run: no quit beyond the expected ones.
         QCoreApplication::processEvents();
@@ -135,7 +135,7 @@ TEST(Lifecycle, TheMainWindowComesBackWhereItWasLeft)
 
     // A rebuild: closed (and let go), opened again.
     window->close();
-    ASSERT_TRUE(test::waitFor([&] { return !window; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window; }, test::kWaitLimitMs));
     a->app.openMain();
     expectPlace("rebuilt");
 

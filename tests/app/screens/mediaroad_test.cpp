@@ -8,13 +8,14 @@
 #include "app/services/backends/media/FakeMprisPlayer.h"
 #include "platform/timeline/WidgetCenter.h"
 #include "shared/data/media/MediaBridge.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QProcess>
+#include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -72,17 +73,21 @@ TEST(MediaRoad, ATileCommandStartsTheAppAndReachesThePlayer)
 
     // The bus started the app, and the app gave the player the command.
     EXPECT_TRUE(bus()->isServiceRegistered(app::VelkApp::kBusName));
-    EXPECT_TRUE(test::waitFor([&] { return player.calls() == QStringList{QStringLiteral("PlayPause")}; }))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return player.calls() == QStringList{QStringLiteral("PlayPause")}; }, test::kWaitLimitMs))
         << player.calls().join(u' ').toStdString();
     // Until the player says otherwise it plays, and the stored state says so.
-    EXPECT_TRUE(test::waitFor([] { return MediaBridge::nowPlaying() && MediaBridge::nowPlaying()->isPlaying; }));
+    EXPECT_TRUE(QTest::qWaitFor([] { return MediaBridge::nowPlaying() && MediaBridge::nowPlaying()->isPlaying; },
+                                test::kWaitLimitMs));
     player.setState(QStringLiteral("Paused"));
-    EXPECT_TRUE(test::waitFor([] { return MediaBridge::nowPlaying() && !MediaBridge::nowPlaying()->isPlaying; }));
+    EXPECT_TRUE(QTest::qWaitFor([] { return MediaBridge::nowPlaying() && !MediaBridge::nowPlaying()->isPlaying; },
+                                test::kWaitLimitMs));
     EXPECT_EQ(MediaBridge::nowPlaying()->title, QStringLiteral("Song"));
 
     const uint app = bus()->servicePid(app::VelkApp::kBusName).value();
     ASSERT_GT(app, 0u);
     ::kill(pid_t(app), SIGTERM);
-    EXPECT_TRUE(test::waitFor([] { return !bus()->isServiceRegistered(app::VelkApp::kBusName); }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return !bus()->isServiceRegistered(app::VelkApp::kBusName); }, test::kWaitLimitMs));
     QDBusConnection::sessionBus().unregisterService(timeline::WidgetCenter::kService);
 }

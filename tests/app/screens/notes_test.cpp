@@ -7,7 +7,7 @@
 #include "platform/core/Locale.h"
 #include "platform/timeline/WidgetCenter.h"
 #include "support/UtcDate.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -93,7 +93,8 @@ TEST(NotesManager, ReturnAddsTheTrimmedNoteFirstAndReloadsTheNotesWidgets)
     store.add(QStringLiteral("older"));
     NotesManagerView view(&store, true);
     view.show();
-    ASSERT_TRUE(test::waitFor([&] { return view.composeField()->hasFocus() || !view.isActiveWindow(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view.composeField()->hasFocus() || !view.isActiveWindow(); }, test::kWaitLimitMs));
     timeline::WidgetCenterRecorder reloads;
 
     // Blanks and line breaks only: nothing added, the text stays.
@@ -180,7 +181,7 @@ TEST(NotesManager, SaysAtOnceWhereAnUnreadableNotesFileWasKept)
     ASSERT_TRUE(notice);
     EXPECT_TRUE(notice->isVisibleTo(&view));
     EXPECT_EQ(view.notice(), QStringLiteral("The unreadable notes file was kept as ") + store.aside);
-    ASSERT_TRUE(test::waitFor([&] { return notice->height() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notice->height() > 0; }, test::kWaitLimitMs));
     EXPECT_LE(notice->geometry().right(), view.width());
     EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
     EXPECT_GT(notice->height(), 2 * notice->fontMetrics().height()); // on more than one line
@@ -286,7 +287,7 @@ TEST(NotesManager, TabWalksTheRowsAndBringsEachIntoView)
     NoteRow* lastShown = shown.last();
     const qsizetype next = lastShown->index() + 1;
     lastShown->deleteButton()->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(test::waitFor([&] { return lastShown->deleteButton()->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastShown->deleteButton()->hasFocus(); }, test::kWaitLimitMs));
     QTest::keyClick(lastShown->deleteButton(), Qt::Key_Tab);
     auto* focused = qobject_cast<QToolButton*>(QApplication::focusWidget());
     ASSERT_TRUE(focused);

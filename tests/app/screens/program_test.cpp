@@ -2,7 +2,7 @@
 // session, later starts handing over and leaving, the widget host started when none answers.
 #include "app/screens/VelkApp.h"
 #include "platform/timeline/WidgetCenter.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST(VelkProgram, OneInstanceAndLaterStartsHandOverAndEnd)
     // A host already answers, so the app starts none.
     ASSERT_TRUE(QDBusConnection::sessionBus().registerService(timeline::WidgetCenter::kService));
     Running first({QStringLiteral("--login-item")});
-    ASSERT_TRUE(test::waitFor([] { return owned(VelkApp::kBusName); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return owned(VelkApp::kBusName); }, test::kWaitLimitMs));
     const uint pid = ownerPid(VelkApp::kBusName);
     EXPECT_EQ(pid, uint(first.process.processId()));
 
@@ -100,7 +101,7 @@ TEST(VelkProgram, EndsWhenItsXServerGoesAway)
     // -displayfd 1 prints the display's number once the server takes connections.
     QProcess server;
     server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
-    ASSERT_TRUE(test::waitFor([&] { return server.canReadLine(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.canReadLine(); }, 60000));
     const QString display = ':' + QString::fromLatin1(server.readLine()).trimmed();
 
     // A host already answers, so the app starts none.
@@ -112,7 +113,7 @@ TEST(VelkProgram, EndsWhenItsXServerGoesAway)
     QProcess app;
     app.setProcessEnvironment(env);
     app.start(QStringLiteral(VELK_APP_PROGRAM), {});
-    ASSERT_TRUE(test::waitFor([] { return owned(VelkApp::kBusName); }, 120000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return owned(VelkApp::kBusName); }, 120000));
 
     server.kill();
     ASSERT_TRUE(server.waitForFinished(60000));
@@ -131,12 +132,12 @@ TEST(VelkProgram, StartsTheWidgetHostWhenNoneAnswers)
 {
     ASSERT_FALSE(owned(timeline::WidgetCenter::kService));
     Running app({});
-    ASSERT_TRUE(test::waitFor([] { return owned(timeline::WidgetCenter::kService); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return owned(timeline::WidgetCenter::kService); }, test::kWaitLimitMs));
     // The host outlives the app by design; this test ends the one it caused.
     const uint host = ownerPid(timeline::WidgetCenter::kService);
     ASSERT_GT(host, 0u);
     ::kill(pid_t(host), SIGTERM);
-    EXPECT_TRUE(test::waitFor([] { return !owned(timeline::WidgetCenter::kService); }));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !owned(timeline::WidgetCenter::kService); }, test::kWaitLimitMs));
 }
 
 TEST(VelkProgram, HelpVersionAndRefusalsStartNothing)

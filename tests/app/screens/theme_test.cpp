@@ -4,7 +4,7 @@
 #include "platform/core/Defaults.h"
 #include "platform/timeline/WidgetCenter.h"
 #include "shared/look/ThemeStore.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -97,7 +97,7 @@ TEST(ThemeScreen, ApplyStoresReloadsEverythingAndShowsAppliedForTwoSeconds)
     }
     // Fire the first reset now rather than waiting out its two seconds.
     timers[0]->start(0);
-    ASSERT_TRUE(test::waitFor([&] { return !view.isApplied(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isApplied(); }, test::kWaitLimitMs));
     EXPECT_EQ(apply->text(), QStringLiteral("APPLY TO ALL WIDGETS"));
 }
 

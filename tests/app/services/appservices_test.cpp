@@ -13,9 +13,10 @@
 #include "platform/timeline/WidgetCenter.h"
 #include "shared/data/activity/ExtrasStore.h"
 #include "shared/data/media/MediaBridge.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace velk;
@@ -72,7 +73,7 @@ TEST_F(AppServicesTest, StartsEveryCollectorOnce)
     EXPECT_EQ(hub.observerCount(), 2);
     EXPECT_EQ(hub.statsIntervalMs(), 60000);
     // The real helper runs without BlueZ on the test's system: an empty list is stored.
-    ASSERT_TRUE(test::waitFor([&] { return polled; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return polled; }, test::kWaitLimitMs));
     EXPECT_EQ(Defaults::shared().data(PeripheralBatteryPoller::kKey), QByteArray("[]"));
 }
 
@@ -105,11 +106,13 @@ TEST_F(AppServicesTest, TheReloadNotificationReloadsEveryWidget)
     AppServices hub(collectors());
     hub.start();
     DistributedNotifications().post(kReloadWidgetsNotification);
-    ASSERT_TRUE(test::waitFor([&] {
-        for (const auto& r : reloads.reloads())
-            if (r.all) return true;
-        return false;
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const auto& r : reloads.reloads())
+                if (r.all) return true;
+            return false;
+        },
+        test::kWaitLimitMs));
 }
 
 TEST_F(AppServicesTest, SyncFollowsTheAccessGiven)
@@ -119,21 +122,21 @@ TEST_F(AppServicesTest, SyncFollowsTheAccessGiven)
     QObject::connect(&hub, &AppServices::eventDataSynced, [&] { ++syncs; });
 
     hub.syncEventData();
-    ASSERT_TRUE(test::waitFor([&] { return syncs == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return syncs == 1; }, test::kWaitLimitMs));
     EXPECT_TRUE(reloads.kinds().isEmpty());
     EXPECT_FALSE(hub.remindersConnected());
 
     CalendarAccess::setStatus(CalendarEntityType::reminder, CalendarAuthorizationStatus::fullAccess);
     hub.syncEventData();
-    ASSERT_TRUE(test::waitFor([&] { return syncs == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return syncs == 2; }, test::kWaitLimitMs));
     EXPECT_EQ(reloads.kinds(), kReminderKinds);
     EXPECT_TRUE(hub.remindersConnected());
     EXPECT_FALSE(hub.calendarConnected());
 
     reloads.clear();
     hub.connectCalendar();
-    ASSERT_TRUE(test::waitFor([&] { return hub.calendarConnected(); }));
-    ASSERT_TRUE(test::waitFor([&] { return syncs == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub.calendarConnected(); }, test::kWaitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return syncs == 3; }, test::kWaitLimitMs));
     EXPECT_EQ(reloads.kinds(), kReminderKinds + kCalendarKinds);
     EXPECT_TRUE(hub.calendarConnected());
 }
@@ -148,14 +151,14 @@ TEST_F(AppServicesTest, TheMediaKindsWaitForThePlayersAnswer)
     MusicListener patient{new MusicPlayer(QDBusConnection::sessionBus(), nullptr, 60000)};
     AppServices hub({&usage, &patient, &mail, &batteries, &location});
     patient.syncFromMusic();
-    ASSERT_TRUE(test::waitFor([&] { return !patient.isSyncing(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !patient.isSyncing(); }, test::kWaitLimitMs));
     ASSERT_TRUE(MediaBridge::nowPlaying());
 
     player.freeze();
     reloads.clear();
     Defaults::standard().setInteger(AppServices::kPollSecondsKey, 1);
     hub.restartStatsTimer();
-    ASSERT_TRUE(test::waitFor([&] { return reloads.kinds().contains("velk.system.network"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads.kinds().contains("velk.system.network"); }, test::kWaitLimitMs));
     // The player has not answered yet: nothing of the media is reloaded.
     EXPECT_EQ(reloads.kinds().mid(0, 2), (QStringList{"velk.system.monitor", "velk.system.network"}));
     EXPECT_FALSE(reloads.kinds().contains("velk.nowplaying"));
@@ -163,7 +166,7 @@ TEST_F(AppServicesTest, TheMediaKindsWaitForThePlayersAnswer)
 
     player.setMetadata(test::trackMetadata(QStringLiteral("Next Song"), QStringLiteral("Band"), 200'000'000), false);
     player.thaw();
-    ASSERT_TRUE(test::waitFor([&] { return reloads.kinds().contains("velk.remote"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads.kinds().contains("velk.remote"); }, test::kWaitLimitMs));
     EXPECT_EQ(MediaBridge::nowPlaying()->title, QStringLiteral("Next Song"));
     EXPECT_EQ(stored, QStringLiteral("Slow Song"));
     const QStringList kinds = reloads.kinds();
@@ -172,12 +175,12 @@ TEST_F(AppServicesTest, TheMediaKindsWaitForThePlayersAnswer)
     // Nothing changed at the player: the listener reloads nothing itself, the tick still does
     // once the answer is in.
     player.freeze();
-    ASSERT_TRUE(test::waitFor([&] { return patient.isSyncing(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return patient.isSyncing(); }, test::kWaitLimitMs));
     reloads.clear();
-    ASSERT_TRUE(test::waitFor([&] { return reloads.kinds().contains("velk.system.network"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads.kinds().contains("velk.system.network"); }, test::kWaitLimitMs));
     EXPECT_FALSE(reloads.kinds().contains("velk.nowplaying"));
     player.thaw();
-    ASSERT_TRUE(test::waitFor([&] { return reloads.kinds().contains("velk.remote"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads.kinds().contains("velk.remote"); }, test::kWaitLimitMs));
     EXPECT_EQ(MediaBridge::nowPlaying()->title, QStringLiteral("Next Song"));
     Defaults::standard().remove(AppServices::kPollSecondsKey);
 }
@@ -193,7 +196,7 @@ TEST_F(AppServicesTest, ConnectAsksAndRecordsTheAnswer)
     QObject::connect(&hub, &AppServices::eventDataSynced, [&] { ++syncs; });
 
     hub.connectReminders();
-    ASSERT_TRUE(test::waitFor([&] { return asked.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1; }, test::kWaitLimitMs));
     // Asked, not yet answered: nothing recorded, nothing connected.
     QCoreApplication::processEvents();
     EXPECT_EQ(asked[0].first, CalendarEntityType::reminder);
@@ -201,15 +204,15 @@ TEST_F(AppServicesTest, ConnectAsksAndRecordsTheAnswer)
     EXPECT_FALSE(hub.remindersConnected());
 
     asked[0].second(false);
-    ASSERT_TRUE(test::waitFor([&] { return syncs == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return syncs == 1; }, test::kWaitLimitMs));
     EXPECT_EQ(Defaults::shared().integer(CalendarAccess::key(CalendarEntityType::reminder)), 2);
     EXPECT_FALSE(hub.remindersConnected());
 
     hub.connectCalendar();
-    ASSERT_TRUE(test::waitFor([&] { return asked.size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 2; }, test::kWaitLimitMs));
     EXPECT_EQ(asked[1].first, CalendarEntityType::event);
     asked[1].second(true);
-    ASSERT_TRUE(test::waitFor([&] { return syncs == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return syncs == 2; }, test::kWaitLimitMs));
     EXPECT_EQ(CalendarAccess::status(CalendarEntityType::event), CalendarAuthorizationStatus::fullAccess);
     EXPECT_TRUE(hub.calendarConnected());
     EXPECT_FALSE(hub.remindersConnected());

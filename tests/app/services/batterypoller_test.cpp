@@ -2,10 +2,11 @@
 #include "app/services/PeripheralBatteryPoller.h"
 #include "platform/core/Defaults.h"
 #include "platform/timeline/WidgetCenter.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -92,7 +93,7 @@ TEST(BatteryPollerTest, StoresWhatTheToolReportsAndReloads)
     QObject::connect(&poller, &PeripheralBatteryPoller::polled, [&] { ++polls; });
     poller.start();
     poller.start();
-    ASSERT_TRUE(velk::test::waitFor([&] { return polls == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return polls == 1; }, velk::test::kWaitLimitMs));
     EXPECT_EQ(Defaults::shared().data(PeripheralBatteryPoller::kKey), QByteArray(R"([{"name":"Mouse","percent":77}])"));
     EXPECT_EQ(reloads.kinds(), kBatteryKinds);
     QFile runs(dir.path() + "/runs");
@@ -110,7 +111,7 @@ TEST(BatteryPollerTest, AMissingOrBrokenToolStoresAnEmptyList)
         bool done = false;
         QObject::connect(&poller, &PeripheralBatteryPoller::polled, [&] { done = true; });
         poller.poll();
-        ASSERT_TRUE(velk::test::waitFor([&] { return done; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, velk::test::kWaitLimitMs));
         EXPECT_EQ(Defaults::shared().data(PeripheralBatteryPoller::kKey), QByteArray("[]"));
         EXPECT_EQ(reloads.kinds(), kBatteryKinds);
     }
@@ -156,7 +157,7 @@ TEST(BatteryPollerTest, EndlessOutputAndLeftoverChildrenAreEnded)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const pid_t child = pid_t(f.readAll().trimmed().toLongLong());
     ASSERT_GT(child, 0);
-    EXPECT_TRUE(velk::test::waitFor([&] { return !running(child); })) << "pid " << child;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !running(child); }, velk::test::kWaitLimitMs)) << "pid " << child;
     if (running(child)) ::kill(child, SIGKILL);
 }
 
@@ -175,6 +176,6 @@ TEST(BatteryPollerTest, AChildLeftByAToolThatEndedIsEnded)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const pid_t child = pid_t(f.readAll().trimmed().toLongLong());
     ASSERT_GT(child, 0);
-    EXPECT_TRUE(velk::test::waitFor([&] { return !running(child); })) << "pid " << child;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !running(child); }, velk::test::kWaitLimitMs)) << "pid " << child;
     if (running(child)) ::kill(child, SIGKILL);
 }

@@ -5,8 +5,9 @@
 #include "platform/timeline/WidgetCenter.h"
 #include "shared/data/weather/WeatherProvider.h"
 #include "support/FixtureServer.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace velk;
@@ -40,13 +41,13 @@ TEST(LocationServiceTest, AReplayedFixIsNamedStoredAndReloads)
     EXPECT_TRUE(service.authorized());
     EXPECT_EQ(service.placeName(), std::nullopt);
     service.request();
-    ASSERT_TRUE(test::waitFor([] { return WeatherProvider::myLocation().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return WeatherProvider::myLocation().has_value(); }, test::kWaitLimitMs));
     const WeatherProvider::Place place = *WeatherProvider::myLocation();
     EXPECT_EQ(place.name, QStringLiteral("Le Marais"));
     EXPECT_NEAR(place.latitude, 48.87, 1e-6);
     EXPECT_NEAR(place.longitude, 2.35, 1e-6);
     EXPECT_EQ(service.placeName(), QStringLiteral("Le Marais"));
-    ASSERT_TRUE(test::waitFor([&] { return reloads.kinds().size() >= 6; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads.kinds().size() >= 6; }, test::kWaitLimitMs));
     EXPECT_EQ(reloads.kinds().mid(0, 6), kWeatherKinds);
 
     // A new service starts from the stored name.
@@ -69,7 +70,7 @@ TEST(LocationServiceTest, NamesAndTheFallbackName)
     QObject::connect(&service, &LocationService::placeStored, [&] { stored = true; });
     service.didUpdateLocations({});
     service.didUpdateLocations({{10.5, -20.25}});
-    ASSERT_TRUE(test::waitFor([&] { return stored; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stored; }, test::kWaitLimitMs));
     EXPECT_EQ(WeatherProvider::myLocation(), (WeatherProvider::Place{"My Location", 10.5, -20.25}));
 }
 

@@ -5,11 +5,12 @@
 #include "platform/core/Defaults.h"
 #include "platform/timeline/WidgetCenter.h"
 #include "shared/data/media/MediaBridge.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ protected:
         int polled = 0;
         const QMetaObject::Connection c = QObject::connect(&poller, &MailPoller::polled, [&] { ++polled; });
         ask();
-        const bool done = velk::test::waitFor([&] { return polled > 0; });
+        const bool done = QTest::qWaitFor([&] { return polled > 0; }, velk::test::kWaitLimitMs);
         QObject::disconnect(c);
         return done;
     }
@@ -133,7 +134,7 @@ TEST_F(MailPollerTest, AUserStartOpensTheMailClientThenPolls)
     poller.start(true);
     EXPECT_EQ(poller.status(), QStringLiteral("Opening Mail…"));
     EXPECT_EQ(opened, QStringLiteral("mail.desktop"));
-    EXPECT_TRUE(velk::test::waitFor([&] { return poller.status() == poller.waitingText(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return poller.status() == poller.waitingText(); }, velk::test::kWaitLimitMs));
     poller.start(true); // still one timer
     EXPECT_TRUE(poller.isRunning());
 }
@@ -172,7 +173,7 @@ TEST_F(MailPollerTest, CountsOffThePollersThread)
     EXPECT_FALSE(MediaBridge::inbox()); // not yet: the count runs elsewhere
     deliver("new/2.M2.h", "From: Bo <b@x>\nSubject: two");
     poller.poll();
-    ASSERT_TRUE(velk::test::waitFor([&] { return polled == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return polled == 2; }, velk::test::kWaitLimitMs));
     EXPECT_EQ(MediaBridge::inbox()->unread, 2);
 
     poller.poll();

@@ -4,7 +4,7 @@
 #include "app/services/backends/media/PlayerAnswers.h"
 #include "platform/core/DistributedNotifications.h"
 #include "shared/data/media/MediaBridge.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QDataStream>
 #include <QFile>
@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -79,10 +80,12 @@ TEST(MpvSmoke, TheListenerFollowsAndPausesARealPlayer)
         const auto now = MediaBridge::nowPlaying();
         return now && now->isPlaying && now->durationSeconds > 0;
     };
-    const bool stored = test::waitFor([&] {
-        if (!playingWithLength()) listener.syncFromMusic();
-        return playingWithLength();
-    });
+    const bool stored = QTest::qWaitFor(
+        [&] {
+            if (!playingWithLength()) listener.syncFromMusic();
+            return playingWithLength();
+        },
+        test::kWaitLimitMs);
     if (!stored) {
         player.kill();
         player.waitForFinished();
@@ -98,12 +101,15 @@ TEST(MpvSmoke, TheListenerFollowsAndPausesARealPlayer)
         EXPECT_EQ(QProcess::execute(host, {"run-intent", "MediaCommandIntent", "--param", "command=playpause"}), 0);
     else
         DistributedNotifications().post(MusicListener::kCommandPrefix + "playpause");
-    EXPECT_TRUE(test::waitFor([&] {
-        MusicPlayer player;
-        const ScriptReply status = test::statusOf(player);
-        return status.ok() && status.text->startsWith(QStringLiteral("paused"));
-    }));
-    EXPECT_TRUE(test::waitFor([] { return MediaBridge::nowPlaying() && !MediaBridge::nowPlaying()->isPlaying; }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            MusicPlayer player;
+            const ScriptReply status = test::statusOf(player);
+            return status.ok() && status.text->startsWith(QStringLiteral("paused"));
+        },
+        test::kWaitLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([] { return MediaBridge::nowPlaying() && !MediaBridge::nowPlaying()->isPlaying; },
+                                test::kWaitLimitMs));
 
     player.terminate();
     if (!player.waitForFinished(5000)) {

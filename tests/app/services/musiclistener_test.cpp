@@ -7,8 +7,9 @@
 #include "platform/core/DistributedNotifications.h"
 #include "platform/timeline/WidgetCenter.h"
 #include "shared/data/media/MediaBridge.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -16,8 +17,8 @@
 
 using namespace velk;
 using velk::test::FakeMprisPlayer;
+using velk::test::kWaitLimitMs;
 using velk::test::trackMetadata;
-using velk::test::waitFor;
 
 namespace {
 
@@ -39,12 +40,12 @@ protected:
     void sync()
     {
         listener.syncFromMusic();
-        ASSERT_TRUE(waitFor([&] { return !listener.isSyncing(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !listener.isSyncing(); }, kWaitLimitMs));
     }
     void notice(const QVariantMap& userInfo)
     {
         listener.handlePlayerInfo(userInfo);
-        ASSERT_TRUE(waitFor([&] { return !listener.isHandlingNotice(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !listener.isHandlingNotice(); }, kWaitLimitMs));
     }
 };
 
@@ -189,12 +190,12 @@ TEST_F(MusicListenerTest, PollsAskedForDuringOneRunOnceAfterIt)
         listener.syncFromMusic(); // the live-refresh ticks of a long wait
     bool turned = false;
     QTimer::singleShot(0, [&] { turned = true; });
-    ASSERT_TRUE(waitFor([&] { return turned; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, kWaitLimitMs));
     EXPECT_EQ(finished, 0);
     EXPECT_TRUE(listener.isSyncing());
 
     fake.thaw();
-    ASSERT_TRUE(waitFor([&] { return !listener.isSyncing(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listener.isSyncing(); }, kWaitLimitMs));
     EXPECT_EQ(finished, 2);
     ASSERT_TRUE(MediaBridge::nowPlaying());
     EXPECT_EQ(MediaBridge::nowPlaying()->title, QStringLiteral("Song"));
@@ -236,7 +237,8 @@ TEST_F(MusicListenerTest, ThePlayersOwnChangesReachTheStore)
     FakeMprisPlayer fake(QStringLiteral("live"));
     fake.setMetadata(trackMetadata("Live Song", "Live Band", qlonglong(100'000'000)), false);
     fake.setState("Playing");
-    ASSERT_TRUE(waitFor([] { return MediaBridge::nowPlaying() && MediaBridge::nowPlaying()->title == u"Live Song"; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return MediaBridge::nowPlaying() && MediaBridge::nowPlaying()->title == u"Live Song"; }, kWaitLimitMs));
     EXPECT_EQ(MediaBridge::nowPlaying()->durationSeconds, 100);
 }
 
@@ -250,11 +252,14 @@ TEST_F(MusicListenerTest, CommandsFromTheWidgetsReachThePlayerOnce)
     listener.start(); // registers nothing more
     DistributedNotifications().post(MusicListener::kCommandPrefix + "next");
     DistributedNotifications().post(MusicListener::kCommandPrefix + "playpause");
-    ASSERT_TRUE(waitFor([&] {
-        return log.lines().contains("applescript ok: next track") && log.lines().contains("applescript ok: playpause");
-    }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return log.lines().contains("applescript ok: next track") &&
+                   log.lines().contains("applescript ok: playpause");
+        },
+        kWaitLimitMs));
     // The follow-up poll stores what the player does now.
-    ASSERT_TRUE(waitFor([] { return MediaBridge::nowPlaying().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return MediaBridge::nowPlaying().has_value(); }, kWaitLimitMs));
     EXPECT_EQ(fake.calls(), (QStringList{"Next", "PlayPause"}));
     EXPECT_EQ(log.lines().count("MusicListener started, observers registered"), 1);
     EXPECT_TRUE(log.lines().contains("media command received: next"));
@@ -266,6 +271,6 @@ TEST_F(MusicListenerTest, ACommandWithNoPlayerIsLoggedAsAFailure)
 {
     velk::test::MediaLogCapture log;
     listener.run("previous");
-    ASSERT_TRUE(waitFor([&] { return log.lines().contains("applescript failed: no player"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.lines().contains("applescript failed: no player"); }, kWaitLimitMs));
     EXPECT_FALSE(log.lines().contains("applescript ok: previous track"));
 }

@@ -108,8 +108,8 @@ TEST(Calendar, DateFromComponentsResolvesClockChanges)
     week.yearForWeekOfYear = 2026;
     week.weekOfYear = 2;
     week.weekday = 2;
-    Calendar iso = in("UTC", 2);
-    iso.setMinimumDaysInFirstWeek(4);
+    Calendar iso = in("UTC");
+    iso.setLocale(Locale(QStringLiteral("de_DE"))); // weeks from Monday, four days in the first
     EXPECT_EQ(iso.date(week), utc(2026, 1, 5));
 }
 

@@ -1,11 +1,11 @@
 #include "platform/core/HttpLoader.h"
 #include "support/FixtureServer.h"
-#include "support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -181,7 +181,7 @@ TEST(HttpLoader, TheNetworkThreadEndsWhenIdleAndStartsAgain)
     server.route("/a", FixtureResponse::json("[3]"));
     ASSERT_TRUE(HttpLoader::get(at(server, "/a")).ok());
     EXPECT_TRUE(networkThreadRuns());
-    EXPECT_TRUE(test::waitFor([] { return !networkThreadRuns(); }, 120000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !networkThreadRuns(); }, 120000));
     std::thread workers[3];
     HttpResult results[3];
     for (int i = 0; i < 3; ++i)

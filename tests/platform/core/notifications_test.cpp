@@ -1,8 +1,9 @@
 #include "platform/core/DistributedNotifications.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 #include <memory>
 
 using namespace velk;
-using velk::test::waitFor;
+using velk::test::kWaitLimitMs;
 
 namespace {
 
@@ -36,10 +37,10 @@ TEST_F(NotificationsTest, ObserversGetOnlyTheirNameFromAnyPeer)
     DistributedNotifications other(peer);
     other.post("com.harrowcrest.velk.media.next");
     other.post("com.harrowcrest.velk.reloadwidgets");
-    ASSERT_TRUE(waitFor([&] { return reloads == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloads == 1; }, kWaitLimitMs));
 
     center.post("com.harrowcrest.velk.media.playpause"); // this process hears its own posts too
-    ASSERT_TRUE(waitFor([&] { return plays == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return plays == 1; }, kWaitLimitMs));
     EXPECT_EQ(reloads, 1);
     QDBusConnection::disconnectFromBus("velk-test-peer");
 }
@@ -59,7 +60,7 @@ TEST_F(NotificationsTest, CallbacksRunOnTheContextThreadUntilItGoes)
     });
 
     center.post("velk.test.thread");
-    ASSERT_TRUE(waitFor([&] { return calls == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, kWaitLimitMs));
     EXPECT_EQ(ranOn.load(), &worker);
 
     QObject* raw = context.release();
@@ -72,7 +73,7 @@ TEST_F(NotificationsTest, CallbacksRunOnTheContextThreadUntilItGoes)
     bool sentinel = false;
     center.observe("velk.test.sentinel", &sentinelContext, [&] { sentinel = true; });
     center.post("velk.test.sentinel");
-    ASSERT_TRUE(waitFor([&] { return sentinel; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sentinel; }, kWaitLimitMs));
     EXPECT_EQ(calls, 1);
     worker.quit();
     worker.wait();

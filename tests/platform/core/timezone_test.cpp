@@ -21,33 +21,24 @@ TEST(TimeZone, NamedKnowsZonesAndKeepsTheGivenIdentifier)
         EXPECT_FALSE(TimeZone::named(QString::fromLatin1(unknown)).has_value());
     }
     EXPECT_EQ(TimeZone::utc().secondsFromGMT(utc(2025, 7, 1)), 0);
-    EXPECT_EQ(TimeZone::gmt().identifier(), "GMT");
 }
 
-TEST(TimeZone, OffsetsAndDaylightSavingAtADate)
+TEST(TimeZone, OffsetsAtADate)
 {
     struct Row {
         const char* zone;
         Date at;
         int seconds;
-        bool dst;
-        const char* abbreviation;
     } rows[] = {
-        {"Asia/Kolkata", utc(2025, 7, 1), 19800, false, "GMT+5:30"},
-        {"Pacific/Marquesas", utc(2025, 7, 1), -34200, false, "GMT-9:30"},
-        {"Europe/London", utc(2025, 1, 15), 0, false, "GMT"},
-        {"Europe/London", utc(2025, 7, 15), 3600, true, "GMT+1"},
-        {"America/New_York", utc(2025, 1, 15), -18000, false, "EST"},
-        {"America/New_York", utc(2025, 7, 15), -14400, true, "EDT"},
-        {"Europe/Berlin", utc(2025, 3, 30, 0), 3600, false, "GMT+1"},
-        {"Europe/Berlin", utc(2025, 3, 30, 1), 7200, true, "GMT+2"},
+        {"Asia/Kolkata", utc(2025, 7, 1), 19800},       {"Pacific/Marquesas", utc(2025, 7, 1), -34200},
+        {"Europe/London", utc(2025, 1, 15), 0},         {"Europe/London", utc(2025, 7, 15), 3600},
+        {"America/New_York", utc(2025, 1, 15), -18000}, {"America/New_York", utc(2025, 7, 15), -14400},
+        {"Europe/Berlin", utc(2025, 3, 30, 0), 3600},   {"Europe/Berlin", utc(2025, 3, 30, 1), 7200},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.zone);
         const TimeZone zone = *TimeZone::named(QString::fromLatin1(r.zone));
         EXPECT_EQ(zone.secondsFromGMT(r.at), r.seconds);
-        EXPECT_EQ(zone.isDaylightSavingTime(r.at), r.dst);
-        EXPECT_EQ(zone.abbreviation(r.at), QString::fromLatin1(r.abbreviation));
     }
 }
 

@@ -81,9 +81,7 @@ TEST(WidgetFamilyTest, DesignSizesAndNames)
           Case{WidgetFamily::large, {344, 344}, "large"}}) {
         EXPECT_EQ(designSize(c.family), c.size) << c.name;
         EXPECT_EQ(familyName(c.family), c.name);
-        EXPECT_EQ(familyFromName(c.name), c.family);
     }
-    EXPECT_FALSE(familyFromName("Small"));
 }
 
 TEST(ProviderTest, HostAsksAnyWidgetWithStoredConfigurationJson)

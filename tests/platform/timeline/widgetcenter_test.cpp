@@ -1,5 +1,5 @@
 #include "platform/timeline/WidgetCenter.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -7,10 +7,11 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace velk::timeline;
-using velk::test::waitFor;
+using velk::test::kWaitLimitMs;
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST(WidgetCenterTest, SendsReloadsToTheHostInOrder)
     WidgetCenter::shared().reloadTimelines("velk.water");
     WidgetCenter::shared().reloadAllTimelines();
     WidgetCenter::shared().reloadTimelines("velk.steps");
-    EXPECT_TRUE(waitFor([&] { return host.calls.size() == 3; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.calls.size() == 3; }, kWaitLimitMs));
     EXPECT_EQ(host.calls, QStringList({"velk.water", "*", "velk.steps"}));
 
     hostBus.unregisterService(WidgetCenter::kService);
@@ -86,7 +87,7 @@ TEST(WidgetCenterTest, OnceTheRecorderIsGoneCallsReachTheBusAgain)
     hostBus.registerObject(WidgetCenter::kPath, &host, QDBusConnection::ExportAllSlots);
     ASSERT_TRUE(hostBus.registerService(WidgetCenter::kService));
     WidgetCenter::shared().reloadTimelines("c");
-    EXPECT_TRUE(waitFor([&] { return !host.calls.isEmpty(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !host.calls.isEmpty(); }, kWaitLimitMs));
     EXPECT_EQ(host.calls, QStringList({"c"}));
     hostBus.unregisterService(WidgetCenter::kService);
     QDBusConnection::disconnectFromBus("fake-host-2");

@@ -8,7 +8,7 @@
 #include "shared/data/activity/ExtrasStore.h"
 #include "shared/data/activity/ExtrasStoreActivity.h"
 #include "shared/data/media/MediaBridge.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -105,7 +106,8 @@ private:
         bool seen = false;
         QObject* barrier = bus_.observe(marker, &context_, [&seen] { seen = true; });
         bus_.post(marker);
-        EXPECT_TRUE(velk::test::waitFor([&] { return seen; })) << "the bus never delivered the marker";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return seen; }, velk::test::kWaitLimitMs))
+            << "the bus never delivered the marker";
         delete barrier;
     }
 

@@ -2,11 +2,12 @@
 
 #include "platform/core/DistributedNotifications.h"
 #include "platform/timeline/WidgetCenter.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QTest>
 #include <QUuid>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -105,7 +106,7 @@ TEST(ReloadKindsTest, ReloadsInOrderThenPostsOnce)
     auto settle = [&] {
         const int before = markers;
         DistributedNotifications().post(marker);
-        EXPECT_TRUE(velk::test::waitFor([&] { return markers > before; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return markers > before; }, velk::test::kWaitLimitMs));
     };
 
     reloadKinds({"velk.nowplaying", "velk.remote"});

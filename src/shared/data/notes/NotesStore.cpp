@@ -191,7 +191,6 @@ void NotesStore::change(const QList<NoteItem>& notes)
     else
         save(notes, path_, &lastSaveError_);
     if (!lastSaveError_.isEmpty()) return;
-    emit notesWillChange();
     notes_ = notes;
     emit notesChanged();
 }

@@ -68,7 +68,6 @@ public:
     static bool save(const QList<NoteItem>& notes, const QString& path, QString* error = nullptr);
 
 signals:
-    void notesWillChange();
     void notesChanged();
 
 private:

@@ -2,7 +2,6 @@
 // An X session for tests: Xvfb's display (the tests run under xvfb-run) with openbox managing
 // windows, plain windows of a chosen WM_CLASS, and xdotool to focus them and move the pointer.
 // Skips when there is no display, no openbox or no xdotool.
-#include "support/WaitFor.h"
 
 // Xlib's macros (None, Bool, Status...) break Qt headers read after it: Qt comes first here,
 // and files include this header after their Qt headers.
@@ -11,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTest>
 #include <QVariant>
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ protected:
         // the display alone.
         openbox_.start(wm_, {"--sm-disable"});
         openbox_.waitForStarted();
-        ASSERT_TRUE(velk::test::waitFor([&] { return hasWindowManager(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hasWindowManager(); }, 10000));
     }
 
     bool hasWindowManager()
@@ -81,7 +81,7 @@ protected:
             if (data) XFree(data);
             return count > 0;
         };
-        for (int attempt = 0; attempt < 20 && !velk::test::waitFor(managed, 1000); ++attempt) {
+        for (int attempt = 0; attempt < 20 && !QTest::qWaitFor(managed, 1000); ++attempt) {
             XUnmapWindow(display_, w);
             XMapWindow(display_, w);
             XSync(display_, False);

@@ -2,11 +2,12 @@
 #include "app/services/backends/desktop/AppLauncher.h"
 #include "app/services/backends/desktop/DesktopEntries.h"
 #include "support/HostileFiles.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using velk::AppLauncher;
@@ -101,7 +102,7 @@ TEST(AppLauncherTest, LaunchesTheDefaultMailClientInTheBackground)
     const auto id = AppLauncher::defaultApplication("x-scheme-handler/mailto");
     ASSERT_EQ(id, QStringLiteral("test-mail.desktop"));
     EXPECT_TRUE(AppLauncher::launch(*id));
-    EXPECT_TRUE(velk::test::waitFor([&] { return QFile::exists(marker); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, velk::test::kWaitLimitMs));
     EXPECT_FALSE(AppLauncher::launch("missing.desktop"));
 }
 

@@ -3,7 +3,7 @@
 // engine against a workspace shaped like KWin 5's or KWin 6's, so the script itself is tested,
 // not only the D-Bus around it.
 #include "app/services/backends/desktop/KWinActiveWindow.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJSEngine>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using velk::KWinActiveWindow;
@@ -173,21 +174,24 @@ TEST(KWinActiveWindowTest, TheScriptReportsEachActivation)
     for (const int version : {5, 6}) {
         SCOPED_TRACE(version);
         FakeKWin kwin(QStringLiteral("fake-kwin-%1").arg(version), version);
-        ASSERT_TRUE(velk::test::waitFor(
-            [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.kde.KWin").value(); }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.kde.KWin").value(); },
+            velk::test::kWaitLimitMs));
         auto active = KWinActiveWindow::start(QDBusConnection::sessionBus(), folder.path());
         ASSERT_NE(active, nullptr);
-        ASSERT_TRUE(velk::test::waitFor([&] { return kwin.started > 0; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kwin.started > 0; }, velk::test::kWaitLimitMs));
         EXPECT_EQ(kwin.loaded, QStringList{KWinActiveWindow::kPluginName});
         EXPECT_EQ(kwin.lastError, QString());
         // Nothing has the focus yet.
         EXPECT_EQ(active->frontmostApplicationName(), std::nullopt);
 
         kwin.activate(kwin.window("org.kde.dolphin", "dolphin"));
-        EXPECT_TRUE(velk::test::waitFor([&] { return active->frontmostApplicationName() == u"Dolphin"; }))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return active->frontmostApplicationName() == u"Dolphin"; }, velk::test::kWaitLimitMs))
             << active->frontmostApplicationName().value_or("(none)").toStdString();
         kwin.activate(kwin.window("XTerm", "xterm"));
-        EXPECT_TRUE(velk::test::waitFor([&] { return active->frontmostApplicationName() == u"XTerm"; }));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return active->frontmostApplicationName() == u"XTerm"; }, velk::test::kWaitLimitMs));
 
         // Another program on the bus cannot pass itself off as KWin.
         QDBusMessage fake = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(),
@@ -199,11 +203,12 @@ TEST(KWinActiveWindowTest, TheScriptReportsEachActivation)
         QDBusConnection::disconnectFromBus("intruder");
         EXPECT_EQ(active->frontmostApplicationName(), QStringLiteral("XTerm"));
         kwin.activate(nullptr);
-        EXPECT_TRUE(velk::test::waitFor([&] { return active->frontmostApplicationName() == std::nullopt; }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return active->frontmostApplicationName() == std::nullopt; },
+                                    velk::test::kWaitLimitMs));
 
         // The script goes with the object.
         active.reset();
-        EXPECT_TRUE(velk::test::waitFor([&] { return kwin.loaded.isEmpty(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return kwin.loaded.isEmpty(); }, velk::test::kWaitLimitMs));
     }
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
 }
@@ -214,16 +219,19 @@ TEST(KWinActiveWindowTest, AKWinThatRestartsGetsTheScriptAgain)
     auto kwin = std::make_unique<FakeKWin>("fake-kwin-first", 6);
     auto active = KWinActiveWindow::start(QDBusConnection::sessionBus(), folder.path());
     ASSERT_NE(active, nullptr);
-    ASSERT_TRUE(velk::test::waitFor([&] { return kwin->started > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kwin->started > 0; }, velk::test::kWaitLimitMs));
     kwin->activate(kwin->window("Firefox", "firefox"));
-    ASSERT_TRUE(velk::test::waitFor([&] { return active->frontmostApplicationName() == u"Firefox"; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return active->frontmostApplicationName() == u"Firefox"; }, velk::test::kWaitLimitMs));
 
     kwin.reset();
-    EXPECT_TRUE(velk::test::waitFor([&] { return active->frontmostApplicationName() == std::nullopt; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return active->frontmostApplicationName() == std::nullopt; }, velk::test::kWaitLimitMs));
     kwin = std::make_unique<FakeKWin>("fake-kwin-second", 6);
-    ASSERT_TRUE(velk::test::waitFor([&] { return kwin->started > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kwin->started > 0; }, velk::test::kWaitLimitMs));
     kwin->activate(kwin->window("Konsole", "konsole"));
-    EXPECT_TRUE(velk::test::waitFor([&] { return active->frontmostApplicationName() == u"Konsole"; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return active->frontmostApplicationName() == u"Konsole"; }, velk::test::kWaitLimitMs));
 }
 
 #include "kwinactivewindow_test.moc"

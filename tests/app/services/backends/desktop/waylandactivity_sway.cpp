@@ -7,12 +7,13 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Defaults.h"
 #include "shared/data/activity/UsageLog.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -52,7 +53,8 @@ protected:
         w->setProcessChannelMode(QProcess::ForwardedChannels);
         w->start(QStringLiteral(VELK_WAYLAND_WINDOW), {appId});
         ASSERT_TRUE(w->waitForStarted());
-        ASSERT_TRUE(velk::test::waitFor([&] { return tree().contains("\"app_id\": \"" + appId.toUtf8() + "\""); }))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tree().contains("\"app_id\": \"" + appId.toUtf8() + "\""); },
+                                    velk::test::kWaitLimitMs))
             << appId.toStdString();
     }
     // An X11 window of this class on XWayland, once sway has mapped it.
@@ -65,9 +67,9 @@ protected:
         XSetClassHint(x11_, w, &hint);
         XMapWindow(x11_, w);
         XFlush(x11_);
-        ASSERT_TRUE(velk::test::waitFor([&] {
-            return tree().contains(QByteArray("\"class\": \"") + windowClass + "\"");
-        })) << windowClass;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tree().contains(QByteArray("\"class\": \"") + windowClass + "\""); },
+                                    velk::test::kWaitLimitMs))
+            << windowClass;
     }
     bool sway(const QString& command)
     {
@@ -103,21 +105,25 @@ TEST_F(SwaySession, TheFocusedWindowNamesTheApplication)
     openWindow("org.example.Calculator");
 
     ASSERT_TRUE(sway("[app_id=\"org.example.Notepad\"] focus"));
-    EXPECT_TRUE(velk::test::waitFor([&] { return activity->frontmostApplicationName() == u"Notepad"; }))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return activity->frontmostApplicationName() == u"Notepad"; }, velk::test::kWaitLimitMs))
         << activity->frontmostApplicationName().value_or("(none)").toStdString();
     ASSERT_TRUE(sway("[app_id=\"org.example.Calculator\"] focus"));
     // No desktop file: the app id itself.
-    EXPECT_TRUE(velk::test::waitFor([&] { return activity->frontmostApplicationName() == u"org.example.Calculator"; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activity->frontmostApplicationName() == u"org.example.Calculator"; },
+                                velk::test::kWaitLimitMs));
     // An XWayland window is one of the compositor's too, known by its WM_CLASS.
     openX11Window("xterm", "XTerm");
     ASSERT_TRUE(sway("[class=\"XTerm\"] focus"));
-    EXPECT_TRUE(velk::test::waitFor([&] { return activity->frontmostApplicationName() == u"XTerm"; }))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return activity->frontmostApplicationName() == u"XTerm"; }, velk::test::kWaitLimitMs))
         << activity->frontmostApplicationName().value_or("(none)").toStdString();
 
     // All gone: nothing has the focus.
     TearDown();
     windows_.clear();
-    EXPECT_TRUE(velk::test::waitFor([&] { return activity->frontmostApplicationName() == std::nullopt; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activity->frontmostApplicationName() == std::nullopt; },
+                                velk::test::kWaitLimitMs));
 }
 
 TEST_F(SwaySession, TheTrackerCreditsTheFocusedWindow)
@@ -131,11 +137,13 @@ TEST_F(SwaySession, TheTrackerCreditsTheFocusedWindow)
 
     velk::ClockPin pin(velk::Date::fromUnix(1796904000)); // 2026-12-10 12:00 UTC
     ASSERT_TRUE(sway("[app_id=\"org.example.Editor\"] focus"));
-    ASSERT_TRUE(velk::test::waitFor([&] { return seen->frontmostApplicationName() == u"org.example.Editor"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen->frontmostApplicationName() == u"org.example.Editor"; },
+                                velk::test::kWaitLimitMs));
     tracker.sample();
     velk::Clock::pin(velk::Date::fromUnix(1796904000 + 20));
     ASSERT_TRUE(sway("[app_id=\"org.example.Viewer\"] focus"));
-    ASSERT_TRUE(velk::test::waitFor([&] { return seen->frontmostApplicationName() == u"org.example.Viewer"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return seen->frontmostApplicationName() == u"org.example.Viewer"; },
+                                velk::test::kWaitLimitMs));
     tracker.sample();
 
     const auto day = velk::UsageLog::load().days.value("2026-12-10");
@@ -147,12 +155,12 @@ TEST_F(SwaySession, NoInputForAWhileIsIdleTime)
 {
     const std::unique_ptr<DesktopActivity> activity = DesktopActivity::system();
     // The headless session has no input devices: from now on nobody types.
-    EXPECT_TRUE(velk::test::waitFor([&] { return activity->idleSeconds() >= 1.0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activity->idleSeconds() >= 1.0; }, velk::test::kWaitLimitMs));
     const double idle = activity->idleSeconds();
-    EXPECT_TRUE(velk::test::waitFor([&] { return activity->idleSeconds() >= idle + 1.0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activity->idleSeconds() >= idle + 1.0; }, velk::test::kWaitLimitMs));
     EXPECT_LT(activity->idleSeconds(), 600.0);
 
     // The pointer moves: idle no more.
     ASSERT_TRUE(sway("seat - cursor move 10 10"));
-    EXPECT_TRUE(velk::test::waitFor([&] { return activity->idleSeconds() < 1.0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activity->idleSeconds() < 1.0; }, velk::test::kWaitLimitMs));
 }

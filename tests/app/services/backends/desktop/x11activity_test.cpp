@@ -1,11 +1,13 @@
 // The frontmost application and idle time from a real X server (Xvfb with a window manager),
 // windows focused and the pointer moved by xdotool.
 #include "app/services/backends/desktop/DesktopActivity.h"
+#include "support/WaitLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -27,10 +29,12 @@ TEST_F(X11Session, TheFocusedWindowNamesTheApplication)
     const Window second = window("xcalc-like", "Calculator");
 
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(first)}));
-    EXPECT_TRUE(velk::test::waitFor([&] { return activity->frontmostApplicationName() == u"Notepad"; }))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return activity->frontmostApplicationName() == u"Notepad"; }, velk::test::kWaitLimitMs))
         << activity->frontmostApplicationName().value_or("(none)").toStdString();
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", QString::number(second)}));
-    EXPECT_TRUE(velk::test::waitFor([&] { return activity->frontmostApplicationName() == u"Calculator"; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activity->frontmostApplicationName() == u"Calculator"; },
+                                velk::test::kWaitLimitMs));
 
     ASSERT_TRUE(xdotool({"mousemove", "10", "10"}));
     ASSERT_TRUE(xdotool({"mousemove", "20", "20"}));

@@ -3,10 +3,10 @@
 #include "app/services/backends/location/PositionSource.h"
 #include "app/services/backends/location/ReverseGeocoder.h"
 #include "support/FixtureServer.h"
-#include "support/WaitFor.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ void expectTheFixturesFix(PositionSource& source)
     std::optional<std::pair<double, double>> fix;
     QObject::connect(&source, &PositionSource::located, [&](double lat, double lon) { fix.emplace(lat, lon); });
     ASSERT_TRUE(source.requestLocation());
-    ASSERT_TRUE(velk::test::waitFor([&] { return fix.has_value(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fix.has_value(); }, 20000));
     EXPECT_NEAR(fix->first, 48.87, 1e-6);
     EXPECT_NEAR(fix->second, 2.35, 1e-6);
 }

@@ -2,8 +2,9 @@
 // Waiting in tests for the answer of one of the player's requests, which come back through a
 // callback once the bus has answered.
 #include "app/services/backends/media/MusicPlayer.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
+#include <QTest>
 #include <memory>
 
 namespace velk::test {
@@ -15,7 +16,8 @@ ScriptReply answerOf(Request request)
     // Shared, so that an answer coming after the limit writes nowhere it should not.
     auto answer = std::make_shared<std::optional<ScriptReply>>();
     request([answer](const ScriptReply& reply) { *answer = reply; });
-    if (!waitFor([&] { return answer->has_value(); })) return ScriptReply::failure(QStringLiteral("no answer in time"));
+    if (!QTest::qWaitFor([&] { return answer->has_value(); }, kWaitLimitMs))
+        return ScriptReply::failure(QStringLiteral("no answer in time"));
     return **answer;
 }
 
@@ -39,8 +41,8 @@ inline std::optional<QString> followedOf(MusicPlayer& player)
 {
     auto answer = std::make_shared<std::optional<std::optional<QString>>>();
     player.requestFollowedPlayer([answer](const std::optional<QString>& name) { *answer = name; });
-    waitFor([&] { return answer->has_value(); });
-    return answer->value_or(std::nullopt);
+    if (!QTest::qWaitFor([&] { return answer->has_value(); }, kWaitLimitMs)) return std::nullopt;
+    return answer->value();
 }
 
 } // namespace velk::test

@@ -1,7 +1,6 @@
 // The Bluetooth battery report: built from BlueZ's objects, and printed by velk-btprofiler
 // from a fake BlueZ on the test's bus or with no BlueZ at all.
 #include "app/services/backends/media/BluetoothReport.h"
-#include "support/WaitFor.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -9,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ QByteArray runHelper(const QByteArray& systemBusAddress, int* exitCode)
     helper.setProcessEnvironment(env);
     helper.start(qEnvironmentVariable("VELK_BTPROFILER"), {"SPBluetoothDataType", "-json", "-detailLevel", "mini"});
     // The helper blocks on D-Bus; keep this thread's event loop (the fake BlueZ) turning.
-    velk::test::waitFor([&] { return helper.state() == QProcess::NotRunning; }, 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return helper.state() == QProcess::NotRunning; }, 20000));
     *exitCode = helper.exitCode();
     return helper.readAllStandardOutput();
 }

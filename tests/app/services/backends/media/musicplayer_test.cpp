@@ -3,8 +3,9 @@
 #include "app/services/backends/media/FakeMprisPlayer.h"
 #include "app/services/backends/media/MusicPlayer.h"
 #include "app/services/backends/media/PlayerAnswers.h"
-#include "support/WaitFor.h"
+#include "support/WaitLimit.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -13,10 +14,10 @@ using velk::MusicPlayer;
 using velk::test::commandOf;
 using velk::test::FakeMprisPlayer;
 using velk::test::followedOf;
+using velk::test::kWaitLimitMs;
 using velk::test::positionOf;
 using velk::test::statusOf;
 using velk::test::trackMetadata;
-using velk::test::waitFor;
 
 namespace {
 
@@ -141,9 +142,9 @@ TEST(MusicPlayerBus, FollowsAPlayingPlayerFirstThenTheOneUsedLast)
 
     // Both paused: the one that changed last is followed.
     b.setState(QStringLiteral("Paused"));
-    ASSERT_TRUE(waitFor([&] { return followedOf(player) == b.serviceName(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return followedOf(player) == b.serviceName(); }, kWaitLimitMs));
     a.setMetadata(trackMetadata(QStringLiteral("Other"), QStringLiteral("X"), {}));
-    EXPECT_TRUE(waitFor([&] { return followedOf(player) == a.serviceName(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return followedOf(player) == a.serviceName(); }, kWaitLimitMs));
 
     // Play on b wins over a's later use.
     b.setState(QStringLiteral("Playing"), false);
@@ -157,7 +158,7 @@ TEST(MusicPlayerBus, ChangesOfStateOrTrackBecomePlayerInfo)
     FakeMprisPlayer fake(QStringLiteral("info"));
     fake.setMetadata(trackMetadata(QStringLiteral("Song"), QStringLiteral("Band"), qlonglong(200'500'000)), false);
     fake.setState(QStringLiteral("Playing"));
-    ASSERT_TRUE(waitFor([&] { return spy.count() >= 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 1; }, kWaitLimitMs));
     const QVariantMap info = spy.infos.first();
     EXPECT_EQ(info.value("Player State").toString(), QStringLiteral("Playing"));
     EXPECT_EQ(info.value("Name").toString(), QStringLiteral("Song"));
@@ -168,7 +169,7 @@ TEST(MusicPlayerBus, ChangesOfStateOrTrackBecomePlayerInfo)
     spy.infos.clear();
     fake.announceVolume();
     fake.setState(QStringLiteral("Paused"));
-    ASSERT_TRUE(waitFor([&] { return spy.count() >= 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 1; }, kWaitLimitMs));
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.lastState(), QStringLiteral("Paused"));
 }
@@ -180,9 +181,9 @@ TEST(MusicPlayerBus, TheFollowedPlayerQuittingIsAStop)
     {
         FakeMprisPlayer fake(QStringLiteral("quits"));
         fake.setState(QStringLiteral("Playing"));
-        ASSERT_TRUE(waitFor([&] { return spy.count() >= 1; }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 1; }, kWaitLimitMs));
     }
-    ASSERT_TRUE(waitFor([&] { return spy.lastState() == u"Stopped"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.lastState() == u"Stopped"; }, kWaitLimitMs));
     EXPECT_FALSE(followedOf(player));
 }
 
@@ -200,13 +201,14 @@ TEST(MusicPlayerBus, ASilentPlayerFloodingNoticesHoldsNothingUp)
     fake.freeze();
     for (int i = 0; i < 50; ++i)
         fake.setState(i % 2 ? QStringLiteral("Playing") : QStringLiteral("Paused"));
-    ASSERT_TRUE(waitFor([&] { return heard.count == 50; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.count == 50; }, kWaitLimitMs));
     EXPECT_EQ(spy.count(), 0); // still waiting for the silent player, without holding the loop
 
     // Once it answers, the notices that came meanwhile make one read, not fifty.
     fake.thaw();
     fake.setMetadata(trackMetadata(QStringLiteral("Last"), QStringLiteral("Band"), qlonglong(1'000'000)));
-    ASSERT_TRUE(waitFor([&] { return !spy.infos.isEmpty() && spy.infos.last().value("Name").toString() == u"Last"; }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !spy.infos.isEmpty() && spy.infos.last().value("Name").toString() == u"Last"; }, kWaitLimitMs));
     EXPECT_LE(spy.count(), 3);
 }
 
