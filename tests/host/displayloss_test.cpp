@@ -6,8 +6,8 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -59,8 +59,7 @@ TEST(DisplayLossTest, AHostWhoseXServerGoesAwayEndsAndKeepsItsPlacements)
             return err.contains(text);
         };
         // Drawn, and the web widgets wait on the server.
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return said("first paint at") && silent.hasPendingConnections(); }, 120000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return said("first paint at") && silent.hasPendingConnections(); }, 120000))
             << err.toStdString();
 
         if (c.kill)
