@@ -1,8 +1,10 @@
-// Every widget render reads the theme settings afresh and derives its palette, so both sit on
-// the render path of all 53 widgets.
+// Whoever renders reads the stored theme settings once per wave of renders; every widget render
+// then takes them from its environment and derives its palette, on the render path of all 53
+// widgets.
 #include "BenchSupport.h"
 #include "shared/look/ThemeStore.h"
 #include "shared/look/WidgetPalette.h"
+#include "shared/look/WidgetRoot.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -21,9 +23,10 @@ BENCHMARK(BM_ThemeStoreCurrent);
 
 void BM_ThemeForRender(benchmark::State& state)
 {
-    ThemeStore::save({QStringLiteral("macos"), ThemeSettings::SurfaceStyle::accent});
+    const view::Environment env{view::ColorScheme::dark, view::RenderingMode::fullColor,
+                                lookValue({QStringLiteral("macos"), ThemeSettings::SurfaceStyle::accent})};
     for (auto _ : state) {
-        const ThemeSettings settings = ThemeStore::current();
+        const ThemeSettings settings = lookOf(env);
         const VelkTheme& theme = VelkThemes::resolve(settings.themeID, true);
         benchmark::DoNotOptimize(WidgetPalette::resolve(settings.surface, theme));
         benchmark::DoNotOptimize(WidgetPalette::background(settings.surface, theme));

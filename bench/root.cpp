@@ -3,10 +3,10 @@
 // Every widget render pays for this path, so it has to stay well under a frame.
 #include "BenchSupport.h"
 #include "RenderBench.h"
+#include "WidgetBench.h"
 #include "platform/view/Layout.h"
 #include "shared/look/Captions.h"
 #include "shared/look/DotPieces.h"
-#include "shared/look/ThemeStore.h"
 #include "shared/look/WidgetRoot.h"
 
 #include <QGuiApplication>
@@ -56,8 +56,7 @@ View denseRoot()
 
 void BM_DenseRootLayoutAndPaint(benchmark::State& state)
 {
-    ThemeStore::save({QStringLiteral("green"), ThemeSettings::SurfaceStyle::solid});
-    bench::layoutAndPaint(state, {344, 344}, denseRoot);
+    bench::layoutAndPaint(state, {344, 344}, denseRoot, bench::greenSolidDark());
 }
 BENCHMARK(BM_DenseRootLayoutAndPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
@@ -67,7 +66,6 @@ BENCHMARK(BM_DenseRootLayoutAndPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosec
 // engine hands it the tall fills). The readings come round only after a thousand renders.
 void BM_DenseRootInHostTile(benchmark::State& state)
 {
-    ThemeStore::save({QStringLiteral("green"), ThemeSettings::SurfaceStyle::solid});
     QThreadPool* pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
     const int expiry = pool->expiryTimeout();
@@ -76,7 +74,7 @@ void BM_DenseRootInHostTile(benchmark::State& state)
     constexpr qreal kCornerRadius = 20; // the host's tile corner at scale 1
     const QSizeF size(344, 344);
     const qreal dpr = qreal(state.range(0));
-    const Environment env{ColorScheme::dark, RenderingMode::fullColor};
+    const Environment env = bench::greenSolidDark();
     QImage image = bench::renderTarget(size, dpr);
     int renders = 0;
     auto render = [&] {
@@ -115,9 +113,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     // VELK_ROOT_PNG=<file> also writes the dense view at scale 2, for a look by eye.
     if (const char* png = std::getenv("VELK_ROOT_PNG")) {
-        ThemeStore::save({QStringLiteral("green"), ThemeSettings::SurfaceStyle::solid});
-        renderImage(denseRoot(), {344, 344}, 2, Environment{ColorScheme::dark, RenderingMode::fullColor})
-            .save(QString::fromLocal8Bit(png));
+        renderImage(denseRoot(), {344, 344}, 2, bench::greenSolidDark()).save(QString::fromLocal8Bit(png));
     }
     return bench::runBenchmarks(argc, argv);
 }

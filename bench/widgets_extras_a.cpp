@@ -3,9 +3,9 @@
 // are repainted every second while they run, so their cost at scale 1 is the one that counts.
 #include "BenchSupport.h"
 #include "RenderBench.h"
+#include "WidgetBench.h"
 #include "platform/core/Clock.h"
 #include "platform/view/Layout.h"
-#include "shared/look/ThemeStore.h"
 #include "widgets/extras/activity/ActivityWidgets.h"
 #include "widgets/extras/info/YearWidget.h"
 #include "widgets/extras/media/MediaWidgets.h"
@@ -22,12 +22,11 @@ namespace {
 template <class Widget>
 void BM_Widget(benchmark::State& state)
 {
-    ThemeStore::save({QStringLiteral("green"), ThemeSettings::SurfaceStyle::solid});
     const timeline::WidgetDefinition widget = Widget{}.body();
     const timeline::AnyEntry entry = widget.provider().placeholder({});
     bench::layoutAndPaint(
-        state, timeline::designSize(widget.family()), [&] { return widget.render(entry); },
-        {view::ColorScheme::dark, view::RenderingMode::fullColor}, typeid(Widget).name());
+        state, timeline::designSize(widget.family()), [&] { return widget.render(entry); }, bench::greenSolidDark(),
+        typeid(Widget).name());
 }
 
 #define VELK_WIDGET_BENCH(W) BENCHMARK_TEMPLATE(BM_Widget, W)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)

@@ -4,9 +4,9 @@
 // the app's live-refresh timer.
 #include "BenchSupport.h"
 #include "RenderBench.h"
+#include "WidgetBench.h"
 #include "platform/core/Clock.h"
 #include "platform/view/Layout.h"
-#include "shared/look/ThemeStore.h"
 #include "widgets/extras/info/QuoteInboxWidgets.h"
 #include "widgets/extras/sky/SkyWidgets.h"
 #include "widgets/extras/stocks/StockWidgets.h"
@@ -24,14 +24,12 @@ namespace {
 template <class Widget>
 void BM_Extras(benchmark::State& state)
 {
-    ThemeStore::save({QStringLiteral("green"), ThemeSettings::SurfaceStyle::solid});
     const timeline::WidgetDefinition widget = Widget{}.body();
     const QSizeF size = timeline::designSize(widget.family());
     // The preview road: the sample data, no network and no system reads in the loop.
     const timeline::AnyEntry entry = widget.provider().snapshot(widget.configuration(), {widget.family(), size, true});
     bench::layoutAndPaint(
-        state, size, [&] { return widget.render(entry); }, {view::ColorScheme::dark, view::RenderingMode::fullColor},
-        typeid(Widget).name());
+        state, size, [&] { return widget.render(entry); }, bench::greenSolidDark(), typeid(Widget).name());
 }
 
 #define EXTRAS_BENCH(W) BENCHMARK_TEMPLATE(BM_Extras, W)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)

@@ -3,9 +3,9 @@
 // and 2. The ring is also drawn from a live reading, which names the machine as it draws.
 #include "BenchSupport.h"
 #include "RenderBench.h"
+#include "WidgetBench.h"
 #include "platform/core/Clock.h"
 #include "platform/view/Layout.h"
-#include "shared/look/ThemeStore.h"
 #include "widgets/status/battery/BatteryWidgets.h"
 #include "widgets/status/notes/NotesWidgets.h"
 
@@ -21,20 +21,19 @@ namespace {
 template <class Widget>
 void BM_Sample(benchmark::State& state)
 {
-    ThemeStore::save({QStringLiteral("green"), ThemeSettings::SurfaceStyle::solid});
     const timeline::WidgetDefinition widget = Widget{}.body();
     const timeline::AnyEntry entry = widget.provider().placeholder({});
     bench::layoutAndPaint(
-        state, timeline::designSize(widget.family()), [&] { return widget.render(entry); },
-        {view::ColorScheme::dark, view::RenderingMode::fullColor}, typeid(Widget).name());
+        state, timeline::designSize(widget.family()), [&] { return widget.render(entry); }, bench::greenSolidDark(),
+        typeid(Widget).name());
 }
 
 void BM_BatteryRingLive(benchmark::State& state)
 {
-    ThemeStore::save({QStringLiteral("green"), ThemeSettings::SurfaceStyle::solid});
     const timeline::WidgetDefinition widget = BatteryRingWidget{}.body();
     const timeline::AnyEntry entry = widget.provider().timeline({}, {}).entries.at(0);
-    bench::layoutAndPaint(state, timeline::designSize(widget.family()), [&] { return widget.render(entry); });
+    bench::layoutAndPaint(
+        state, timeline::designSize(widget.family()), [&] { return widget.render(entry); }, bench::greenSolidDark());
 }
 
 #define SAMPLE_BENCH(W) BENCHMARK_TEMPLATE(BM_Sample, W)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)

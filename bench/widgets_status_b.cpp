@@ -3,9 +3,9 @@
 // draws them all at once, and a placed widget redraws at every entry.
 #include "BenchSupport.h"
 #include "RenderBench.h"
+#include "WidgetBench.h"
 #include "platform/core/Clock.h"
 #include "platform/view/Layout.h"
-#include "shared/look/ThemeStore.h"
 #include "widgets/status/usage/UsageWidgets.h"
 #include "widgets/status/weather/WeatherWidgets.h"
 
@@ -22,13 +22,11 @@ namespace {
 template <class Widget>
 void BM_Status(benchmark::State& state)
 {
-    ThemeStore::save({QStringLiteral("green"), ThemeSettings::SurfaceStyle::solid});
     const timeline::WidgetDefinition widget = Widget{}.body();
     const QSizeF size = timeline::designSize(widget.family());
     const timeline::AnyEntry entry = widget.provider().placeholder({widget.family(), size, false});
     bench::layoutAndPaint(
-        state, size, [&] { return widget.render(entry); }, {view::ColorScheme::dark, view::RenderingMode::fullColor},
-        typeid(Widget).name());
+        state, size, [&] { return widget.render(entry); }, bench::greenSolidDark(), typeid(Widget).name());
 }
 
 #define STATUS_BENCH(W) BENCHMARK_TEMPLATE(BM_Status, W)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)

@@ -3,9 +3,9 @@
 // figure that counts; scale 2 shows what a high-density screen costs.
 #include "BenchSupport.h"
 #include "RenderBench.h"
+#include "WidgetBench.h"
 #include "platform/core/Clock.h"
 #include "platform/view/Layout.h"
-#include "shared/look/ThemeStore.h"
 #include "widgets/time/CalendarWidgets.h"
 #include "widgets/time/RemindersWidgets.h"
 
@@ -22,12 +22,11 @@ namespace {
 template <class Widget>
 void BM_Widget(benchmark::State& state)
 {
-    ThemeStore::save({QStringLiteral("green"), ThemeSettings::SurfaceStyle::solid});
     const timeline::WidgetDefinition widget = Widget{}.body();
     const timeline::AnyEntry entry = widget.provider().placeholder({});
     bench::layoutAndPaint(
-        state, timeline::designSize(widget.family()), [&] { return widget.render(entry); },
-        {view::ColorScheme::dark, view::RenderingMode::fullColor}, typeid(Widget).name());
+        state, timeline::designSize(widget.family()), [&] { return widget.render(entry); }, bench::greenSolidDark(),
+        typeid(Widget).name());
 }
 
 #define VELK_WIDGET_BENCH(W) BENCHMARK_TEMPLATE(BM_Widget, W)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)

@@ -3,9 +3,9 @@
 // app's gallery draws all ten at once.
 #include "BenchSupport.h"
 #include "RenderBench.h"
+#include "WidgetBench.h"
 #include "platform/core/Clock.h"
 #include "platform/view/Layout.h"
-#include "shared/look/ThemeStore.h"
 #include "widgets/time/ClockWidgets.h"
 
 #include <QGuiApplication>
@@ -20,13 +20,12 @@ namespace {
 template <class Widget>
 void BM_Clock(benchmark::State& state)
 {
-    ThemeStore::save({QStringLiteral("green"), ThemeSettings::SurfaceStyle::solid});
     const timeline::WidgetDefinition widget = Widget{}.body();
     const QJsonObject configuration{{"city", "Asia/Kolkata"}, {"city2", "America/Los_Angeles"}, {"away", "Asia/Tokyo"}};
     const timeline::AnyEntry entry = widget.provider().timeline(configuration, {}).entries.at(7);
     bench::layoutAndPaint(
-        state, timeline::designSize(widget.family()), [&] { return widget.render(entry); },
-        {view::ColorScheme::dark, view::RenderingMode::fullColor}, typeid(Widget).name());
+        state, timeline::designSize(widget.family()), [&] { return widget.render(entry); }, bench::greenSolidDark(),
+        typeid(Widget).name());
 }
 
 #define CLOCK_BENCH(W) BENCHMARK_TEMPLATE(BM_Clock, W)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)

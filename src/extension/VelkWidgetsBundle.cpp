@@ -2,6 +2,8 @@
 
 #include "shared/data/activity/ButtonIntents.h"
 #include "shared/data/calendar/ToggleReminderIntent.h"
+#include "shared/look/ThemeStore.h"
+#include "shared/look/WidgetRoot.h"
 #include "widgets/extras/activity/ActivityWidgets.h"
 #include "widgets/extras/info/QuoteInboxWidgets.h"
 #include "widgets/extras/info/YearWidget.h"
@@ -99,6 +101,9 @@ timeline::WidgetBundle VelkWidgetsBundle::body() const
     offer<QuoteWidget>(b);
     offer<YearWidget>(b);
     offer<InboxWidget>(b);
+
+    // Every widget draws with the look the app stored, read by whoever renders once per wave.
+    b.setLookReader([] { return lookValue(ThemeStore::current()); });
     return b;
 }
 

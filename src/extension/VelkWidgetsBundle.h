@@ -1,8 +1,9 @@
 #pragma once
 // Every widget the suite offers, in the order the host's menu lists them (the app's gallery files
-// them by the category each declares, in this order within one), and the actions their buttons
-// run. The bundle is a value with no state: each body() builds the list afresh, and
-// every widget reads its data per timeline request, never at start-up.
+// them by the category each declares, in this order within one), the look they draw with (the
+// stored theme settings) and the actions their buttons run. The bundle is a value with no state:
+// each body() builds the list afresh, every widget reads its data per timeline request, never at
+// start-up, and the look is read whenever a renderer asks the bundle for it.
 #include "platform/intents/IntentRegistry.h"
 #include "platform/timeline/WidgetBundle.h"
 

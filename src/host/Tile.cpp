@@ -78,7 +78,9 @@ view::LaidOutTree Tile::layoutNow() const
     // Laid out at the real size: the root's scale unit sizes text and strokes for it, so they
     // stay crisp instead of being stretched.
     const view::View content = timeline_->widget().render(timeline_->entry());
-    return view::layout(content.frame(size.width(), size.height()), size, desktopEnvironment());
+    view::Environment env = desktopEnvironment();
+    env.look = look_;
+    return view::layout(content.frame(size.width(), size.height()), size, env);
 }
 
 const view::LaidOutTree& Tile::tree() const

@@ -46,6 +46,9 @@ public:
 
     // Lays the current entry out again and repaints (an entry or the look changed).
     void rerender();
+    // The look of the bundle the tile lays its widget out in, as the host read it for this
+    // wave of renders; it shows from the next layout on.
+    void setLook(view::EnvironmentValue look) { look_ = std::move(look); }
     // The view as laid out now, for inspection and hit testing (laid out on demand: the tile
     // keeps no tree between paints).
     const view::LaidOutTree& tree() const;
@@ -106,6 +109,7 @@ private:
 
     QString id_;
     WidgetTimeline* timeline_;
+    view::EnvironmentValue look_;
     qreal scale_ = 1;
     // The laid-out view, only from a change until it is painted (or while a tap is looked up):
     // a tree holds every node with its measures and texts, many times what its picture needs,

@@ -256,15 +256,18 @@ int WidgetCommands::draw(const HostCommand& c, QTextStream& out, QTextStream& er
     const ClockScope shown(entry.date() > now ? std::optional<Date>(entry.date()) : std::nullopt);
     const view::View content = widget->render(entry);
     const QSizeF size = context.displaySize;
+    // The options' colour scheme and rendering mode, in the look the bundle keeps now.
+    view::Environment env = c.environment;
+    env.look = bundle_.look();
 
     if (c.verb == Verb::tree) {
-        const view::LaidOutTree tree = view::layout(content.frame(size.width(), size.height()), size, c.environment);
+        const view::LaidOutTree tree = view::layout(content.frame(size.width(), size.height()), size, env);
         out << QJsonDocument(view::inspect(tree)).toJson(QJsonDocument::Indented);
         out.flush();
         return kExitOk;
     }
 
-    const QImage image = view::renderImage(content, size, c.scale, c.environment);
+    const QImage image = view::renderImage(content, size, c.scale, env);
     QByteArray png;
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))

@@ -116,6 +116,7 @@ QString WidgetHost::start()
     screenArea_ = loaded.screenArea;
     armTrim();
     if (placeUnplaced()) save();
+    look_ = bundle_.look();
     unpainted_ = 0;
     for (const Placement& p : placements_) {
         show(p);
@@ -206,6 +207,7 @@ void WidgetHost::show(const Placement& p)
     window->onAction = [this, id](const view::ButtonAction& a) { runAction(id, a); };
     window->onOpenURL = [this](const QUrl& url) { openURL(url); };
     window->onMenu = [this, id](QPoint pos) { emit menuRequested(id, pos); };
+    window->setLook(look_);
     window->showTile();
     WidgetTimeline* started = tl.get();
     connect(started, &WidgetTimeline::entryChanged, this, [this] {
@@ -480,8 +482,11 @@ void WidgetHost::runPendingReloads()
 {
     const bool all = std::exchange(reloadAll_, false);
     const std::set<QString> kinds = std::exchange(reloadKinds_, {});
+    // Read once for the whole wave: the app asks for one when it applies a new look.
+    if (all) look_ = bundle_.look();
     for (auto& [id, s] : shown_) {
         if (all) {
+            s.tile->setLook(look_);
             s.tile->rerender();
             s.timeline->reload();
         } else if (kinds.count(s.timeline->widget().kind())) {

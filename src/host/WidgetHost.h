@@ -58,8 +58,9 @@ public:
     // Asks the providers of `kind` again, in the next pass of the event loop; asking again
     // before then adds nothing.
     void reloadTimelines(const QString& kind);
-    // Asks every provider again and redraws every widget (the look may have changed), in the
-    // next pass of the event loop, once however often it is asked until then.
+    // Asks every provider again and redraws every widget in the bundle's look read afresh (it
+    // may have changed), in the next pass of the event loop, once however often it is asked
+    // until then.
     void reloadAllTimelines();
     // After a wake from sleep or a clock or zone change.
     void reevaluateAll();
@@ -144,6 +145,9 @@ private:
     QTimer reloadSoon_;
     std::set<QString> reloadKinds_;
     bool reloadAll_ = false;
+    // The bundle's look, read at the start and at every reload of all widgets: every tile is
+    // laid out in it until the next such wave.
+    view::EnvironmentValue look_;
     // Given up on purpose when a blocked task outlives the host (see shutdown).
     std::unique_ptr<WorkerPool> pool_;
     LayerDesktop* layers_ = nullptr;

@@ -38,8 +38,9 @@ void WidgetPreviews::request()
 {
     if (requested_) return;
     requested_ = true;
-    // Read here: the palette belongs to the GUI thread.
-    const view::Environment env = desktopEnvironment();
+    // Read here, once for every preview: the palette belongs to the GUI thread.
+    view::Environment env = desktopEnvironment();
+    env.look = bundle_.look();
     for (const timeline::WidgetDefinition& widget : bundle_.widgets()) {
         ++started_;
         runOnWorker(

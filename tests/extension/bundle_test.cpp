@@ -11,6 +11,7 @@
 #include "shared/data/activity/UsageLog.h"
 #include "shared/look/ThemeStore.h"
 #include "shared/look/TreeQuery.h"
+#include "shared/look/WidgetRoot.h"
 #include "support/FixtureServer.h"
 
 #include <QDir>
@@ -157,11 +158,13 @@ TEST(VelkWidgetsBundleTest, EveryWidgetIsCompleteAndDrawsEveryRoadInDarkAndLight
         };
         for (const char* theme : {"macos", "green"}) {
             ThemeStore::save({QString::fromLatin1(theme), ThemeSettings::SurfaceStyle::solid});
+            // As whoever renders reads it: once, from the bundle, for every render that follows.
+            const view::EnvironmentValue stored = bundle.look();
             for (const auto& [road, entry] : roads) {
                 for (view::ColorScheme scheme : {view::ColorScheme::dark, view::ColorScheme::light}) {
                     const char* look = scheme == view::ColorScheme::dark ? "dark" : "light";
                     SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(road, theme, look).toStdString());
-                    const view::Environment env{scheme, view::RenderingMode::fullColor};
+                    const view::Environment env{scheme, view::RenderingMode::fullColor, stored};
                     const view::View content = w.render(entry);
                     const view::LaidOutTree tree = view::layout(content, size, env);
                     EXPECT_EQ(tree.size(), size);
@@ -194,7 +197,6 @@ TEST(VelkWidgetsBundleTest, SamplesAreMadeAtTheRenderNotWhenTheBundleLoads)
     // started minutes ago, mail from two minutes ago), in every widget of the gallery.
     const Date loaded = test::kFixtureNow;
     const Date shown = loaded.addingSeconds(5 * 3600 + 17 * 60);
-    ThemeStore::save({QStringLiteral("macos"), ThemeSettings::SurfaceStyle::solid});
     std::optional<timeline::WidgetBundle> early;
     {
         ClockPin pin{loaded};
@@ -217,6 +219,21 @@ TEST(VelkWidgetsBundleTest, SamplesAreMadeAtTheRenderNotWhenTheBundleLoads)
         EXPECT_EQ(dump(before, before.provider().snapshot(configuration, gallery)),
                   dump(now, now.provider().snapshot(configuration, gallery)));
     }
+}
+
+TEST(VelkWidgetsBundleTest, ItsLookIsTheStoredOneReadAtEveryAsk)
+{
+    using Surface = ThemeSettings::SurfaceStyle;
+    const timeline::WidgetBundle bundle = VelkWidgetsBundle{}.body();
+    EXPECT_EQ(bundle.look(), lookValue(ThemeSettings::defaultValue())) << "nothing stored";
+    const ThemeSettings paper{QStringLiteral("paper"), Surface::glass};
+    const ThemeSettings green{QStringLiteral("green"), Surface::solid};
+    ThemeStore::save(paper);
+    EXPECT_EQ(bundle.look(), lookValue(paper));
+    ThemeStore app; // as the app applies a look
+    app.setSettings(green);
+    EXPECT_EQ(bundle.look(), lookValue(green));
+    EXPECT_NE(bundle.look(), lookValue(paper));
     Defaults::shared().remove(ThemeStore::kKey);
 }
 

@@ -73,8 +73,8 @@ struct GaugeProvider {
     }
 };
 
-// Shows its label, its level, the clock it is drawn at and the colour scheme it is drawn in,
-// on a red panel.
+// Shows its label, its level, the clock it is drawn at, the colour scheme it is drawn in and the
+// bundle's look when it is a text, on a red panel.
 WidgetDefinition gaugeWidget()
 {
     return AppIntentConfiguration<GaugeConfig>(
@@ -87,6 +87,10 @@ WidgetDefinition gaugeWidget()
                                                           return view::Text(env.colorScheme == view::ColorScheme::dark
                                                                                 ? "dark"
                                                                                 : "light");
+                                                      }),
+                                                      view::EnvironmentReader([](const view::Environment& env) {
+                                                          const QString* look = env.look.as<QString>();
+                                                          return look ? view::Text(*look) : view::EmptyView();
                                                       })})});
                })
         .configurationDisplayName("Gauge")
@@ -217,6 +221,20 @@ TEST_F(CommandsTest, TreeShowsTheChosenEntryConfigurationTimeAndScheme)
     // A snapshot is told the size it is drawn at.
     EXPECT_EQ(treeTexts({"--mode", "snapshot", "--size", "200x100"})[0], "v200");
     EXPECT_FALSE(g_providerOnMainThread);
+}
+
+TEST_F(CommandsTest, DrawsInTheBundlesLookReadOncePerCommand)
+{
+    int reads = 0;
+    bundle.setLookReader([&reads] {
+        ++reads;
+        return view::EnvironmentValue::of(QStringLiteral("amber"));
+    });
+    EXPECT_EQ(treeTexts({"--scheme", "light"}), QStringList({"v1", "t1000", "light", "amber"}));
+    EXPECT_EQ(reads, 1);
+    QTemporaryDir dir;
+    EXPECT_EQ(run({"render", "velk.test.gauge", "-o", dir.filePath("gauge.png")}).status, kExitOk);
+    EXPECT_EQ(reads, 2);
 }
 
 TEST_F(CommandsTest, TimelineDumpsEntriesAndPolicyAsJson)

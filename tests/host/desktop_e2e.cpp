@@ -18,6 +18,8 @@
 #include "platform/core/Defaults.h"
 #include "platform/timeline/IntentButton.h"
 #include "platform/timeline/WidgetCenter.h"
+#include "shared/look/Theme.h"
+#include "shared/look/ThemeStore.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -530,6 +532,35 @@ TEST_F(DesktopTest, ATapOnAReminderCheckCircleCompletesItInItsFile)
     ASSERT_TRUE(title);
     EXPECT_TRUE(title->value("flags").toArray().contains(QJsonValue("strikethrough")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->paintCount() > paintsBefore; }, kWaitLimitMs));
+}
+
+// The look the app stores reaches the tiles at the host's next reload of every widget (the
+// app asks for one when it applies a look): the host reads it once for that wave, and a tile
+// laid out again in between keeps the wave's look.
+TEST_F(DesktopTest, AStoredLookShowsOnTheTilesAtTheNextReloadOfEveryWidget)
+{
+    const LoadedPlugin& plugin = realWidgets();
+    ASSERT_TRUE(plugin.ok()) << plugin.error.toStdString();
+    ClockPin pin(test::kFixtureNow);
+    ThemeStore app;
+    app.setSettings({QStringLiteral("green"), ThemeSettings::SurfaceStyle::solid});
+    WidgetHost host(plugin.bundle, intents::IntentRegistry::shared(), *store);
+    host.start();
+    const QString id = host.addWidget("velk.clock.matrixSmall");
+    WidgetWindow* w = host.window(id);
+    ASSERT_TRUE(waitFor([&] { return w->isExposed() && w->paintCount() > 0 && host.timeline(id)->hasTimeline(); }));
+    // The ink of a theme, as the tile's tree shows it.
+    auto shows = [&](const char* theme) {
+        const QString ink = VelkThemes::all().value(QString::fromLatin1(theme)).t.hex();
+        return QString::fromUtf8(QJsonDocument(view::inspect(w->tree())).toJson()).contains(ink, Qt::CaseInsensitive);
+    };
+    EXPECT_TRUE(shows("green"));
+
+    app.setSettings({QStringLiteral("amber"), ThemeSettings::SurfaceStyle::solid});
+    EXPECT_TRUE(shows("green")) << "a layout between waves reads no store";
+    host.reloadAllTimelines();
+    EXPECT_TRUE(waitFor([&] { return shows("amber") && !shows("green"); }));
+    Defaults::shared().remove(ThemeStore::kKey);
 }
 
 // Opening "Add Widget" draws each widget's preview snapshot once, off the GUI thread, as

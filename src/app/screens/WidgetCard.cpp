@@ -2,7 +2,6 @@
 
 #include "platform/view/QtColor.h"
 #include "shared/look/Theme.h"
-#include "shared/look/ThemeStore.h"
 #include "shared/look/WidgetRoot.h"
 
 #include <QEvent>
@@ -94,10 +93,10 @@ void WidgetCard::ensurePicture()
 
     ThemeSettings look = theme_;
     if (surfaceOverride_) look.surface = *surfaceOverride_;
-    // The widget's root reads the look while it is laid out; the scope hands it this card's.
-    ThemeStore::PreviewScope scope(look);
     view::Environment env;
     env.colorScheme = dark ? view::ColorScheme::dark : view::ColorScheme::light;
+    // The widget's root draws with the look of its environment: this card's, not the stored one.
+    env.look = lookValue(look);
     // Glass lets what is behind the widget show through. On the desktop that is the wallpaper;
     // here it would be the window's plain grey, so the card puts the theme's own backdrop (the
     // one the theme screen's preview shows) behind it.

@@ -33,4 +33,14 @@ QStringList WidgetBundle::kinds() const
     return out;
 }
 
+view::EnvironmentValue WidgetBundle::look() const
+{
+    return readLook_ ? readLook_() : view::EnvironmentValue();
+}
+
+void WidgetBundle::setLookReader(std::function<view::EnvironmentValue()> read)
+{
+    readLook_ = std::move(read);
+}
+
 } // namespace velk::timeline

@@ -12,7 +12,8 @@
 //       .contentMarginsDisabled();
 //
 // The content runs on the thread that renders; the environment (colour scheme, rendering
-// mode) reaches it through the view layer's environment, which the host sets on the result.
+// mode, the bundle's look) reaches it through the view layer's environment, which the host
+// sets on the result.
 #include "platform/intents/IntentRegistry.h"
 #include "platform/timeline/Provider.h"
 #include "platform/view/View.h"

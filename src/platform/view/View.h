@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 #include <variant>
 #include <vector>
 
@@ -197,9 +198,62 @@ enum class CornerStyle { circular, continuous };
 enum class ColorScheme { light, dark };
 enum class RenderingMode { fullColor, accented, vibrant };
 
+// A value a layer above this one hands its views through the environment (the widgets' look).
+// This layer carries and compares it and never looks inside, so it needs no knowledge of the
+// type: the layer that puts a value in is the one that reads it back. Empty, or one value of a
+// type with ==.
+class EnvironmentValue {
+public:
+    EnvironmentValue() = default;
+    template <class T>
+    static EnvironmentValue of(T value)
+    {
+        EnvironmentValue v;
+        v.held_ = std::make_shared<const Held<T>>(std::move(value));
+        return v;
+    }
+
+    // The value when it is a T; null when empty or of another type.
+    template <class T>
+    const T* as() const
+    {
+        if (!held_ || held_->type() != typeid(T)) return nullptr;
+        return &static_cast<const Held<T>&>(*held_).value;
+    }
+
+    friend bool operator==(const EnvironmentValue& a, const EnvironmentValue& b)
+    {
+        if (a.held_ == b.held_) return true;
+        return a.held_ && b.held_ && a.held_->equals(*b.held_);
+    }
+
+private:
+    struct Base {
+        virtual ~Base() = default;
+        virtual const std::type_info& type() const = 0;
+        virtual bool equals(const Base& other) const = 0;
+    };
+    template <class T>
+    struct Held final : Base {
+        explicit Held(T v) : value(std::move(v)) {}
+        const std::type_info& type() const override { return typeid(T); }
+        bool equals(const Base& other) const override
+        {
+            return other.type() == typeid(T) && static_cast<const Held&>(other).value == value;
+        }
+        T value;
+    };
+    // Shared, not copied: a layout copies the environment into every scope that styles text.
+    std::shared_ptr<const Base> held_;
+};
+
+// What a render is drawn in, set by whoever renders (the environment modifier may change it).
 struct Environment {
     ColorScheme colorScheme = ColorScheme::light;
     RenderingMode renderingMode = RenderingMode::fullColor;
+    // The look the widgets draw with (their theme settings), put in and read by the layer that
+    // defines it. Empty: that layer's default look.
+    EnvironmentValue look{};
     friend bool operator==(const Environment&, const Environment&) = default;
 };
 

@@ -20,25 +20,8 @@ void ThemeStore::setSettings(const ThemeSettings& settings)
         save(settings_);
 }
 
-namespace {
-// Per thread: the gallery lays out a card with the look it previews on its own thread, while
-// widgets laid out on other threads at the same time keep the stored look.
-thread_local const ThemeSettings* previewSettings = nullptr;
-} // namespace
-
-ThemeStore::PreviewScope::PreviewScope(const ThemeSettings& settings) : previous_(previewSettings), settings_(settings)
-{
-    previewSettings = &settings_;
-}
-
-ThemeStore::PreviewScope::~PreviewScope()
-{
-    previewSettings = previous_;
-}
-
 ThemeSettings ThemeStore::current()
 {
-    if (previewSettings) return *previewSettings;
     return current(Defaults::shared());
 }
 
@@ -46,8 +29,9 @@ ThemeSettings ThemeStore::current(const Defaults& suite)
 {
     const std::optional<QByteArray> bytes = suite.data(kKey);
     if (!bytes) return ThemeSettings::defaultValue();
-    // Every widget render asks, and the stored document seldom changes: decode it only when
-    // its bytes differ from the last ones read.
+    // Asked at every wave of renders (and by every run of the render command), while the
+    // stored document seldom changes: decode it only when its bytes differ from the last ones
+    // read.
     struct Decoded {
         QByteArray bytes;
         ThemeSettings settings;

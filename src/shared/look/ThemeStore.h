@@ -1,7 +1,12 @@
 #pragma once
-// The theme settings in the shared suite. Widget renders only read them, through current(),
-// which goes to the suite on every call so a change made by the app shows at the next render.
-// The app keeps one ThemeStore whose every assignment is announced and written at once.
+// The theme settings in the shared suite. Whoever renders widgets reads them through current()
+// once for a wave of renders and hands them to the widgets in the render's environment (see
+// lookValue in WidgetRoot.h): the host at its start, at every reload of all widgets and for
+// its menu's previews, the render command once per run. current() goes to the suite on every
+// call, so a change the app stores shows at the next such wave (the app asks the host for one
+// when it applies a look).
+// The app keeps one ThemeStore whose every assignment is announced and written at once; its
+// previews draw the settings it holds, or a draft, without going through the suite.
 #include "platform/core/Defaults.h"
 #include "shared/look/ThemeSettings.h"
 
@@ -31,20 +36,6 @@ public:
     // stored value is left as it is.
     static ThemeSettings current();
     static ThemeSettings current(const Defaults& suite);
-
-    // While one lives, current() on its thread answers `settings` instead of the store: the
-    // app previews widgets through the very root the host uses, under a look not applied yet.
-    class PreviewScope {
-    public:
-        explicit PreviewScope(const ThemeSettings& settings);
-        ~PreviewScope();
-        PreviewScope(const PreviewScope&) = delete;
-        PreviewScope& operator=(const PreviewScope&) = delete;
-
-    private:
-        const ThemeSettings* previous_;
-        ThemeSettings settings_;
-    };
 
     // Writes the whole document, replacing what was stored; an encoding failure writes
     // nothing.

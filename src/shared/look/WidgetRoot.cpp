@@ -1,7 +1,5 @@
 #include "shared/look/WidgetRoot.h"
 
-#include "shared/look/ThemeStore.h"
-
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -86,6 +84,17 @@ view::Fill backgroundFill(const WidgetBackground& background, const VelkTheme& t
     return background.color;
 }
 
+view::EnvironmentValue lookValue(const ThemeSettings& settings)
+{
+    return view::EnvironmentValue::of(settings);
+}
+
+ThemeSettings lookOf(const view::Environment& env)
+{
+    const ThemeSettings* settings = env.look.as<ThemeSettings>();
+    return settings ? *settings : ThemeSettings::defaultValue();
+}
+
 qreal VelkWidgetRoot::scaleUnit(QSizeF designSize, QSizeF size)
 {
     qreal u = std::numeric_limits<qreal>::infinity();
@@ -99,7 +108,7 @@ view::View VelkWidgetRoot::body() const
     using namespace view;
     // Copied into the readers: the root value may be gone by the time the layout runs them.
     return EnvironmentReader([designSize = designSize, option = surface, content = content](const Environment& env) {
-        const ThemeSettings settings = ThemeStore::current();
+        const ThemeSettings settings = lookOf(env);
         const VelkTheme& resolved = VelkThemes::resolve(settings.themeID, env.colorScheme == ColorScheme::dark);
         const Surface style = effectiveSurface(option, settings.surface, env.renderingMode);
         const WidgetBackground background = env.renderingMode == RenderingMode::fullColor

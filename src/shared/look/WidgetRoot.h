@@ -1,8 +1,9 @@
 #pragma once
-// The root every widget renders through. It reads the user's look afresh, resolves the theme
-// for the system appearance, settles the surface the widget really uses, works out the scale
-// unit from its family's design size, and hands the widget a context to draw with. It also
-// lays the glow, the scanlines and the container background around the widget's view.
+// The root every widget renders through. It takes the user's look from the environment,
+// resolves the theme for the system appearance, settles the surface the widget really uses,
+// works out the scale unit from its family's design size, and hands the widget a context to
+// draw with. It also lays the glow, the scanlines and the container background around the
+// widget's view.
 #include "platform/view/View.h"
 #include "shared/look/Theme.h"
 #include "shared/look/ThemeSettings.h"
@@ -55,6 +56,13 @@ ThemeSettings::SurfaceStyle effectiveSurface(SurfaceOption option, ThemeSettings
 view::Fill backgroundFill(const WidgetBackground& background, const VelkTheme& theme);
 
 inline constexpr double kUltraThinMaterialOpacity = 0.4;
+
+// The look travels in the render's environment: whoever renders reads the theme settings once
+// (the host per reload wave, the app per theme change, the render command per run) and puts
+// them in, and every root of that render draws with them. An environment without a look
+// draws the default one.
+view::EnvironmentValue lookValue(const ThemeSettings& settings);
+ThemeSettings lookOf(const view::Environment& env);
 
 struct VelkWidgetRoot {
     using Content = std::function<view::View(const WCtx&)>;

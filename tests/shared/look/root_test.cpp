@@ -41,15 +41,15 @@ struct Rendered {
     WCtx ctx;
 };
 
+// An environment holding a look, as whoever renders makes it.
+Environment withLook(const char* themeID, Surface surface, ColorScheme scheme = ColorScheme::light,
+                     RenderingMode mode = RenderingMode::fullColor)
+{
+    return Environment{scheme, mode, lookValue({QString::fromLatin1(themeID), surface})};
+}
+
 class RootTest : public ::testing::Test {
 protected:
-    void TearDown() override { Defaults::shared().remove(ThemeStore::kKey); }
-
-    static void store(const char* themeID, Surface surface)
-    {
-        ThemeStore::save({QString::fromLatin1(themeID), surface});
-    }
-
     // Renders a root whose content records the context it was given.
     static Rendered render(SurfaceOption option, QSizeF design, QSizeF size, Environment env = {},
                            std::function<View(const WCtx&)> draw = {})
@@ -99,8 +99,8 @@ class RootSurface : public RootTest, public ::testing::WithParamInterface<Surfac
 TEST_P(RootSurface, ResolvesThemeSurfaceGlowAndScanlines)
 {
     const SurfaceCase& c = GetParam();
-    store(c.storedTheme, c.storedSurface);
-    const Rendered r = render(c.option, {160, 160}, {320, 320}, Environment{c.scheme, c.mode});
+    const Rendered r =
+        render(c.option, {160, 160}, {320, 320}, withLook(c.storedTheme, c.storedSurface, c.scheme, c.mode));
 
     EXPECT_EQ(r.ctx.theme, (ThemeSettings{QString::fromLatin1(c.storedTheme), c.storedSurface}));
     EXPECT_EQ(r.ctx.resolved.id, QString::fromLatin1(c.drawnTheme));
@@ -184,33 +184,49 @@ TEST_F(RootTest, ScaleUnitIsTheSmallerRatioAndTheContentFillsTheWidget)
     EXPECT_EQ(VelkWidgetRoot::scaleUnit({0, 0}, {100, 320}), 1.0);
 }
 
-TEST_F(RootTest, ReadsTheStoredLookAtEveryRender)
+TEST_F(RootTest, DrawsTheLookOfItsEnvironmentNeverTheStoredOne)
 {
-    store("green", Surface::solid);
+    // A look stored meanwhile is for the next wave of renders, which puts it in the environment.
+    ThemeStore::save({QStringLiteral("amber"), Surface::solid});
     const VelkWidgetRoot root{WidgetPalette::Tone::dark, {160, 160}, SurfaceOption::followApp, [](const WCtx& ctx) {
                                   return Rectangle().fill(ctx.pal.ink);
                               }};
-    const Environment dark{ColorScheme::dark, RenderingMode::fullColor};
-    EXPECT_EQ(backgroundRect(inspectAt(root, {160, 160}, dark))["fill"], fillJson(Color::rgb255(10, 18, 10)));
+    EXPECT_EQ(backgroundRect(inspectAt(root, {160, 160}, withLook("green", Surface::solid, ColorScheme::dark)))["fill"],
+              fillJson(Color::rgb255(10, 18, 10)));
 
-    store("paper", Surface::solid);
-    const QJsonObject after = inspectAt(root, {160, 160}, dark);
-    EXPECT_EQ(backgroundRect(after)["fill"], fillJson(Color::rgb255(251, 251, 248)));
-    EXPECT_EQ(nodesOfKind(after, "Rectangle").at(0)["fill"], fillJson(Color::rgb255(26, 28, 30)));
+    const QJsonObject paper = inspectAt(root, {160, 160}, withLook("paper", Surface::solid, ColorScheme::dark));
+    EXPECT_EQ(backgroundRect(paper)["fill"], fillJson(Color::rgb255(251, 251, 248)));
+    EXPECT_EQ(nodesOfKind(paper, "Rectangle").at(0)["fill"], fillJson(Color::rgb255(26, 28, 30)));
 
-    // Nothing usable stored: the default look.
-    Defaults::shared().setData(ThemeStore::kKey, QByteArray("{not json"));
-    EXPECT_EQ(backgroundRect(inspectAt(root, {160, 160}, dark))["fill"], fillJson(Color::rgb255(25, 25, 27)));
+    // No look in the environment, or one of another layer's type: the default look.
+    const Environment none{ColorScheme::dark, RenderingMode::fullColor};
+    const Environment foreign{ColorScheme::dark, RenderingMode::fullColor,
+                              EnvironmentValue::of(QStringLiteral("green"))};
+    for (const Environment& env : {none, foreign})
+        EXPECT_EQ(backgroundRect(inspectAt(root, {160, 160}, env))["fill"], fillJson(Color::rgb255(25, 25, 27)));
+    Defaults::shared().remove(ThemeStore::kKey);
+}
+
+TEST(LookInTheEnvironment, ReadsBackWhatWasPutInAndComparesByValue)
+{
+    const ThemeSettings green{QStringLiteral("green"), Surface::solid};
+    EXPECT_EQ(lookOf(Environment{ColorScheme::dark, RenderingMode::fullColor, lookValue(green)}), green);
+    EXPECT_EQ(lookOf(Environment{}), ThemeSettings::defaultValue());
+    // Two reads of one stored look make equal environments; another look or none does not.
+    EXPECT_EQ(withLook("green", Surface::solid), withLook("green", Surface::solid));
+    EXPECT_NE(withLook("green", Surface::solid), withLook("green", Surface::glass));
+    EXPECT_NE(withLook("green", Surface::solid), Environment{});
+    EXPECT_NE(EnvironmentValue::of(1), EnvironmentValue::of(1.0)) << "values of two types never match";
+    EXPECT_EQ(EnvironmentValue(), EnvironmentValue());
 }
 
 TEST_F(RootTest, TapsPassThroughTheScanlines)
 {
-    store("green", Surface::solid);
     const ButtonAction action{QStringLiteral("ToggleIntent"), {}};
     const VelkWidgetRoot root{WidgetPalette::Tone::dark, {160, 160}, SurfaceOption::followApp, [action](const WCtx&) {
                                   return Button(action, Rectangle());
                               }};
-    const LaidOutTree tree = layout(root, {160, 160}, Environment{ColorScheme::dark, RenderingMode::fullColor});
+    const LaidOutTree tree = layout(root, {160, 160}, withLook("green", Surface::solid, ColorScheme::dark));
     ASSERT_EQ(nodesOfKind(inspect(tree), "Canvas").size(), 1u);
     EXPECT_EQ(hitTest(tree, {80, 80}), action);
 }
@@ -228,9 +244,8 @@ TEST_F(RootTest, NumeralFontsFollowTheThemeFamily)
           Case{"macdark", Weight::black, "bold", "monospaced"}, Case{"macdark", Weight::medium, "medium", "monospaced"},
           Case{"macoslight", Weight::regular, "regular", "proportional"},
           Case{"macclassic", Weight::heavy, "heavy", "monospaced"}}) {
-        store(c.theme, Surface::solid);
         const Rendered r =
-            render(SurfaceOption::followApp, {160, 160}, {240, 240}, Environment{},
+            render(SurfaceOption::followApp, {160, 160}, {240, 240}, withLook(c.theme, Surface::solid),
                    [&](const WCtx& ctx) { return Text(QStringLiteral("42")).font(ctx.numerals(20, c.weight)); });
         const QJsonObject font = nodesOfKind(r.tree, "Text").at(0)["font"].toObject();
         EXPECT_EQ(font["size"].toDouble(), 30) << c.theme;
