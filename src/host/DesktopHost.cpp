@@ -1,12 +1,12 @@
 #include "host/DesktopHost.h"
 
 #include "host/ClockWatch.h"
-#include "tileroad/DisplayLoss.h"
 #include "host/HostMenus.h"
 #include "host/HostService.h"
 #include "host/LayerTile.h"
 #include "host/WidgetCommands.h"
 #include "host/WidgetHost.h"
+#include "tileroad/DisplayLoss.h"
 
 #include <QApplication>
 #include <QScreen>

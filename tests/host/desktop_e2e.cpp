@@ -548,7 +548,8 @@ TEST_F(DesktopTest, AStoredLookShowsOnTheTilesAtTheNextReloadOfEveryWidget)
     host.start();
     const QString id = host.addWidget("velk.clock.matrixSmall");
     WidgetWindow* w = host.window(id);
-    ASSERT_TRUE(waitFor([&] { return w->isExposed() && w->paintCount() > 0 && host.timeline(id)->hasTimeline(); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w->isExposed() && w->paintCount() > 0 && host.timeline(id)->hasTimeline(); }, kWaitLimitMs));
     // The ink of a theme, as the tile's tree shows it.
     auto shows = [&](const char* theme) {
         const QString ink = VelkThemes::all().value(QString::fromLatin1(theme)).t.hex();
@@ -559,7 +560,7 @@ TEST_F(DesktopTest, AStoredLookShowsOnTheTilesAtTheNextReloadOfEveryWidget)
     app.setSettings({QStringLiteral("amber"), ThemeSettings::SurfaceStyle::solid});
     EXPECT_TRUE(shows("green")) << "a layout between waves reads no store";
     host.reloadAllTimelines();
-    EXPECT_TRUE(waitFor([&] { return shows("amber") && !shows("green"); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows("amber") && !shows("green"); }, kWaitLimitMs));
     Defaults::shared().remove(ThemeStore::kKey);
 }
 
