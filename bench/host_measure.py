@@ -7,7 +7,10 @@ private X server and session bus; see bench/README.md for what each figure means
 Environment: COUNTS (default "18 53 100"), RUNS (3), IDLE_SECONDS (60), SETTLE_SECONDS (5),
 IDLE_SETTLE_SECONDS (45: when the idle stretch starts, once the start-up's work is over),
 STEADY_MINUTES (0: when set, the host with the last count is then watched that long for its
-thread count)."""
+thread count), LOAD (0: when set to a number of busy loops, such as the machine's core count, the
+idle stretches are run once more with that many busy loops beside both programs, and the loaded
+figures are printed beside the quiet ones), SHOW_WAKES (when set, each idle stretch prints the
+seconds into the minute in which each program woke)."""
 import glob
 import os
 import shutil
@@ -27,6 +30,8 @@ IDLE = float(os.environ.get("IDLE_SECONDS", "60"))
 SETTLE = float(os.environ.get("SETTLE_SECONDS", "5"))
 IDLE_SETTLE = float(os.environ.get("IDLE_SETTLE_SECONDS", "45"))
 STEADY_MINUTES = float(os.environ.get("STEADY_MINUTES", "0"))
+LOAD = int(os.environ.get("LOAD", "0"))
+SHOW_WAKES = bool(os.environ.get("SHOW_WAKES"))
 SAMPLE = 0.1
 SIZES = {"small": "160x160", "medium": "344x160"}
 
@@ -115,6 +120,25 @@ def stop(proc):
         proc.wait()
 
 
+class BusyLoops:
+    """N busy loops (a shell's empty loop each, as bench/with-load.sh makes them) at this
+    program's priority, for as long as the block runs."""
+
+    def __init__(self, n):
+        self.n = n
+        self.procs = []
+
+    def __enter__(self):
+        self.procs = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(self.n)]
+        return self
+
+    def __exit__(self, *exc):
+        for proc in self.procs:
+            proc.kill()
+        for proc in self.procs:
+            proc.wait()
+
+
 def first_paint(path, started):
     with open(path) as f:
         for line in f:
@@ -175,6 +199,26 @@ def idle(pids):
     return r
 
 
+def idle_runs(count, sizes):
+    """RUNS stretches of the host and the peer idle side by side: ([host runs], [peer runs])."""
+    HI, PI = [], []
+    for _ in range(RUNS if IDLE > 0 else 0):
+        with open(os.devnull, "w") as null:
+            host, _ = start([PROG], null)
+            peer, _ = start([PEER, *sizes, str(count)], null)
+            time.sleep(IDLE_SETTLE)
+            r = idle([host.pid, peer.pid])
+            stop(host)
+            stop(peer)
+        HI.append(r[host.pid])
+        PI.append(r[peer.pid])
+        if SHOW_WAKES:
+            for name, run in (("host", r[host.pid]), ("peer", r[peer.pid])):
+                print(f"  {name} woke at second {sorted({s % 60 for s in run['seconds']})} of the minute"
+                      f" ({run['cpu']:.1f} ms, refresh {run['refresh']:.1f} ms)", flush=True)
+    return HI, PI
+
+
 def med(values):
     values = [v for v in values if v == v]
     return statistics.median(values) if values else float("nan")
@@ -199,17 +243,13 @@ for count in COUNTS:
         H.append(start_up([PROG]))
         P.append(start_up([PEER, *sizes, str(count)]))
     os.environ.pop("VELK_HOST_FIRST_PAINT", None)
-    HI, PI = [], []
-    for _ in range(RUNS if IDLE > 0 else 0):
-        with open(os.devnull, "w") as null:
-            host, _ = start([PROG], null)
-            peer, _ = start([PEER, *sizes, str(count)], null)
-            time.sleep(IDLE_SETTLE)
-            r = idle([host.pid, peer.pid])
-            stop(host)
-            stop(peer)
-        HI.append(r[host.pid])
-        PI.append(r[peer.pid])
+    HI, PI = idle_runs(count, sizes)
+    HL, PL = [], []
+    if LOAD > 0:
+        before = load()
+        with BusyLoops(LOAD):
+            HL, PL = idle_runs(count, sizes)
+        loaded_at = f"{before} before, {load()} after"
 
     def m(runs, key):
         return med([run[key] for run in runs])
@@ -217,25 +257,36 @@ for count in COUNTS:
     def most(runs):
         return max((run["tmax"] for run in runs), default=float("nan"))
 
+    idle_figures = [
+        ("idle CPU over the stretch", "%", "cpu_pct"),
+        ("minute refresh CPU", "ms", "refresh"),
+        ("seconds with a wake, a minute", "", "wakes"),
+    ]
     figures = [
         ("first paint", "ms", m(H, "first"), m(P, "first")),
         ("CPU to start up", "ms", m(H, "cpu"), m(P, "cpu")),
-        ("idle CPU over the stretch", "%", m(HI, "cpu_pct"), m(PI, "cpu_pct")),
-        ("minute refresh CPU", "ms", m(HI, "refresh"), m(PI, "refresh")),
-        ("seconds with a wake, a minute", "", m(HI, "wakes"), m(PI, "wakes")),
+        *[(name, unit, m(HI, key), m(PI, key)) for name, unit, key in idle_figures],
         ("private dirty + shared images", "MB", m(H, "dirty") / 1024, m(P, "dirty") / 1024),
         ("resident (RSS)", "MB", m(H, "rss") / 1024, m(P, "rss") / 1024),
         ("proportional (PSS)", "MB", m(H, "pss") / 1024, m(P, "pss") / 1024),
         ("threads once started", "", m(H, "threads"), m(P, "threads")),
         ("threads while idle, most", "", most(HI), most(PI)),
     ]
+    loaded = {name: (m(HL, key), m(PL, key)) for name, unit, key in idle_figures} if HL else {}
     print(f"\n{count} widgets / windows (load average {load()})")
-    print(f"  {'':32} {'host':>10} {'Qt peer':>10} {'ratio':>7}")
+    if loaded:
+        print(f"  loaded: {LOAD} busy loops beside both programs (load average {loaded_at})")
+    print(f"  {'':32} {'host':>10} {'Qt peer':>10} {'ratio':>7}" + (
+        f"   {'loaded:':>8} {'host':>8} {'Qt peer':>8} {'ratio':>7}" if loaded else ""))
     for name, unit, h, p in figures:
         if h != h and p != p:
             continue  # not measured in this run (IDLE_SECONDS=0)
         fmt = ".3f" if unit == "%" else ".1f" if unit == "MB" else ".0f"
-        print(f"  {name + (' (' + unit + ')' if unit else ''):32} {h:>10{fmt}} {p:>10{fmt}} {ratio(h, p):>7}", flush=True)
+        line = f"  {name + (' (' + unit + ')' if unit else ''):32} {h:>10{fmt}} {p:>10{fmt}} {ratio(h, p):>7}"
+        if name in loaded:
+            lh, lp = loaded[name]
+            line += f"   {'':>8} {lh:>8{fmt}} {lp:>8{fmt}} {ratio(lh, lp):>7}"
+        print(line, flush=True)
 
 if STEADY_MINUTES > 0:
     with open(os.devnull, "w") as null:
