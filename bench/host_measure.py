@@ -8,7 +8,10 @@ private X server and session bus; see bench/README.md for what each figure means
 Environment: COUNTS (default "18 53 100"), RUNS (3), IDLE_SECONDS (60), SETTLE_SECONDS (5),
 IDLE_SETTLE_SECONDS (45: when the idle stretch starts, once the start-up's work is over),
 STEADY_MINUTES (0: when set, the host with the last count is then watched that long for its
-thread count)."""
+thread count), LOAD (0: when set to a number of busy loops, such as the machine's core count, the
+idle stretches are run once more with that many busy loops beside both programs, and the loaded
+figures are printed beside the quiet ones), SHOW_WAKES (when set, each idle stretch prints the
+seconds into the minute in which each program woke)."""
 import glob
 import os
 import shutil
@@ -28,6 +31,8 @@ IDLE = float(os.environ.get("IDLE_SECONDS", "60"))
 SETTLE = float(os.environ.get("SETTLE_SECONDS", "5"))
 IDLE_SETTLE = float(os.environ.get("IDLE_SETTLE_SECONDS", "45"))
 STEADY_MINUTES = float(os.environ.get("STEADY_MINUTES", "0"))
+LOAD = int(os.environ.get("LOAD", "0"))
+SHOW_WAKES = bool(os.environ.get("SHOW_WAKES"))
 SAMPLE = 0.1
 SIZES = {"small": "160x160", "medium": "344x160"}
 
@@ -114,6 +119,25 @@ def stop(proc):
     except subprocess.TimeoutExpired:
         proc.kill()
         proc.wait()
+
+
+class BusyLoops:
+    """N busy loops (a shell's empty loop each, as bench/with-load.sh makes them) at this
+    program's priority, for as long as the block runs."""
+
+    def __init__(self, n):
+        self.n = n
+        self.procs = []
+
+    def __enter__(self):
+        self.procs = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(self.n)]
+        return self
+
+    def __exit__(self, *exc):
+        for proc in self.procs:
+            proc.kill()
+        for proc in self.procs:
+            proc.wait()
 
 
 def first_paint(path, started):
@@ -218,14 +242,27 @@ def figures(starts_a, starts_b, idles_a, idles_b):
     ]
 
 
-def table(title, a, b, rows):
+IDLE_FIGURES = ("idle CPU over the stretch", "minute refresh CPU", "seconds with a wake, a minute")
+
+
+def table(title, a, b, rows, loaded_rows=None, loaded_at=""):
+    """The rows of figures(); with loaded_rows (figures() of the loaded stretches), the idle
+    figures measured under load are printed beside the quiet ones."""
+    loaded = {name: (x, y) for name, _, x, y in loaded_rows or [] if name in IDLE_FIGURES}
     print(f"\n{title} (load average {load()})")
-    print(f"  {'':32} {a:>10} {b:>10} {'ratio':>7}")
+    if loaded:
+        print(f"  loaded: {LOAD} busy loops beside both programs (load average {loaded_at})")
+    print(f"  {'':32} {a:>10} {b:>10} {'ratio':>7}"
+          + (f"   {'loaded:':>8} {a:>8} {b:>8} {'ratio':>7}" if loaded else ""))
     for name, unit, x, y in rows:
         if x != x and y != y:
             continue  # not measured in this run (IDLE_SECONDS=0)
         fmt = ".3f" if unit == "%" else ".1f" if unit == "MB" else ".0f"
-        print(f"  {name + (' (' + unit + ')' if unit else ''):32} {x:>10{fmt}} {y:>10{fmt}} {ratio(x, y):>7}", flush=True)
+        line = f"  {name + (' (' + unit + ')' if unit else ''):32} {x:>10{fmt}} {y:>10{fmt}} {ratio(x, y):>7}"
+        if name in loaded:
+            lx, ly = loaded[name]
+            line += f"   {'':>8} {lx:>8{fmt}} {ly:>8{fmt}} {ratio(lx, ly):>7}"
+        print(line, flush=True)
 
 
 def main():
@@ -248,6 +285,12 @@ def compare(a, b, a_env=None, b_env=None):
     for _ in range(RUNS):
         A.append(start_up(a, paint(a_env)))
         B.append(start_up(b, paint(b_env)))
+    AI, BI = idle_runs(a, b, a_env, b_env)
+    return A, B, AI, BI
+
+
+def idle_runs(a, b, a_env=None, b_env=None):
+    """RUNS stretches of two programs idle side by side: ([a's runs], [b's runs])."""
     AI, BI = [], []
     for _ in range(RUNS if IDLE > 0 else 0):
         with open(os.devnull, "w") as null:
@@ -263,13 +306,25 @@ def compare(a, b, a_env=None, b_env=None):
             stop(pb)
         AI.append(r[pa.pid])
         BI.append(r[pb.pid])
-    return A, B, AI, BI
+        if SHOW_WAKES:
+            for p, run in ((pa, r[pa.pid]), (pb, r[pb.pid])):
+                print(f"  {os.path.basename(p.args[0])} woke at second {sorted({s % 60 for s in run.get('seconds', [])})}"
+                      f" of the minute ({run['cpu']:.1f} ms, refresh {run['refresh']:.1f} ms)", flush=True)
+    return AI, BI
 
 
 def measure(count):
     sizes = place(count)
-    runs = compare([PROG], [PEER, *sizes, str(count)])
-    table(f"{count} widgets / windows", "host", "Qt peer", figures(*runs))
+    host, peer = [PROG], [PEER, *sizes, str(count)]
+    runs = compare(host, peer)
+    loaded_rows, loaded_at = None, ""
+    if LOAD > 0 and IDLE > 0:
+        before = load()
+        with BusyLoops(LOAD):
+            loaded = idle_runs(host, peer)
+        loaded_at = f"{before} before, {load()} after"
+        loaded_rows = figures(runs[0], runs[1], *loaded)
+    table(f"{count} widgets / windows", "host", "Qt peer", figures(*runs), loaded_rows, loaded_at)
 
 
 def steady():

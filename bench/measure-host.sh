@@ -4,7 +4,8 @@
 # a minute that holds a refresh, the seconds with a wake, memory and threads, for 18, 53 and
 # 100 widgets, medians of three runs. bench/README.md says what each figure is.
 #   bench/measure-host.sh [BUILD_DIR]      (default build/release)
-# Environment: COUNTS="18 53 100", RUNS=3, IDLE_SECONDS=60, SETTLE_SECONDS=5, STEADY_MINUTES=0.
+# Environment: COUNTS="18 53 100", RUNS=3, IDLE_SECONDS=60, SETTLE_SECONDS=5, STEADY_MINUTES=0,
+# LOAD=0 (busy loops for a second, loaded set of idle stretches), SHOW_WAKES.
 set -euo pipefail
 BUILD=${1:-build/release}
 HERE=$(cd "$(dirname "$0")" && pwd)

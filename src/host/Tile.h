@@ -83,7 +83,8 @@ public:
 protected:
     // The size changed (a new scale); the carrier resizes and repaints.
     virtual void tileResized() = 0;
-    // What the tile shows changed: the carrier paints soon (once for a burst of changes).
+    // What the tile shows changed: the carrier paints it, at once where the tile is on screen
+    // already (an X11 window) or with its next frame (once for a burst of changes).
     virtual void paintSoon() = 0;
 
     bool paintDue() const { return paintDue_; }
