@@ -190,6 +190,43 @@ class Pointer:
         self.p.wait()
 
 
+def check_drags(s, pointer, six, W, H, Screen):
+    """Drags: file and screen agree; past the edge the tile stops at it. Updates six's places."""
+    drags = [("mid", (120, -80)), ("mid", (-300, 200)), ("upper", (3000, 0))]
+    for name, delta in drags:
+        x, y, w, h = six[name]
+        pointer.drag((x + 40, y + 40), delta)
+        want = (max(0, min(x + delta[0], W - w)), max(0, min(y + delta[1], H - h)))
+        saved = wait_for(lambda: s.placed() and s.placed().get(name) == want and s.placed()[name])
+        check(saved == want, "drag %s by %s saved %s (file has %s)" % (name, delta, want, (s.placed() or {}).get(name)))
+        check(wait_for(lambda: tile_shown(Screen(), *want, w, h)), "drag %s by %s shown at %s" % (name, delta, want))
+        six[name] = want + (w, h)
+
+
+def check_menu(s, pointer, six, name, Screen):
+    """The menu of tile `name`: opens at the pointer, a click elsewhere closes it, Remove Widget
+    removes."""
+    x, y, w, h = six[name]
+    px, py = x + 60, y + 60
+    under = Screen().at(px + 30, py + 30)
+    pointer.do("to %d %d" % (px, py))
+    pointer.do("click right")
+    check(wait_for(lambda: Screen().at(px + 30, py + 30) != under and Screen().at(px + 5, py + 5) != under),
+          "the menu opens at the pointer")
+    pointer.do("to 700 100")
+    pointer.do("click left")
+    check(wait_for(lambda: Screen().at(px + 30, py + 30) == under), "a click on the desktop closes the menu")
+    pointer.do("to %d %d" % (px, py))
+    pointer.do("click right")
+    wait_for(lambda: Screen().at(px + 30, py + 30) != under)
+    # Rows: 4 above; Edit 26, a separator 9, three sizes 26 each, 9, Add 26, 9, then Remove.
+    pointer.do("to %d %d" % (px + 40, py + 4 + 26 + 9 + 78 + 9 + 26 + 9 + 13))
+    pointer.do("click left")
+    check(wait_for(lambda: s.placed() is not None and name not in s.placed()),
+          "Remove Widget removes it from the file")
+    check(wait_for(lambda: tile_absent(Screen(), x, y, w, h)), "Remove Widget takes the tile off the screen")
+
+
 def main():
     if not shutil.which("grim") or not shutil.which("swaymsg"):
         print("grim or swaymsg missing")
@@ -239,16 +276,7 @@ def main():
               "a click on a tile leaves the focus where it was (%s)" % focused())
         subprocess.check_call(["swaymsg", "-q", "[app_id=velk-test-window]", "move", "scratchpad"])
 
-        # Drags: file and screen agree; past the edge the tile stops at it.
-        drags = [("mid", (120, -80)), ("mid", (-300, 200)), ("upper", (3000, 0))]
-        for name, delta in drags:
-            x, y, w, h = six[name]
-            pointer.drag((x + 40, y + 40), delta)
-            want = (max(0, min(x + delta[0], W - w)), max(0, min(y + delta[1], H - h)))
-            saved = wait_for(lambda: s.placed() and s.placed().get(name) == want and s.placed()[name])
-            check(saved == want, "drag %s by %s saved %s (file has %s)" % (name, delta, want, (s.placed() or {}).get(name)))
-            check(wait_for(lambda: tile_shown(Screen(), *want, w, h)), "drag %s by %s shown at %s" % (name, delta, want))
-            six[name] = want + (w, h)
+        check_drags(s, pointer, six, W, H, Screen)
 
         # Added by the command while the host runs, and moved by another writer of the file.
         subprocess.check_call([HOST, "add", KINDS[SMALL]], env=dict(s.env, QT_QPA_PLATFORM="offscreen"),
@@ -278,26 +306,7 @@ def main():
         check(wait_for(lambda: tile_shown(Screen(), *six["upper"])), "back at its place when the screen grows")
         check(s.placed().get("upper") == six["upper"][:2], "its place kept in the file")
 
-        # The menu: opens at the pointer, a click elsewhere closes it, Remove Widget removes.
-        x, y, w, h = six["origin"]
-        px, py = x + 60, y + 60
-        under = Screen().at(px + 30, py + 30)
-        pointer.do("to %d %d" % (px, py))
-        pointer.do("click right")
-        check(wait_for(lambda: Screen().at(px + 30, py + 30) != under and Screen().at(px + 5, py + 5) != under),
-              "the menu opens at the pointer")
-        pointer.do("to 700 100")
-        pointer.do("click left")
-        check(wait_for(lambda: Screen().at(px + 30, py + 30) == under), "a click on the desktop closes the menu")
-        pointer.do("to %d %d" % (px, py))
-        pointer.do("click right")
-        wait_for(lambda: Screen().at(px + 30, py + 30) != under)
-        # Rows: 4 above; Edit 26, a separator 9, three sizes 26 each, 9, Add 26, 9, then Remove.
-        pointer.do("to %d %d" % (px + 40, py + 4 + 26 + 9 + 78 + 9 + 26 + 9 + 13))
-        pointer.do("click left")
-        check(wait_for(lambda: s.placed() is not None and "origin" not in s.placed()),
-              "Remove Widget removes it from the file")
-        check(wait_for(lambda: tile_absent(Screen(), x, y, w, h)), "Remove Widget takes the tile off the screen")
+        check_menu(s, pointer, six, "origin", Screen)
 
         # The entries that open windows, and a size.
         x, y, w, h = six["mid"]
