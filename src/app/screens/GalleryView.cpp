@@ -15,6 +15,7 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QDirIterator>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -41,6 +42,10 @@ constexpr int kGap = 14;
 constexpr int kGridPadding = 20;
 // The size picker's "All" segment; the sizes use their own values.
 constexpr int kAllSizesId = 100;
+// A card's margin, and the gaps under its preview and between its name and size.
+constexpr int kCardMargin = 14;
+constexpr int kCaptionGap = 4;
+constexpr int kCaptionLineGap = 2;
 
 // The cards' texts: set as fonts rather than style sheets, which would be matched and
 // polished once per card.
@@ -103,28 +108,42 @@ WidgetGalleryCard::WidgetGalleryCard(const CatalogWidget& widget, const ThemeSet
     setMinimumWidth(kMinColumn);
     setMaximumWidth(kMaxColumn);
     auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(14, 14, 14, 14);
-    v->setSpacing(10);
+    v->setContentsMargins(kCardMargin, kCardMargin, kCardMargin, kCardMargin);
+    v->setSpacing(0);
     card_ = new WidgetCard(
         designSize(widget.size), theme, [w = widget] { return w.preview(); }, std::nullopt, this);
     // The preview's box; the card fits the design's proportions inside it.
     card_->setFixedSize(widget.size == Size::small ? 120 : 240, widget.size == Size::large ? 200 : 120);
     card_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    v->addWidget(card_, 0, Qt::AlignHCenter);
-    auto* name = new QLabel(widget.name, this);
-    name->setObjectName(QStringLiteral("cardName"));
-    name->setAlignment(Qt::AlignCenter);
-    name->setFont(cardFont(12, QFont::DemiBold, false));
-    auto* size = new QLabel(rawValue(widget.size).toUpper(), this);
-    size->setObjectName(QStringLiteral("cardSize"));
-    size->setAlignment(Qt::AlignCenter);
-    QFont sizeFont = cardFont(9, QFont::Medium, true);
-    sizeFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    size->setFont(sizeFont);
-    makeSecondary(size);
-    v->addWidget(name);
-    v->addSpacing(-8);
-    v->addWidget(size);
+    v->addWidget(card_, 0, Qt::AlignHCenter | Qt::AlignTop);
+    // The name and the size are drawn beneath it by paintEvent.
+    v->addSpacing(kCaptionGap + QFontMetrics(nameFont()).height() + kCaptionLineGap +
+                  QFontMetrics(sizeFont()).height());
+    v->addStretch(1);
+}
+
+QFont WidgetGalleryCard::nameFont()
+{
+    return cardFont(12, QFont::DemiBold, false);
+}
+
+QFont WidgetGalleryCard::sizeFont()
+{
+    QFont f = cardFont(9, QFont::Medium, true);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    return f;
+}
+
+QRect WidgetGalleryCard::nameRect() const
+{
+    const int top = card_->geometry().bottom() + 1 + kCaptionGap;
+    return QRect(kCardMargin, top, width() - 2 * kCardMargin, QFontMetrics(nameFont()).height());
+}
+
+QRect WidgetGalleryCard::sizeRect() const
+{
+    const QRect name = nameRect();
+    return QRect(name.left(), name.bottom() + 1 + kCaptionLineGap, name.width(), QFontMetrics(sizeFont()).height());
 }
 
 void WidgetGalleryCard::setSelected(bool selected)
@@ -157,6 +176,14 @@ void WidgetGalleryCard::paintEvent(QPaintEvent*)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 12, 12);
     }
+    // The name, and the size in the secondary colour, centred under the preview. Two texts
+    // drawn here rather than two labels a card: the gallery lays out 53 cards at once.
+    p.setFont(nameFont());
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(nameRect(), Qt::AlignHCenter | Qt::AlignTop, widget_.name);
+    p.setFont(sizeFont());
+    p.setPen(palette().color(QPalette::PlaceholderText));
+    p.drawText(sizeRect(), Qt::AlignHCenter | Qt::AlignTop, rawValue(widget_.size).toUpper());
 }
 
 void WidgetGalleryCard::keyPressEvent(QKeyEvent* event)
@@ -295,9 +322,9 @@ GalleryView::GalleryView(ThemeStore* theme, AppLinks* links, std::optional<Categ
     auto* bh = new QHBoxLayout(banner_);
     bh->setContentsMargins(14, 10, 14, 10);
     bh->setSpacing(12);
-    auto* lock = new QLabel(banner_);
-    lock->setPixmap(symbolIcon(QStringLiteral("lock.shield"), palette().color(QPalette::PlaceholderText))
-                        .pixmap(QSize(16, 16), devicePixelRatioF()));
+    // Its symbol is drawn when the banner first shows.
+    bannerLock_ = new QLabel(banner_);
+    bannerLock_->setFixedSize(16, 16);
     bannerLabel_ = new QLabel(banner_);
     bannerLabel_->setObjectName(QStringLiteral("bannerText"));
     bannerLabel_->setWordWrap(true);
@@ -316,7 +343,7 @@ GalleryView::GalleryView(ThemeStore* theme, AppLinks* links, std::optional<Categ
             AppLinks::call(links_->requestLocation);
         refreshBanner();
     });
-    bh->addWidget(lock);
+    bh->addWidget(bannerLock_);
     bh->addWidget(bannerLabel_, 1);
     bh->addWidget(connectButton);
     bannerRow_ = new QWidget(content);
@@ -507,6 +534,11 @@ void GalleryView::refresh()
 
 void GalleryView::relayout()
 {
+    // Laid out once it shows, at the width it has then; until then no width is its own.
+    if (!isVisible()) {
+        columns_ = 0;
+        return;
+    }
     const int avail = std::max(0, scroll_->viewport()->width() - 2 * kGridPadding);
     const int columns = std::max(1, (avail + kGap) / (kMinColumn + kGap));
     if (columns == columns_) return;
@@ -564,6 +596,9 @@ std::optional<QString> GalleryView::connectNote() const
 void GalleryView::refreshBanner()
 {
     const std::optional<QString> text = bannerText();
+    if (text && bannerLock_->pixmap().isNull())
+        bannerLock_->setPixmap(symbolIcon(QStringLiteral("lock.shield"), palette().color(QPalette::PlaceholderText))
+                                   .pixmap(QSize(16, 16), devicePixelRatioF()));
     bannerRow_->setVisible(text.has_value());
     bannerLabel_->setText(text.value_or(QString()));
     const std::optional<QString> note = connectNote();

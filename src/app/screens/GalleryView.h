@@ -36,6 +36,9 @@ public:
     void setSelected(bool selected);
     // The keyboard's focus ring is drawn (focused by Tab or an arrow key, not by a click).
     bool showsFocusRing() const { return hasFocus() && focusRing_; }
+    // Where the card draws its widget's name and size (in the card's coordinates).
+    QRect nameRect() const;
+    QRect sizeRect() const;
 
 signals:
     // A click, Space or Return: the card asks to be selected (or cleared when it is).
@@ -52,6 +55,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static QFont nameFont();
+    static QFont sizeFont();
+
     CatalogWidget widget_;
     WidgetCard* card_;
     bool selected_ = false;
@@ -118,6 +124,7 @@ private:
     QWidget* bannerRow_;
     QFrame* banner_;
     QLabel* bannerLabel_;
+    QLabel* bannerLock_;
     QLabel* connectNote_;
     bool connectPressed_ = false;
     QScrollArea* scroll_;

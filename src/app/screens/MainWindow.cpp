@@ -91,7 +91,11 @@ MainWindow::MainWindow(ThemeStore* theme, AppLinks* links, NotesSheet notesSheet
     search_ = new QLineEdit(side);
     search_->setObjectName(QStringLiteral("search"));
     search_->setPlaceholderText(QStringLiteral("Search"));
-    search_->setClearButtonEnabled(true);
+    // Qt's clear button shows only over some text; it is asked for with the first text, as
+    // finding its icon reads the whole icon theme, a good tenth of the window's start.
+    connect(search_, &QLineEdit::textChanged, search_, [this](const QString& text) {
+        if (!text.isEmpty() && !search_->isClearButtonEnabled()) search_->setClearButtonEnabled(true);
+    });
     search_->setAccessibleName(QStringLiteral("Search"));
     auto* searchRow = new QHBoxLayout();
     searchRow->setContentsMargins(12, 0, 12, 8);

@@ -71,9 +71,31 @@ qreal WidgetCard::scaleUnit() const
 
 bool WidgetCard::hasPreview() const
 {
-    auto* self = const_cast<WidgetCard*>(this);
-    if (!self->view_) self->view_ = content_ ? content_() : std::nullopt;
-    return view_->has_value();
+    if (!hasPreview_) hasPreview_ = content_ && content_().has_value();
+    return *hasPreview_;
+}
+
+std::optional<view::LaidOutTree> WidgetCard::layoutTree(bool dark) const
+{
+    const QRectF rect = widgetRect();
+    if (hasPreview_ == false || rect.isEmpty()) return std::nullopt;
+    const std::optional<view::View> content = content_ ? content_() : std::nullopt;
+    hasPreview_ = content.has_value();
+    if (!content) return std::nullopt;
+    ThemeSettings look = theme_;
+    if (surfaceOverride_) look.surface = *surfaceOverride_;
+    view::Environment env;
+    env.colorScheme = dark ? view::ColorScheme::dark : view::ColorScheme::light;
+    // The widget's root draws with the look of its environment: this card's, not the stored one.
+    env.look = lookValue(look);
+    // Glass lets what is behind the widget show through. On the desktop that is the wallpaper;
+    // here it would be the window's plain grey, so the card puts the theme's own backdrop (the
+    // one the theme screen's preview shows) behind it.
+    const view::View shown = look.surface == ThemeSettings::SurfaceStyle::glass
+                                 ? view::ZStack(view::Alignment::center,
+                                                {themeBackdrop(VelkThemes::resolve(theme_.themeID, dark)), *content})
+                                 : *content;
+    return view::layout(shown, rect.size(), env);
 }
 
 void WidgetCard::ensurePicture()
@@ -88,29 +110,15 @@ void WidgetCard::ensurePicture()
     pictureRatio_ = ratio;
     pictureDark_ = dark;
     picture_ = QImage();
-    tree_.reset();
-    if (!hasPreview() || pixels.isEmpty()) return;
-
-    ThemeSettings look = theme_;
-    if (surfaceOverride_) look.surface = *surfaceOverride_;
-    view::Environment env;
-    env.colorScheme = dark ? view::ColorScheme::dark : view::ColorScheme::light;
-    // The widget's root draws with the look of its environment: this card's, not the stored one.
-    env.look = lookValue(look);
-    // Glass lets what is behind the widget show through. On the desktop that is the wallpaper;
-    // here it would be the window's plain grey, so the card puts the theme's own backdrop (the
-    // one the theme screen's preview shows) behind it.
-    const view::View shown =
-        look.surface == ThemeSettings::SurfaceStyle::glass
-            ? view::ZStack(view::Alignment::center, {themeBackdrop(VelkThemes::resolve(theme_.themeID, dark)), **view_})
-            : **view_;
-    tree_ = view::layout(shown, rect.size(), env);
+    if (pixels.isEmpty()) return;
+    const std::optional<view::LaidOutTree> tree = layoutTree(dark);
+    if (!tree) return;
     picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     picture_.setDevicePixelRatio(ratio);
     picture_.fill(Qt::transparent);
     QPainter p(&picture_);
     p.setRenderHint(QPainter::Antialiasing);
-    view::paint(*tree_, p);
+    view::paint(*tree, p);
     // The card's rounded corners and hairline go into the picture too, so a repaint is one
     // plain copy rather than a clipped draw and a stroke each time.
     const QRectF local(QPointF(0, 0), rect.size());
@@ -127,8 +135,8 @@ QImage WidgetCard::picture()
 
 QJsonObject WidgetCard::inspectTree()
 {
-    ensurePicture();
-    return tree_ ? view::inspect(*tree_) : QJsonObject();
+    const std::optional<view::LaidOutTree> tree = layoutTree(systemDark());
+    return tree ? view::inspect(*tree) : QJsonObject();
 }
 
 void WidgetCard::paintEvent(QPaintEvent*)

@@ -3,7 +3,8 @@
 // the design's proportions, the widget laid out at that scale (never transformed, so text and
 // dots stay crisp), clipped to the widget's rounded corners with the theme's hairline border.
 // The picture is kept until the size, the look or the appearance changes, so a gallery of
-// many cards repaints from memory when it scrolls.
+// many cards repaints from memory when it scrolls; the view and its layout are let go as soon
+// as it is drawn.
 #include "platform/view/Layout.h"
 #include "shared/look/ThemeSettings.h"
 
@@ -40,8 +41,8 @@ public:
     qreal scaleUnit() const;
     // False for a kind nothing can draw yet.
     bool hasPreview() const;
-    // The laid-out widget as last drawn (empty before the first paint or without a preview);
-    // draws it first when needed.
+    // The laid-out widget as the picture shows it (empty without a preview or a size); laid
+    // out afresh for the asking.
     QJsonObject inspectTree();
     // The picture in device pixels, drawn when needed.
     QImage picture();
@@ -57,13 +58,14 @@ protected:
 
 private:
     void ensurePicture();
+    // The widget laid out at the card's size and appearance, with this card's look.
+    std::optional<view::LaidOutTree> layoutTree(bool dark) const;
 
     QSizeF designSize_;
     ThemeSettings theme_;
     Content content_;
     std::optional<ThemeSettings::SurfaceStyle> surfaceOverride_;
-    std::optional<std::optional<view::View>> view_; // built on first use
-    std::optional<view::LaidOutTree> tree_;
+    mutable std::optional<bool> hasPreview_; // learnt on first use
     QImage picture_;
     bool stale_ = true;
     QSize pictureSize_;

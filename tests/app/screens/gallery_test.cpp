@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace velk;
 using namespace velk::app;
@@ -141,6 +142,8 @@ TEST(Gallery, SearchMatchesNameOrCategoryInAnyCaseAndPersistsAcrossRows)
     Window w;
     QTest::keyClicks(w.window.searchField(), QStringLiteral("SCREEN TIME"));
     EXPECT_EQ(names(w.window.gallery()->visibleCards()), (QStringList{"Total", "Elapsed", "Top Apps", "Weekly"}));
+    // Qt's clear button is there once there is something to clear.
+    EXPECT_TRUE(w.window.searchField()->isClearButtonEnabled());
 
     w.window.searchField()->clear();
     QTest::keyClicks(w.window.searchField(), QStringLiteral("ri"));
@@ -517,6 +520,27 @@ TEST(Gallery, CardsFollowTheAppliedTheme)
     theme.setSettings(ThemeSettings{QStringLiteral("amber"), ThemeSettings::SurfaceStyle::solid});
     EXPECT_EQ(card->theme().themeID, QStringLiteral("amber"));
     EXPECT_NE(card->picture(), before);
+}
+
+TEST(Gallery, EachCardShowsItsNameAndSizeUnderItsPreviewWithinTheCard)
+{
+    ThemeStore theme;
+    GalleryView page(&theme, nullptr, std::nullopt);
+    page.resize(1000, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.columns() > 0; }, test::kWaitLimitMs));
+    std::set<Size> seen;
+    for (WidgetGalleryCard* c : page.visibleCards()) {
+        if (!seen.insert(c->widget().size).second) continue;
+        const QRect preview = c->card()->geometry();
+        SCOPED_TRACE(c->widget().name.toStdString());
+        EXPECT_GT(c->nameRect().top(), preview.bottom());
+        EXPECT_GT(c->sizeRect().top(), c->nameRect().bottom());
+        EXPECT_TRUE(c->rect().contains(c->nameRect().united(c->sizeRect())));
+        // Wide enough for the longest name of the gallery in its font.
+        EXPECT_GE(c->nameRect().width(), 200);
+    }
+    EXPECT_EQ(seen.size(), 3u);
 }
 
 TEST(MainWindowPages, CategoryToCategoryKeepsThePagesChoicesAllWidgetsStartsAfresh)
