@@ -7,12 +7,14 @@
 
 namespace velk::bench {
 
+// A new temporary folder, or `kept` when one is named (left in place: settings a later run finds).
 struct PrivateHome {
     QTemporaryDir dir;
-    PrivateHome()
+    explicit PrivateHome(const QString& kept = {})
     {
-        ::setenv("XDG_DATA_HOME", dir.path().toUtf8().constData(), 1);
-        ::setenv("XDG_CONFIG_HOME", dir.path().toUtf8().constData(), 1);
+        const QByteArray path = (kept.isEmpty() ? dir.path() : kept).toUtf8();
+        ::setenv("XDG_DATA_HOME", path.constData(), 1);
+        ::setenv("XDG_CONFIG_HOME", path.constData(), 1);
     }
 };
 

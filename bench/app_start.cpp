@@ -3,13 +3,13 @@
 // Widgets window of the same size showing 53 label cards (peer_app_window.cpp): run both many
 // times, alternating, on one display (an Xvfb started once, so its own start is not counted),
 // with bench/measure-app-start.sh; `perf record` for where the time goes (bench/README.md).
+#include "BenchSupport.h"
 #include "FirstPaint.h"
 #include "app/screens/AppLinks.h"
 #include "app/screens/MainWindow.h"
 #include "shared/look/ThemeStore.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <QThreadPool>
 #include <memory>
 
@@ -17,11 +17,7 @@ int main(int argc, char** argv)
 {
     // A private settings folder, made by the first run when VELK_BENCH_HOME names one (a user's
     // start finds its settings there), else a new one for each run (a first start).
-    QTemporaryDir fresh;
-    const QByteArray home =
-        qEnvironmentVariableIsSet("VELK_BENCH_HOME") ? qgetenv("VELK_BENCH_HOME") : fresh.path().toUtf8();
-    ::setenv("XDG_DATA_HOME", home.constData(), 1);
-    ::setenv("XDG_CONFIG_HOME", home.constData(), 1);
+    const velk::bench::PrivateHome home(qEnvironmentVariable("VELK_BENCH_HOME"));
     QApplication app(argc, argv);
     velk::bench::phase("QApplication made:");
     velk::bench::FirstPaint watch("app");

@@ -14,7 +14,7 @@ import subprocess
 import sys
 
 import wayland_e2e as e2e
-from wayland_e2e import SMALL, MEDIUM, Pointer, Session, check, failures, tile_absent, tile_shown, wait_for
+from wayland_e2e import Pointer, Session, check, failures, tile_absent, tile_shown, wait_for
 
 
 class Screen(e2e.Screen):
@@ -49,14 +49,7 @@ def main():
     # KWin without a desktop shell draws black behind the tiles.
     e2e.BACKGROUND = (0, 0, 0)
     W, H = Screen().w, Screen().h
-    six = {
-        "origin": (0, 0) + SMALL,
-        "mid": (500, 300) + MEDIUM,
-        "right": (W - 160, 300) + SMALL,
-        "bottom": (200, H - 160) + SMALL,
-        "corner": (W - 344, H - 160) + MEDIUM,
-        "upper": (300, 60) + SMALL,
-    }
+    six = e2e.six_tiles(W, H)
 
     # Through XWayland, as asked: every tile shows, at its place, on both desktops.
     if os.environ.get("DISPLAY"):

@@ -190,6 +190,19 @@ class Pointer:
         self.p.wait()
 
 
+def six_tiles(W, H):
+    """Six tiles on a W x H screen: the origin, mid-screen, the right and bottom edges, the
+    corner, two sizes."""
+    return {
+        "origin": (0, 0) + SMALL,
+        "mid": (500, 300) + MEDIUM,
+        "right": (W - 160, 300) + SMALL,
+        "bottom": (200, H - 160) + SMALL,
+        "corner": (W - 344, H - 160) + MEDIUM,
+        "upper": (300, 60) + SMALL,
+    }
+
+
 def check_drags(s, pointer, six, W, H, Screen):
     """Drags: file and screen agree; past the edge the tile stops at it. Updates six's places."""
     drags = [("mid", (120, -80)), ("mid", (-300, 200)), ("upper", (3000, 0))]
@@ -234,15 +247,7 @@ def main():
     out = outputs()[0]["rect"]
     W, H = out["width"], out["height"]
     pointer = Pointer(W, H)
-    # Six tiles: the origin, mid-screen, the right and bottom edges, the corner, two sizes.
-    six = {
-        "origin": (0, 0) + SMALL,
-        "mid": (500, 300) + MEDIUM,
-        "right": (W - 160, 300) + SMALL,
-        "bottom": (200, H - 160) + SMALL,
-        "corner": (W - 344, H - 160) + MEDIUM,
-        "upper": (300, 60) + SMALL,
-    }
+    six = six_tiles(W, H)
     # A Wayland session as a login manager makes it: Qt (with its Wayland plug-in) runs the
     # host's dialogs as Wayland windows while the tiles are layer surfaces.
     s = Session({"XDG_SESSION_TYPE": "wayland"})
