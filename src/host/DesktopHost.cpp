@@ -7,10 +7,10 @@
 #include "host/WidgetCommands.h"
 #include "host/WidgetHost.h"
 #include "tileroad/DisplayLoss.h"
+#include "tray/TrayWatch.h"
 
 #include <QApplication>
 #include <QScreen>
-#include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <QTimer>
 #include <cstdlib>
@@ -125,17 +125,30 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     // What the first paint does not need waits for it: the clock watch (a system bus
     // connection), the tray and the menus. With no tray to hold it, the menus (and the Qt
     // Widgets machinery behind them) are only built for the first right click on a widget.
+    // A tray that comes later (a panel started with the session, or restarted) gets the icon
+    // then; one that goes leaves the host on the road without it.
     std::unique_ptr<ClockWatch> clock;
     std::unique_ptr<HostMenus> menus;
+    auto followTray = [&](bool available, bool atStart) {
+        if (available) {
+            if (!menus) menus = std::make_unique<HostMenus>(&host);
+            menus->setTrayShown(true);
+            if (atStart) return;
+            err << "velk-widgets: a system tray is here; its icon has the Add Widget menu\n";
+        } else {
+            if (menus) menus->setTrayShown(false);
+            err << "velk-widgets: no system tray; add widgets from a placed widget's menu or with velk-widgets "
+                   "add KIND\n";
+        }
+        err.flush();
+    };
     QObject::connect(&host, &WidgetHost::startedUp, &host, [&] {
         clock = std::make_unique<ClockWatch>();
         QObject::connect(clock.get(), &ClockWatch::changed, &host, &WidgetHost::reevaluateAll);
-        if (QSystemTrayIcon::isSystemTrayAvailable()) {
-            menus = std::make_unique<HostMenus>(&host);
-            return;
-        }
-        err << "velk-widgets: no system tray; add widgets from a placed widget's menu or with velk-widgets add KIND\n";
-        err.flush();
+        tray::TrayWatch& trays = tray::TrayWatch::instance();
+        QObject::connect(&trays, &tray::TrayWatch::availableChanged, &host,
+                         [&](bool available) { followTray(available, false); });
+        followTray(trays.available(), true);
     });
     QObject::connect(&host, &WidgetHost::menuRequested, &host, [&](const QString& id, QPoint globalPos) {
         if (menus) return; // they show it themselves

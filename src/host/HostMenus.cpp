@@ -98,22 +98,33 @@ HostMenus::HostMenus(WidgetHost* host)
     });
     connect(host_, &WidgetHost::menuRequested, this, &HostMenus::showWidgetMenu);
 
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        trayMenu_ = std::make_unique<QMenu>();
-        trayMenu_->addMenu(add_.get());
-        trayMenu_->addSeparator();
-        trayMenu_->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
-        tray_ = new QSystemTrayIcon(trayIcon(), this);
-        tray_->setToolTip(QStringLiteral("VELK Widgets"));
-        tray_->setContextMenu(trayMenu_.get());
-        tray_->show();
-        // A change made from a menu that could not be saved was undone: say why where the
-        // menu was (without a tray the host's log says it).
-        connect(host_, &WidgetHost::changeRefused, tray_, [this](const QString& why) {
+    // A change made from a menu that could not be saved was undone: say why where the menu
+    // was (without a tray the host's log says it).
+    connect(host_, &WidgetHost::changeRefused, this, [this](const QString& why) {
+        if (tray_)
             tray_->showMessage(QStringLiteral("VELK Widgets"), QStringLiteral("Not changed: %1").arg(why),
                                QSystemTrayIcon::Warning);
-        });
+    });
+}
+
+void HostMenus::setTrayShown(bool shown)
+{
+    if (!shown) {
+        // The icon before its menu, which it refers to.
+        delete tray_;
+        tray_ = nullptr;
+        trayMenu_.reset();
+        return;
     }
+    if (tray_) return;
+    trayMenu_ = std::make_unique<QMenu>();
+    trayMenu_->addMenu(add_.get());
+    trayMenu_->addSeparator();
+    trayMenu_->addAction(QStringLiteral("Quit"), qApp, &QCoreApplication::quit);
+    tray_ = new QSystemTrayIcon(trayIcon(), this);
+    tray_->setToolTip(QStringLiteral("VELK Widgets"));
+    tray_->setContextMenu(trayMenu_.get());
+    tray_->show();
 }
 
 HostMenus::~HostMenus() = default;

@@ -1,5 +1,5 @@
 #pragma once
-// The host's menus: "Add Widget" (on the tray icon when the desktop has a tray), the menu of a
+// The host's menus: "Add Widget" (on the tray icon while the desktop has a tray), the menu of a
 // placed widget ("Edit Widget…", its size, "Remove Widget"), and the editor built from the
 // widget's configuration parameters. Needs a QApplication.
 #include <QHash>
@@ -32,6 +32,10 @@ public:
     const WidgetPreviews& previews() const { return *previews_; }
     // The menu of a placed widget, at `globalPos` (shown on the host's menuRequested).
     void showWidgetMenu(const QString& id, QPoint globalPos);
+    // The tray icon with "Add Widget" and "Quit": shown while the desktop has a tray, let go
+    // when it goes (see tray/TrayWatch.h).
+    void setTrayShown(bool shown);
+    bool trayShown() const { return tray_ != nullptr; }
 
 private:
     void editWidget(const QString& id);

@@ -4,6 +4,7 @@
 #include "app/screens/SecondaryText.h"
 
 #include "platform/timeline/WidgetCenter.h"
+#include "tray/TrayWatch.h"
 
 #include <QAction>
 #include <QDBusConnection>
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
 namespace velk::app {
@@ -135,7 +135,7 @@ QStringList AddWidgetGuide::steps(const std::optional<QString>& widgetName, cons
 GuidePlacing GuidePlacing::onThisDesktop(std::optional<QString> kind)
 {
     GuidePlacing p;
-    p.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    p.trayAvailable = tray::TrayWatch::instance().available();
     p.kind = std::move(kind);
     QDBusConnection bus = QDBusConnection::sessionBus();
     p.hostAnswers = bus.isConnected() && bus.interface() &&

@@ -10,6 +10,7 @@
 #include "platform/timeline/WidgetCenter.h"
 #include "platform/view/Fonts.h"
 #include "shared/look/ThemeStore.h"
+#include "tray/TrayWatch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -192,32 +193,67 @@ void VelkApp::start(const Launch& launch)
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("Quit VELK"), this, &VelkApp::quit);
 
-    const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
-    if (trayAvailable) {
-        tray_ = new QSystemTrayIcon(trayIcon(), this);
-        tray_->setToolTip(QStringLiteral("VELK"));
-        tray_->setContextMenu(menu_.get());
-        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger) openMain();
-        });
-        tray_->show();
-    } else {
-        std::fprintf(stderr, "velk: no system tray here; the window stays the way back into VELK\n");
-    }
+    tray::TrayWatch& trays = tray::TrayWatch::instance();
+    connect(&trays, &tray::TrayWatch::availableChanged, this, &VelkApp::followTray);
+    if (trays.available()) showTray();
 
     ensureHostRunning();
+    if (!tray_ && !launch.loginItem)
+        std::fprintf(stderr, "velk: no system tray here; the window stays the way back into VELK\n");
     if (launch.service) {
         // A start by the bus shows no window: the call that started it says what to open, if
         // anything.
     } else if (!launch.loginItem) {
         openMain();
-    } else if (!trayAvailable) {
-        // Without a tray a login-item start would leave no way in: the window, out of the way
-        // (shown minimised from the start, never in front for a moment).
-        makeMain();
-        main_->showMinimized();
+    } else if (!tray_) {
+        // The panel started beside this login may take its tray a moment later: wait a little
+        // for it. Without one then, a login-item start would leave no way in: the window, out of
+        // the way. A tray that comes later still gets the icon.
+        waitingForTray_ = true;
+        QTimer::singleShot(kLoginTrayWaitMs, this, [this] {
+            if (!waitingForTray_) return; // a tray came meanwhile
+            waitingForTray_ = false;
+            std::fprintf(stderr, "velk: no system tray here; the window stays the way back into VELK\n");
+            showMinimisedWindow();
+        });
     }
     if (!launch.urls.isEmpty()) openUrls(launch.urls);
+}
+
+void VelkApp::showTray()
+{
+    tray_ = new QSystemTrayIcon(trayIcon(), this);
+    tray_->setToolTip(QStringLiteral("VELK"));
+    tray_->setContextMenu(menu_.get());
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) openMain();
+    });
+    tray_->show();
+}
+
+void VelkApp::followTray(bool available)
+{
+    if (available == (tray_ != nullptr)) return;
+    if (available) {
+        // A login-item start that was waiting has its answer: the tray alone.
+        waitingForTray_ = false;
+        showTray();
+        std::fprintf(stderr, "velk: a system tray is here; closing the windows leaves VELK in it\n");
+        return;
+    }
+    delete tray_;
+    tray_ = nullptr;
+    std::fprintf(stderr, "velk: the system tray went away; closing the last window quits VELK\n");
+    // With no window open nothing would lead back in.
+    if ((main_ && main_->isVisible()) || (settings_ && settings_->isVisible())) return;
+    showMinimisedWindow();
+}
+
+void VelkApp::showMinimisedWindow()
+{
+    // Minimised from the start, never in front for a moment.
+    makeMain();
+    main_->showMinimized();
 }
 
 void VelkApp::quit()

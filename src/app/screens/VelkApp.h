@@ -2,7 +2,9 @@
 // The running app: one instance per session, the main window, the Settings window and the tray
 // menu that keeps the app reachable with no window open. With a tray, closing the windows
 // leaves the app in the tray and a login-item start opens no window; without one, closing the
-// last window quits and a login-item start opens the window minimised. Every window quits on
+// last window quits and a login-item start opens the window minimised. A tray that comes later
+// (a panel started with the session) gets the icon; one that goes leaves the window minimised
+// when none was open, the way back in. Every window quits on
 // Ctrl+Q. A second start, a reopen or a velkwidgets:// link goes to this instance over D-Bus
 // (org.freedesktop.Application). The main window's place is kept across closes and starts.
 #include <QIcon>
@@ -32,6 +34,9 @@ class VelkApp : public QObject {
 public:
     static inline const QString kBusName = QStringLiteral("com.harrowcrest.velk.App");
     static inline const QString kObjectPath = QStringLiteral("/com/harrowcrest/velk/App");
+    // How long a login-item start waits for a tray before it opens its window minimised: the
+    // panel started beside it at login may take a few seconds to take its tray.
+    static constexpr int kLoginTrayWaitMs = 5000;
 
     struct Launch {
         bool loginItem = false;
@@ -99,6 +104,11 @@ private:
     void makeMain();
     // Without a tray no window left open means no way back in: the app ends.
     void quitWhenNoWindowIsLeft();
+    // The tray icon, made while the desktop has a tray (tray/TrayWatch.h) and let go when it goes.
+    void showTray();
+    void followTray(bool available);
+    // The window shown minimised, a way back in that needs no tray.
+    void showMinimisedWindow();
     void keepMainPlace();
     // Ctrl+Q on a window of the app.
     void addQuitShortcut(QWidget* window);
@@ -111,6 +121,9 @@ private:
     QSystemTrayIcon* tray_ = nullptr;
     std::function<void()> quitAction_;
     bool afterCloseQueued_ = false;
+    // A login-item start still waiting to see whether a tray comes (until one comes, or the
+    // wait ends).
+    bool waitingForTray_ = false;
 };
 
 // Shows a top-level window, un-minimised, in front and focused.

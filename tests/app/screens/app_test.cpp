@@ -247,8 +247,9 @@ TEST(VelkApp, TrayMenuOffersOpenSettingsAndQuit)
     for (QAction* a : app.trayMenu()->actions())
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(texts, (QStringList{"Open VELK", "Settings\u2026", "-", "Quit VELK"}));
-    // Offscreen there is no tray, so even a login-item start keeps its window.
-    ASSERT_TRUE(app.mainWindow());
+    // Offscreen there is no tray, so even a login-item start keeps its window (once it has
+    // waited a moment for a tray).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.mainWindow() != nullptr; }, test::kWaitLimitMs));
     EXPECT_TRUE(app.mainWindow()->isVisible());
     app.trayMenu()->actions()[1]->trigger();
     EXPECT_TRUE(QTest::qWaitFor(

@@ -89,8 +89,9 @@ TEST(Lifecycle, WithoutATrayTheAppCanAlwaysBeLeft)
         App a;
         a.app.start({.loginItem = c.loginItem, .urls = {}});
         ASSERT_FALSE(a.app.hasTray());
-        ASSERT_TRUE(a.app.mainWindow()) << c.name;
-        // A login-item start with no tray shows the window, out of the way.
+        // A login-item start with no tray shows the window, out of the way, once it has waited
+        // a moment for a tray to come.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return a.app.mainWindow() != nullptr; }, test::kWaitLimitMs)) << c.name;
         EXPECT_EQ(a.app.mainWindow()->isMinimized(), c.loginItem) << c.name;
         EXPECT_TRUE(a.app.mainWindow()->isVisible()) << c.name;
         c.leave(a.app);

@@ -84,10 +84,18 @@ TEST(VelkProgram, OneInstanceAndLaterStartsHandOverAndEnd)
         EXPECT_EQ(ownerPid(VelkApp::kBusName), pid);
     }
 
-    // Offscreen there is no tray: the app says so once and keeps its window.
+    // Offscreen there is no tray: once it has waited a moment for one, the app says so once and
+    // keeps its window.
+    QString err;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            err += QString::fromUtf8(first.process.readAllStandardError());
+            return err.contains(QStringLiteral("no system tray"));
+        },
+        test::kWaitLimitMs));
     first.process.terminate();
     first.process.waitForFinished(30000);
-    const QString err = QString::fromUtf8(first.process.readAllStandardError());
+    err += QString::fromUtf8(first.process.readAllStandardError());
     EXPECT_EQ(err.count(QStringLiteral("no system tray")), 1) << err.toStdString();
     QDBusConnection::sessionBus().unregisterService(timeline::WidgetCenter::kService);
 }

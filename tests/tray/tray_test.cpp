@@ -1,0 +1,170 @@
+// A tray that comes after the programs and goes again, on an X server of their own (Xvfb) and a
+// private bus: the watch on both of Qt's roads (an XEmbed tray, bench/tray-owner.c, and a
+// StatusNotifierWatcher on the bus), the app's login-item start and its way back in when the
+// tray goes, and the two real programs docking in a tray that appears after them. Run by CTest
+// under dbus-run-session and xvfb-run, with Qt on xcb.
+#include "app/screens/AppLinks.h"
+#include "app/screens/MainWindow.h"
+#include "app/screens/VelkApp.h"
+#include "support/WaitLimit.h"
+#include "tray/FakeTrayWatcher.h"
+#include "tray/TrayWatch.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace velk;
+using velk::test::FakeTrayWatcher;
+using velk::test::kWaitLimitMs;
+using velk::tray::TrayWatch;
+
+namespace {
+
+// A program of the test, its standard output and error gathered as they come, ended with the
+// test whatever happened.
+struct Program {
+    QProcess process;
+    QString out;
+    QString err;
+
+    Program(const QString& path, const QStringList& args)
+    {
+        QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
+                         [this] { out += QString::fromUtf8(process.readAllStandardOutput()); });
+        QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                         [this] { err += QString::fromUtf8(process.readAllStandardError()); });
+        process.start(path, args);
+        EXPECT_TRUE(process.waitForStarted()) << path.toStdString();
+    }
+    ~Program()
+    {
+        if (process.state() == QProcess::NotRunning) return;
+        process.terminate();
+        if (!process.waitForFinished(kWaitLimitMs)) process.kill();
+        process.waitForFinished();
+    }
+    qint64 pid() const { return process.processId(); }
+    bool says(const QString& text, int times = 1) const { return err.count(text) >= times; }
+    // A bare XEmbed tray: one "dock PID" line per icon that asked to be shown.
+    bool docked(qint64 iconPid) const { return out.contains(QStringLiteral("dock %1\n").arg(iconPid)); }
+    bool ended() { return process.state() == QProcess::NotRunning; }
+};
+
+std::unique_ptr<Program> startTray()
+{
+    auto tray = std::make_unique<Program>(QStringLiteral(VELK_TRAY_OWNER), QStringList{});
+    return tray;
+}
+
+} // namespace
+
+TEST(TrayWatch, FollowsAnXEmbedTrayThatComesGoesAndComesAgain)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    TrayWatch watch;
+    ASSERT_FALSE(watch.available());
+    QList<bool> changes;
+    QObject::connect(&watch, &TrayWatch::availableChanged, &watch, [&](bool on) { changes << on; });
+    for (int round = 0; round < 2; ++round) {
+        auto tray = startTray();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watch.available(); }, kWaitLimitMs)) << round;
+        EXPECT_TRUE(watch.xembedTray());
+        EXPECT_FALSE(watch.statusNotifierHost());
+        // A watch made while the tray is there sees it at once.
+        EXPECT_TRUE(TrayWatch().available());
+        tray.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.available(); }, kWaitLimitMs)) << round;
+    }
+    EXPECT_EQ(changes, (QList<bool>{true, false, true, false}));
+}
+
+TEST(TrayWatch, AWatcherOnTheBusIsATrayOnlyWithAHost)
+{
+    TrayWatch watch;
+    ASSERT_FALSE(watch.available());
+    {
+        // A watcher alone (its panel not started yet) shows no icon.
+        FakeTrayWatcher watcher(false);
+        ASSERT_TRUE(watcher.start());
+        EXPECT_FALSE(TrayWatch().available());
+        watcher.setHostRegistered(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watch.available(); }, kWaitLimitMs));
+        EXPECT_TRUE(watch.statusNotifierHost());
+        EXPECT_TRUE(TrayWatch().available());
+        watcher.setHostRegistered(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.available(); }, kWaitLimitMs));
+    }
+    {
+        // A panel that is watcher and host at once, coming and going.
+        auto watcher = std::make_unique<FakeTrayWatcher>(true);
+        ASSERT_TRUE(watcher->start());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watch.available(); }, kWaitLimitMs));
+        watcher.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.available(); }, kWaitLimitMs));
+    }
+}
+
+// The first tray icon this process makes is made while the watcher is there, so Qt takes the bus
+// road for all of them (it keeps its first answer).
+TEST(AppTray, ALoginStartWaitsForTheTrayAndTheWindowIsTheWayBackWhenItGoes)
+{
+    {
+        // The panel comes within the wait: the tray alone, the icon registered with it.
+        app::AppLinks links;
+        app::VelkApp app(&links);
+        app.start({.loginItem = true, .urls = {}});
+        EXPECT_FALSE(app.hasTray());
+        auto watcher = std::make_unique<FakeTrayWatcher>(true);
+        ASSERT_TRUE(watcher->start());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.hasTray() && !watcher->items().isEmpty(); }, kWaitLimitMs));
+        EXPECT_FALSE(app.mainWindow());
+        // The panel goes: the window, minimised, is the way back in.
+        watcher.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.hasTray(); }, kWaitLimitMs));
+        ASSERT_TRUE(app.mainWindow());
+        EXPECT_TRUE(app.mainWindow()->isVisible());
+        EXPECT_TRUE(app.mainWindow()->isMinimized());
+    }
+    {
+        // No tray within the wait: the window, minimised; the panel that comes later still gets
+        // the icon.
+        app::AppLinks links;
+        app::VelkApp app(&links);
+        app.start({.loginItem = true, .urls = {}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.mainWindow() != nullptr; }, kWaitLimitMs));
+        EXPECT_TRUE(app.mainWindow()->isMinimized());
+        FakeTrayWatcher watcher(true);
+        ASSERT_TRUE(watcher.start());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.hasTray() && !watcher.items().isEmpty(); }, kWaitLimitMs));
+    }
+}
+
+// The real programs as a login starts them, a panel's tray appearing after both have settled
+// on the road without one.
+TEST(TrayPrograms, BothTakeALateTrayAndDropBackWhenItGoes)
+{
+    Program host(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.says(QStringLiteral("no system tray")); }, kWaitLimitMs))
+        << host.err.toStdString();
+    Program app(QStringLiteral(VELK_APP_PROGRAM), {QStringLiteral("--login-item")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.says(QStringLiteral("no system tray here")); }, kWaitLimitMs))
+        << app.err.toStdString();
+
+    auto tray = startTray();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray->docked(host.pid()) && tray->docked(app.pid()); }, kWaitLimitMs))
+        << tray->out.toStdString();
+    EXPECT_TRUE(host.says(QStringLiteral("a system tray is here")));
+
+    tray.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.says(QStringLiteral("no system tray"), 2); }, kWaitLimitMs))
+        << host.err.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.says(QStringLiteral("the system tray went away")); }, kWaitLimitMs))
+        << app.err.toStdString();
+    EXPECT_FALSE(host.ended());
+    EXPECT_FALSE(app.ended());
+}
