@@ -86,6 +86,7 @@ QSet<QString> optionsOf(Verb verb)
     case Verb::add:
     case Verb::remove:
     case Verb::placed:
+    case Verb::quit:
         return {};
     }
     return {};
@@ -101,6 +102,7 @@ std::optional<Verb> verbNamed(const QString& name)
     if (name == "add") return Verb::add;
     if (name == "remove") return Verb::remove;
     if (name == "placed") return Verb::placed;
+    if (name == "quit") return Verb::quit;
     if (name == "help") return Verb::help;
     return std::nullopt;
 }
@@ -229,7 +231,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
     }
     c.verb = *verb;
     if (positional.size() > 1) {
-        const bool takesTarget = c.verb != Verb::list && c.verb != Verb::help && c.verb != Verb::placed;
+        const bool takesTarget =
+            c.verb != Verb::list && c.verb != Verb::help && c.verb != Verb::placed && c.verb != Verb::quit;
         if (!takesTarget || positional.size() > 2) {
             result.error = QStringLiteral("unexpected argument \"%1\"").arg(positional[takesTarget ? 2 : 1]);
             return result;
@@ -256,7 +259,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
     }
     const bool entryGiven = parser.isSet(options.entry);
 
-    if (c.verb != Verb::list && c.verb != Verb::help && c.verb != Verb::placed && c.target.isEmpty()) {
+    if (c.verb != Verb::list && c.verb != Verb::help && c.verb != Verb::placed && c.verb != Verb::quit &&
+        c.target.isEmpty()) {
         result.error = c.verb == Verb::runIntent ? QStringLiteral("run-intent needs an intent type")
                        : c.verb == Verb::remove
                            ? QStringLiteral("remove needs a placed widget's id (velk-widgets placed lists them)")
@@ -286,7 +290,9 @@ QString usageText()
         QStringLiteral("With no command, velk-widgets runs the desktop host: each placed widget is a frameless "
                        "tile below normal windows on every workspace, following its timeline. Drag a tile to move "
                        "it; its right-click menu has Edit Widget and Remove Widget, and the tray icon's Add Widget "
-                       "menu places one. Other programs reload the widgets through the D-Bus service "
+                       "menu places one (the icon shows while the desktop has a tray, one that appears later too; "
+                       "without one, velk-widgets add places one and velk-widgets quit ends the host). Other programs "
+                       "reload the widgets through the D-Bus service "
                        "com.harrowcrest.velk.WidgetHost."),
         QStringLiteral("The commands place and remove widgets (through the running host, or in the placement file "
                        "when none runs), and draw any widget headless at any size, time, theme and "
@@ -296,6 +302,9 @@ QString usageText()
         {{QStringLiteral("add KIND"), QStringLiteral("Places a widget on the desktop; prints its id.")},
          {QStringLiteral("remove ID"), QStringLiteral("Removes a placed widget.")},
          {QStringLiteral("placed"), QStringLiteral("The placed widgets: id, kind, position, scale.")},
+         {QStringLiteral("quit"),
+          QStringLiteral("Ends the running host and waits until it has gone: the way to end it where "
+                         "there is no tray icon with Quit. velk-widgets starts it again.")},
          {QStringLiteral("list"), QStringLiteral("The widgets in order: kind, display name, family.")},
          {QStringLiteral("render KIND -o FILE.png"), QStringLiteral("Draws one entry of a widget into a PNG file.")},
          {QStringLiteral("tree KIND"), QStringLiteral("The laid-out view tree of that entry, as JSON.")},

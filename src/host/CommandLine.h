@@ -12,7 +12,7 @@
 
 namespace velk::host {
 
-enum class Verb { help, version, list, render, tree, timeline, runIntent, host, add, remove, placed };
+enum class Verb { help, version, list, render, tree, timeline, runIntent, host, add, remove, placed, quit };
 
 // Which of the provider's answers is drawn.
 enum class EntrySource { placeholder, snapshot, preview, timeline };

@@ -121,6 +121,11 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
         err.flush();
         QCoreApplication::quit();
     });
+    QObject::connect(service, &HostService::quitRequested, qApp, [&err] {
+        err << "velk-widgets: asked to quit (velk-widgets quit); quitting\n";
+        err.flush();
+        QCoreApplication::quit();
+    });
     reportFirstPaint(host, err);
     // What the first paint does not need waits for it: the clock watch (a system bus
     // connection), the tray and the menus. With no tray to hold it, the menus (and the Qt

@@ -85,6 +85,11 @@ bool HostService::RemoveWidget(const QString& id)
     if (!error.isEmpty() && calledFromDBus()) sendErrorReply(timeline::WidgetCenter::kNotSavedError, error);
     return removed;
 }
+void HostService::Quit()
+{
+    // After this call's answer has gone out.
+    QMetaObject::invokeMethod(this, &HostService::quitRequested, Qt::QueuedConnection);
+}
 QString HostService::PlacedWidgets()
 {
     return QString::fromUtf8(serializePlacements(host_->placements()));

@@ -25,6 +25,8 @@ public:
 signals:
     // The connection to the bus the service is on was lost (the bus ended).
     void busLost();
+    // Quit was called (by `velk-widgets quit`): the host is to end.
+    void quitRequested();
 
 public slots:
     // The methods of com.harrowcrest.velk.WidgetHost, called by its generated adaptor (named as
@@ -37,6 +39,7 @@ public slots:
     bool RemoveWidget(const QString& id);
     // The placement file's JSON.
     QString PlacedWidgets();
+    void Quit();
     // NOLINTEND(readability-identifier-naming)
 
 private slots:

@@ -181,6 +181,7 @@ int WidgetCommands::run(const HostCommand& command, QTextStream& out, QTextStrea
     case Verb::add:
     case Verb::remove:
     case Verb::placed:
+    case Verb::quit:
         break; // the desktop's business, not a bundle's (see PlacementCommands)
     }
     return kExitUsage;

@@ -1,7 +1,8 @@
 // velk-widgets: with no command the desktop host; otherwise its headless commands (list,
-// render, tree, timeline, run-intent) and the placement commands (add, remove, placed).
+// render, tree, timeline, run-intent), the placement commands (add, remove, placed) and quit.
 #include "host/DesktopHost.h"
 #include "host/PlacementCommands.h"
+#include "host/QuitCommand.h"
 #include "host/WidgetCommands.h"
 #include "host/WidgetPlugin.h"
 #include "platform/core/ExitWait.h"
@@ -54,6 +55,8 @@ int main(int argc, char** argv)
     QGuiApplication::setApplicationName(QStringLiteral("velk-widgets"));
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // Needs no plug-in: only the running host is asked.
+    if (line.command.verb == Verb::quit) return runQuitCommand(err);
 
     const LoadedPlugin plugin = loadWidgetPlugin(pluginCandidates(PluginSearch::forThisProgram()));
     if (!plugin.ok()) {

@@ -44,6 +44,8 @@ TEST(CommandLineTest, RefusesMalformedCommandLinesWithOneLine)
         {"remove"}, // no id
         {"add"},    // no kind
         {"placed", "x"},
+        {"quit", "now"},
+        {"quit", "--scale", "2"},
         {"render", "k"}, // no -o
         {"tree"},        // no kind
         {"run-intent"},  // no type
@@ -108,6 +110,7 @@ TEST(CommandLineTest, NoCommandRunsTheHostAndPlacementVerbsTakeTheirTarget)
     EXPECT_EQ(add.command.target, "velk.clock.dual");
     EXPECT_EQ(parseCommandLine({"remove", "ABC"}).command.target, "ABC");
     EXPECT_EQ(parseCommandLine({"placed"}).command.verb, Verb::placed);
+    EXPECT_EQ(parseCommandLine({"quit"}).command.verb, Verb::quit);
 }
 
 TEST(CommandLineTest, HelpAndVersionAnswerWhereverTheyStand)

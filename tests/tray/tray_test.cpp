@@ -1,8 +1,8 @@
 // A tray that comes after the programs and goes again, on an X server of their own (Xvfb) and a
 // private bus: the watch on both of Qt's roads (an XEmbed tray, bench/tray-owner.c, and a
 // StatusNotifierWatcher on the bus), the app's login-item start and its way back in when the
-// tray goes, and the two real programs docking in a tray that appears after them. Run by CTest
-// under dbus-run-session and xvfb-run, with Qt on xcb.
+// tray goes, the two real programs docking in a tray that appears after them, and
+// `velk-widgets quit`. Run by CTest under dbus-run-session and xvfb-run, with Qt on xcb.
 #include "app/screens/AppLinks.h"
 #include "app/screens/MainWindow.h"
 #include "app/screens/VelkApp.h"
@@ -59,6 +59,11 @@ std::unique_ptr<Program> startTray()
 {
     auto tray = std::make_unique<Program>(QStringLiteral(VELK_TRAY_OWNER), QStringList{});
     return tray;
+}
+
+bool busNameOwned(const QString& name)
+{
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(name).value();
 }
 
 } // namespace
@@ -167,4 +172,27 @@ TEST(TrayPrograms, BothTakeALateTrayAndDropBackWhenItGoes)
         << app.err.toStdString();
     EXPECT_FALSE(host.ended());
     EXPECT_FALSE(app.ended());
+}
+
+TEST(TrayPrograms, QuitEndsTheRunningHostWithoutATray)
+{
+    {
+        Program host(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return busNameOwned(QStringLiteral("com.harrowcrest.velk.WidgetHost")); },
+                                    kWaitLimitMs));
+        Program quit(QStringLiteral(VELK_WIDGETS_PROGRAM), {QStringLiteral("quit")});
+        ASSERT_TRUE(quit.process.waitForFinished(kWaitLimitMs));
+        EXPECT_EQ(quit.process.exitCode(), 0) << quit.err.toStdString();
+        // Gone when the command returns, so a new host can start at once.
+        EXPECT_FALSE(busNameOwned(QStringLiteral("com.harrowcrest.velk.WidgetHost")));
+        ASSERT_TRUE(host.process.waitForFinished(kWaitLimitMs));
+        EXPECT_EQ(host.process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(host.process.exitCode(), 0) << host.err.toStdString();
+    }
+    // No host: said plainly, and a failure.
+    Program quit(QStringLiteral(VELK_WIDGETS_PROGRAM), {QStringLiteral("quit")});
+    ASSERT_TRUE(quit.process.waitForFinished(kWaitLimitMs));
+    quit.err += QString::fromUtf8(quit.process.readAllStandardError());
+    EXPECT_EQ(quit.process.exitCode(), 1);
+    EXPECT_EQ(quit.err, QStringLiteral("velk-widgets: no widget host is running in this session\n"));
 }
