@@ -12,8 +12,9 @@ namespace {
 
 struct LaunchOptions {
     QCommandLineOption loginItem{QStringLiteral("login-item"),
-                                 QStringLiteral("Starts as at login: the collectors and the tray icon, no window "
-                                                "(the window all the same where there is no tray).")};
+                                 QStringLiteral("Starts as at login: the collectors and the tray icon, no window. "
+                                                "Where no tray has come within a few seconds, the window opens "
+                                                "minimised; a tray that comes later still gets the icon.")};
     QCommandLineOption service{QStringLiteral("gapplication-service"),
                                QStringLiteral("Starts for a call on the session bus: the collectors and the tray "
                                               "icon, no window until one is asked for.")};
@@ -71,7 +72,10 @@ QString VelkApp::helpText()
                        "widget host, velk-widgets, when none answers on the session bus."),
         QStringLiteral("One instance runs per session, under the D-Bus name com.harrowcrest.velk.App: a second "
                        "start, or an opened velkwidgets:// link, goes to the running one, which brings its window "
-                       "forward. Closing the windows leaves the app in the tray."),
+                       "forward."),
+        QStringLiteral("Where the desktop has a system tray, closing the windows leaves the app in the tray; "
+                       "without one, closing the last window quits it. A tray that appears while the app runs gets "
+                       "its icon, and when the tray goes the window (minimised) is the way back in."),
         QStringLiteral("A call to com.harrowcrest.velk.App starts the app when it is not running "
                        "(--gapplication-service), and a login item that the Settings switch writes starts it with "
                        "--login-item; both start with the tray only.")};
