@@ -21,7 +21,7 @@ trap 'for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$WO
 export XDG_CONFIG_HOME="$WORK/config" XDG_DATA_HOME="$WORK/data" XDG_CACHE_HOME="$WORK/cache"
 cc "$(dirname "$0")/tray-owner.c" -lX11 -o "$WORK/tray-owner"
 openbox >/dev/null 2>&1 & PIDS+=($!)
-"$WORK/tray-owner" & PIDS+=($!)
+"$WORK/tray-owner" >/dev/null & PIDS+=($!)
 sleep 2
 
 dirty_kb() { awk '$1 == "Private_Dirty:" {print $2}' "/proc/$1/smaps_rollup"; }

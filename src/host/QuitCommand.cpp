@@ -37,11 +37,12 @@ int runQuitCommand(QTextStream& err, int waitMs)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        return fail(err, QStringLiteral("no session bus (%1), so no widget host to reach").arg(bus.lastError().message()));
+        return fail(err,
+                    QStringLiteral("no session bus (%1), so no widget host to reach").arg(bus.lastError().message()));
     // The host's own connection: the name may be taken by a new host the moment the old one
     // lets it go, and it is the old one whose end is awaited.
-    const QDBusMessage owner =
-        bus.call(busCall(QStringLiteral("GetNameOwner"), {timeline::WidgetCenter::kService}), QDBus::Block, kBusTimeoutMs);
+    const QDBusMessage owner = bus.call(busCall(QStringLiteral("GetNameOwner"), {timeline::WidgetCenter::kService}),
+                                        QDBus::Block, kBusTimeoutMs);
     if (owner.type() != QDBusMessage::ReplyMessage || owner.arguments().isEmpty()) {
         if (owner.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
             return fail(err, QStringLiteral("no widget host is running in this session"));
@@ -65,15 +66,16 @@ int runQuitCommand(QTextStream& err, int waitMs)
         reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.NoReply") &&
         reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
         return fail(err, QStringLiteral("the widget host did not quit: %1").arg(reply.errorMessage()));
-    const QDBusMessage still =
-        bus.call(busCall(QStringLiteral("NameHasOwner"), {host}), QDBus::Block, kBusTimeoutMs);
-    if (still.type() == QDBusMessage::ReplyMessage && !still.arguments().isEmpty() && !still.arguments().first().toBool())
+    const QDBusMessage still = bus.call(busCall(QStringLiteral("NameHasOwner"), {host}), QDBus::Block, kBusTimeoutMs);
+    if (still.type() == QDBusMessage::ReplyMessage && !still.arguments().isEmpty() &&
+        !still.arguments().first().toBool())
         return kExitOk;
     QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
     if (!gone) loop.exec();
     if (!gone)
-        return fail(err, QStringLiteral("the widget host was asked to quit but is still running after %1 s")
-                             .arg(waitMs / 1000));
+        return fail(
+            err,
+            QStringLiteral("the widget host was asked to quit but is still running after %1 s").arg(waitMs / 1000));
     return kExitOk;
 }
 

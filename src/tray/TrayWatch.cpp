@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -164,7 +163,13 @@ TrayWatch::TrayWatch(QObject* parent) : QObject(parent)
             bus.connect(kWatcherService, kWatcherPath, kWatcherService, QLatin1String(signal), this,
                         SLOT(askWatcher()));
         // The first answer before the programs decide how to start.
-        if (bus.interface() && bus.interface()->isServiceRegistered(kWatcherService).value())
+        QDBusMessage owned = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+        owned << kWatcherService;
+        const QDBusMessage reply = bus.call(owned, QDBus::Block, kFirstAnswerTimeoutMs);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+            reply.arguments().first().toBool())
             statusNotifierHost_ = hostRegistered(bus.call(hostRegisteredCall(), QDBus::Block, kFirstAnswerTimeoutMs));
     }
 #ifdef VELK_HAVE_XCB
