@@ -481,6 +481,31 @@ std::optional<QByteArray> prepared(const QByteArray& text, int* dropped)
     return out;
 }
 
+// An instance is named by its start in the series' own terms, and producers do not always
+// write it so: a RECURRENCE-ID in a zone the file does not define (read as floating above), a
+// floating one, or a date, on a series in a zone; a time on a series of whole days. Such an id
+// is read as its producer meant it, with the series' anchoring (and a date at the series' time
+// of day), so that it names the instance instead of standing beside it.
+void nameInstancesAsTheirSeries(std::vector<ParsedEvent>& events)
+{
+    std::map<QString, const IcsTime*> seriesStart;
+    for (const ParsedEvent& e : events)
+        if (!e.recurrenceId && !e.cancelled && !e.uid.isEmpty()) seriesStart.emplace(e.uid, &e.start);
+    for (ParsedEvent& e : events) {
+        if (!e.recurrenceId) continue;
+        const auto series = seriesStart.find(e.uid);
+        if (series == seriesStart.end()) continue;
+        const IcsTime& start = *series->second;
+        IcsTime& id = *e.recurrenceId;
+        if (start.isDate && !id.isDate)
+            id = start.withWall(id.year, id.month, id.day, 0, 0, 0);
+        else if (!start.isDate && id.isDate)
+            id = start.withWall(id.year, id.month, id.day, start.hour, start.minute, start.second);
+        else if (!start.isDate && id.anchor == IcsTime::Anchor::floating && start.anchor != IcsTime::Anchor::floating)
+            id = start.withWall(id.year, id.month, id.day, id.hour, id.minute, id.second);
+    }
+}
+
 } // namespace
 
 ParsedCalendarFile parseCalendarText(const QByteArray& bytes)
@@ -510,6 +535,7 @@ ParsedCalendarFile parseCalendarText(const QByteArray& bytes)
         out.problems << QStringLiteral("no VCALENDAR in the file");
         return out;
     }
+    nameInstancesAsTheirSeries(out.events);
     out.ok = true;
     return out;
 }
