@@ -63,7 +63,7 @@ TEST(RecurrenceCheck, CountsByTheMonthAgreeWithTheWalkDayByDay)
     };
     // Weekdays, month ends, leap days, a century that is no leap year, the calendar's ends.
     const QDate starts[] = {
-        {2025, 3, 7},  {2020, 2, 29}, {2024, 1, 31}, {2023, 12, 31}, {2025, 5, 31},
+        {2025, 3, 7},   {2020, 2, 29}, {2024, 1, 31}, {2023, 12, 31}, {2025, 5, 31},
         {1999, 12, 31}, {2100, 2, 28}, {1, 1, 1},     {9999, 12, 31},
     };
     for (const char* text : rules) {
