@@ -20,13 +20,13 @@ class Store {
 public:
     Store()
     {
-        ::setenv("XDG_DATA_HOME", home.path().toUtf8().constData(), 1);
+        ::setenv("XDG_DATA_HOME", home_.path().toUtf8().constData(), 1);
         bench::writeBenchCalendar(500);
         Clock::pin(bench::kCalendarNow);
     }
 
 private:
-    QTemporaryDir home;
+    QTemporaryDir home_;
 };
 
 Store& store()
