@@ -46,8 +46,9 @@ private:
 };
 
 struct RuleCheck {
-    QString problem; // empty when libical may expand the rule
-    int perYear = 0; // about how many instances the rule gives a year
+    QString problem;         // empty when libical may expand the rule
+    int perYear = 0;         // about how many instances the rule gives a year
+    bool overBudget = false; // not checked: its file had spent its budget
 };
 
 // Whether a readable rule starting on `start` may be handed to libical's iterator: it gives an
