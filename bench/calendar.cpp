@@ -2,6 +2,7 @@
 // widgets' providers do: each read opens a fresh store. Unchanged files are answered from the
 // parse the stores share; after a change the files are read and parsed again.
 #include "calendar.h"
+#include "platform/calendar/RecurrenceCheck.h"
 #include "platform/core/Clock.h"
 #include "shared/data/calendar/EventSync.h"
 
@@ -19,13 +20,13 @@ class Store {
 public:
     Store()
     {
-        ::setenv("XDG_DATA_HOME", home.path().toUtf8().constData(), 1);
+        ::setenv("XDG_DATA_HOME", home_.path().toUtf8().constData(), 1);
         bench::writeBenchCalendar(500);
         Clock::pin(bench::kCalendarNow);
     }
 
 private:
-    QTemporaryDir home;
+    QTemporaryDir home_;
 };
 
 Store& store()
@@ -66,6 +67,22 @@ void BM_ReadRemindersAfterAChange(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadRemindersAfterAChange)->Unit(benchmark::kMillisecond);
+
+// The repeat check of one rule, by the month or the weekday cycle (arg 1) or day by day (arg 0),
+// over the four shapes of the vdir benchmark's rules and starts a day apart.
+void BM_CheckRule(benchmark::State& state)
+{
+    const RecurrenceRule rules[] = {RecurrenceRule("FREQ=DAILY"), RecurrenceRule("FREQ=WEEKLY;BYDAY=MO,WE,FR"),
+                                    RecurrenceRule("FREQ=MONTHLY;BYMONTHDAY=1,15"), RecurrenceRule("FREQ=YEARLY")};
+    const bool closedForms = state.range(0) != 0;
+    int i = 0;
+    for (auto _ : state) {
+        const QDate start = QDate(2017, 1, 1).addDays(++i % 3650);
+        const icalrecurrencetype& rule = rules[i % 4].rule();
+        benchmark::DoNotOptimize(closedForms ? checkRule(rule, start) : checkRuleDayByDay(rule, start));
+    }
+}
+BENCHMARK(BM_CheckRule)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

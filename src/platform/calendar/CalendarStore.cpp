@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -51,6 +52,9 @@ struct ParsedFile {
     const ParsedCalendarFile parsed;
     mutable std::mutex eventsMutex;
     mutable std::vector<FileEvents> events; // most recently asked first
+    // Whether the log was told that the file repeats more than its budget lets us expand: said
+    // once for the parse, not for every span and event.
+    mutable std::atomic<bool> overBudgetSaid{false};
 };
 
 struct LoadedFile {
@@ -381,8 +385,16 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
     }
 
     RecurrenceBudget budget; // one for the whole file
+    // Repeating events not expanded once the budget is spent (the file's events after that,
+    // and the one that spent it).
+    qsizetype overBudget = 0;
     for (const ParsedEvent& e : f.parsed().events) {
         if (e.cancelled) continue;
+        const bool repeats = !e.rrule.isEmpty() || !e.rdates.empty();
+        if (repeats && (budget.remaining == 0 || (e.ruleCheck && e.ruleCheck->overBudget))) {
+            ++overBudget;
+            continue;
+        }
         const QString id = eventIdentifier(f, e);
         const auto r = replaced.find(e.uid);
         const QSet<QString> none;
@@ -392,7 +404,10 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
                                                       : futureChanges(e, overrides[e.uid], zone);
         QString skipped;
         const auto occurrences = eventOccurrences(e, start, end, zone, replacedKeys, &budget, &skipped, changes);
-        if (!skipped.isEmpty()) qCWarning(lcCalendar) << "skipped event" << id << "in" << f.path << "-" << skipped;
+        if (!skipped.isEmpty() && budget.remaining == 0)
+            ++overBudget;
+        else if (!skipped.isEmpty())
+            qCWarning(lcCalendar) << "skipped event" << id << "in" << f.path << "-" << skipped;
         for (const EventOccurrence& o : occurrences) {
             CalendarEvent ev;
             if (e.recurrenceId)
@@ -411,6 +426,9 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
             out->push_back(std::move(ev));
         }
     }
+    if (overBudget > 0 && !file.overBudgetSaid.exchange(true))
+        qCWarning(lcCalendar) << "in" << f.path << "-" << overBudget
+                              << "repeating event(s) not shown: the file repeats too much to expand";
     if (kept.size() >= kKeptFileEventSpans) kept.pop_back();
     kept.insert(kept.begin(), FileEvents{start, end, zone.identifier(), out});
     return out;

@@ -311,96 +311,101 @@ QString describe(const char* kind, const QString& uid, int index)
                          : QStringLiteral("%1 %2").arg(QLatin1String(kind), uid);
 }
 
+// One to-do or event (other components are passed over), read into `out`.
+void readItem(icalcomponent* c, FileZones& zones, RecurrenceBudget& ruleBudget, ParsedCalendarFile& out, int& todoIndex,
+              int& eventIndex)
+{
+    const icalcomponent_kind kind = icalcomponent_isa(c);
+    if (kind == ICAL_VTODO_COMPONENT) {
+        ParsedReminder r;
+        r.todoIndex = todoIndex++;
+        r.uid = propertyText(c, ICAL_UID_PROPERTY);
+        const QString item = describe("to-do", r.uid, r.todoIndex);
+        // The start places a to-do only when it has no due date of its own.
+        QStringList vital{QStringLiteral("DUE")};
+        if (!icalcomponent_get_first_property(c, ICAL_DUE_PROPERTY)) vital << QStringLiteral("DTSTART");
+        if (auto e = vitalValueError(c, vital, item, out.problems)) {
+            out.problems << QStringLiteral("%1: %2").arg(item, *e);
+            return;
+        }
+        if (isCancelled(c)) return;
+        r.title = propertyText(c, ICAL_SUMMARY_PROPERTY);
+        r.due = propertyTime(c, ICAL_DUE_PROPERTY, zones);
+        if (!r.due) {
+            // A to-do may give its due date as a start plus a duration.
+            auto start = propertyTime(c, ICAL_DTSTART_PROPERTY, zones);
+            icalproperty* dp = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY);
+            if (start && dp && !start->isDate) {
+                // Resolved later; keep the start and let the store add the duration.
+                const int secs = icaldurationtype_as_int(icalproperty_get_duration(dp));
+                IcsTime due = *start;
+                // Wall arithmetic on the fields is enough for the whole minutes used here.
+                QDateTime wall(QDate(due.year, due.month, due.day), QTime(due.hour, due.minute, due.second), Qt::UTC);
+                wall = wall.addSecs(secs);
+                r.due = due.withWall(wall.date().year(), wall.date().month(), wall.date().day(), wall.time().hour(),
+                                     wall.time().minute(), wall.time().second());
+            }
+        }
+        r.completedAt = propertyTime(c, ICAL_COMPLETED_PROPERTY, zones);
+        icalproperty* sp = icalcomponent_get_first_property(c, ICAL_STATUS_PROPERTY);
+        r.completed = r.completedAt.has_value() || (sp && icalproperty_get_status(sp) == ICAL_STATUS_COMPLETED);
+        out.reminders.push_back(std::move(r));
+    } else if (kind == ICAL_VEVENT_COMPONENT) {
+        ParsedEvent e;
+        e.eventIndex = eventIndex++;
+        e.uid = propertyText(c, ICAL_UID_PROPERTY);
+        const QString item = describe("event", e.uid, e.eventIndex);
+        // Without its instance's date, an override would show as an event of its own beside
+        // the instance it was meant to replace.
+        if (auto err =
+                vitalValueError(c, {QStringLiteral("DTSTART"), QStringLiteral("RECURRENCE-ID")}, item, out.problems)) {
+            out.problems << QStringLiteral("%1: %2").arg(item, *err);
+            return;
+        }
+        e.thisAndFuture = isThisAndFuture(c);
+        if (isCancelled(c)) {
+            // A cancelled instance of a series takes that instance away; it needs no start.
+            e.recurrenceId = propertyTime(c, ICAL_RECURRENCEID_PROPERTY, zones);
+            e.cancelled = true;
+            if (e.recurrenceId) out.events.push_back(std::move(e));
+            return;
+        }
+        auto start = propertyTime(c, ICAL_DTSTART_PROPERTY, zones);
+        if (!start) {
+            out.problems << QStringLiteral("%1: no start").arg(item);
+            return;
+        }
+        e.start = *start;
+        e.title = propertyText(c, ICAL_SUMMARY_PROPERTY);
+        e.location = propertyText(c, ICAL_LOCATION_PROPERTY);
+        e.end = propertyTime(c, ICAL_DTEND_PROPERTY, zones);
+        if (!e.end) {
+            if (icalproperty* dp = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY))
+                e.duration = durationOf(icalproperty_get_duration(dp));
+        }
+        e.rrule = propertyText(c, ICAL_RRULE_PROPERTY);
+        if (!e.rrule.isEmpty()) {
+            // An unreadable rule shows the event once; that is said when it is expanded.
+            const RecurrenceRule rule(e.rrule.toUtf8());
+            if (rule.readable() && !ruleBudget.spend(kRuleCheckSteps))
+                e.ruleCheck = RuleCheck{QStringLiteral("its file repeats too much to expand"), 0, true};
+            else if (rule.readable())
+                e.ruleCheck = checkRule(rule.rule(), QDate(e.start.year, e.start.month, e.start.day));
+        }
+        e.exdates = propertyTimes(c, ICAL_EXDATE_PROPERTY, zones);
+        e.rdates = propertyDates(c, ICAL_RDATE_PROPERTY, zones);
+        e.recurrenceId = propertyTime(c, ICAL_RECURRENCEID_PROPERTY, zones);
+        out.events.push_back(std::move(e));
+    }
+}
+
 void readCalendar(icalcomponent* calendar, ParsedCalendarFile& out, int& todoIndex, int& eventIndex)
 {
     FileZones zones(calendar, out.problems);
     RecurrenceBudget ruleBudget; // for checking the events' repeat rules
     for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c;
-         c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT)) {
-        const icalcomponent_kind kind = icalcomponent_isa(c);
-        if (kind == ICAL_VTODO_COMPONENT) {
-            ParsedReminder r;
-            r.todoIndex = todoIndex++;
-            r.uid = propertyText(c, ICAL_UID_PROPERTY);
-            const QString item = describe("to-do", r.uid, r.todoIndex);
-            // The start places a to-do only when it has no due date of its own.
-            QStringList vital{QStringLiteral("DUE")};
-            if (!icalcomponent_get_first_property(c, ICAL_DUE_PROPERTY)) vital << QStringLiteral("DTSTART");
-            if (auto e = vitalValueError(c, vital, item, out.problems)) {
-                out.problems << QStringLiteral("%1: %2").arg(item, *e);
-                continue;
-            }
-            if (isCancelled(c)) continue;
-            r.title = propertyText(c, ICAL_SUMMARY_PROPERTY);
-            r.due = propertyTime(c, ICAL_DUE_PROPERTY, zones);
-            if (!r.due) {
-                // A to-do may give its due date as a start plus a duration.
-                auto start = propertyTime(c, ICAL_DTSTART_PROPERTY, zones);
-                icalproperty* dp = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY);
-                if (start && dp && !start->isDate) {
-                    // Resolved later; keep the start and let the store add the duration.
-                    const int secs = icaldurationtype_as_int(icalproperty_get_duration(dp));
-                    IcsTime due = *start;
-                    // Wall arithmetic on the fields is enough for the whole minutes used here.
-                    QDateTime wall(QDate(due.year, due.month, due.day), QTime(due.hour, due.minute, due.second),
-                                   Qt::UTC);
-                    wall = wall.addSecs(secs);
-                    r.due = due.withWall(wall.date().year(), wall.date().month(), wall.date().day(), wall.time().hour(),
-                                         wall.time().minute(), wall.time().second());
-                }
-            }
-            r.completedAt = propertyTime(c, ICAL_COMPLETED_PROPERTY, zones);
-            icalproperty* sp = icalcomponent_get_first_property(c, ICAL_STATUS_PROPERTY);
-            r.completed = r.completedAt.has_value() || (sp && icalproperty_get_status(sp) == ICAL_STATUS_COMPLETED);
-            out.reminders.push_back(std::move(r));
-        } else if (kind == ICAL_VEVENT_COMPONENT) {
-            ParsedEvent e;
-            e.eventIndex = eventIndex++;
-            e.uid = propertyText(c, ICAL_UID_PROPERTY);
-            const QString item = describe("event", e.uid, e.eventIndex);
-            // Without its instance's date, an override would show as an event of its own beside
-            // the instance it was meant to replace.
-            if (auto err = vitalValueError(c, {QStringLiteral("DTSTART"), QStringLiteral("RECURRENCE-ID")}, item,
-                                           out.problems)) {
-                out.problems << QStringLiteral("%1: %2").arg(item, *err);
-                continue;
-            }
-            e.thisAndFuture = isThisAndFuture(c);
-            if (isCancelled(c)) {
-                // A cancelled instance of a series takes that instance away; it needs no start.
-                e.recurrenceId = propertyTime(c, ICAL_RECURRENCEID_PROPERTY, zones);
-                e.cancelled = true;
-                if (e.recurrenceId) out.events.push_back(std::move(e));
-                continue;
-            }
-            auto start = propertyTime(c, ICAL_DTSTART_PROPERTY, zones);
-            if (!start) {
-                out.problems << QStringLiteral("%1: no start").arg(item);
-                continue;
-            }
-            e.start = *start;
-            e.title = propertyText(c, ICAL_SUMMARY_PROPERTY);
-            e.location = propertyText(c, ICAL_LOCATION_PROPERTY);
-            e.end = propertyTime(c, ICAL_DTEND_PROPERTY, zones);
-            if (!e.end) {
-                if (icalproperty* dp = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY))
-                    e.duration = durationOf(icalproperty_get_duration(dp));
-            }
-            e.rrule = propertyText(c, ICAL_RRULE_PROPERTY);
-            if (!e.rrule.isEmpty()) {
-                // An unreadable rule shows the event once; that is said when it is expanded.
-                const RecurrenceRule rule(e.rrule.toUtf8());
-                if (rule.readable() && !ruleBudget.spend(kRuleCheckSteps))
-                    e.ruleCheck = RuleCheck{QStringLiteral("its file repeats too much to expand"), 0};
-                else if (rule.readable())
-                    e.ruleCheck = checkRule(rule.rule(), QDate(e.start.year, e.start.month, e.start.day));
-            }
-            e.exdates = propertyTimes(c, ICAL_EXDATE_PROPERTY, zones);
-            e.rdates = propertyDates(c, ICAL_RDATE_PROPERTY, zones);
-            e.recurrenceId = propertyTime(c, ICAL_RECURRENCEID_PROPERTY, zones);
-            out.events.push_back(std::move(e));
-        }
-    }
+         c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT))
+        readItem(c, zones, ruleBudget, out, todoIndex, eventIndex);
 }
 
 // Whether the content line from `begin` is an RDATE or EXDATE (names are case-insensitive).
@@ -481,6 +486,101 @@ std::optional<QByteArray> prepared(const QByteArray& text, int* dropped)
     return out;
 }
 
+// The components of one VCALENDAR, as ranges of the text: its time zones and the rest.
+struct CalendarPieces {
+    std::vector<std::pair<qsizetype, qsizetype>> zones, items;
+};
+
+// The name a BEGIN or END content line opens or closes, upper-cased; null for other lines.
+QByteArray componentName(const QByteArray& text, qsizetype begin, qsizetype end, const char* keyword)
+{
+    const qsizetype n = qsizetype(qstrlen(keyword));
+    if (end - begin <= n || qstrnicmp(text.constData() + begin, keyword, n) != 0) return {};
+    return text.mid(begin + n, end - begin - n).trimmed().toUpper();
+}
+
+// The VCALENDARs of a well-formed file, each split into its components, so that libical holds
+// one component at a time: its tree takes some kilobytes per event (a repeat rule alone, 3 KB),
+// which for a file of 200 000 small events is most of a gigabyte. Nothing when the file is not
+// plainly nested components inside VCALENDARs (text outside them, an END that closes another
+// name, cut short): such a file is read whole, as libical makes of it.
+std::optional<std::vector<CalendarPieces>> splitCalendars(const QByteArray& text)
+{
+    std::vector<CalendarPieces> out;
+    std::vector<QByteArray> open; // the names of the components open at this point
+    qsizetype pieceBegin = 0;
+    const qsizetype size = text.size();
+    for (qsizetype start = 0, end = 0; start < size; start = end) {
+        do {
+            const qsizetype nl = text.indexOf('\n', end);
+            end = nl < 0 ? size : nl + 1;
+        } while (end < size && (text[end] == ' ' || text[end] == '\t'));
+        if (const QByteArray name = componentName(text, start, end, "BEGIN:"); !name.isNull()) {
+            if (open.empty() && name != "VCALENDAR") return std::nullopt;
+            if (open.empty()) out.emplace_back();
+            if (open.size() == 1) pieceBegin = start;
+            open.push_back(name);
+        } else if (const QByteArray closed = componentName(text, start, end, "END:"); !closed.isNull()) {
+            if (open.empty() || open.back() != closed) return std::nullopt;
+            open.pop_back();
+            if (open.size() == 1)
+                (closed == "VTIMEZONE" ? out.back().zones : out.back().items).emplace_back(pieceBegin, end);
+        } else if (open.empty() && !text.mid(start, end - start).trimmed().isEmpty()) {
+            return std::nullopt;
+        }
+    }
+    if (!open.empty() || out.empty()) return std::nullopt;
+    return out;
+}
+
+// Reads the VCALENDARs of `pieces` one component at a time; false when libical cannot read
+// their time zones as a calendar (the file is then read whole).
+bool readPieces(const QByteArray& text, const std::vector<CalendarPieces>& pieces, ParsedCalendarFile& out)
+{
+    int todoIndex = 0;
+    int eventIndex = 0;
+    for (const CalendarPieces& calendar : pieces) {
+        QByteArray frame = "BEGIN:VCALENDAR\r\n";
+        for (auto [begin, end] : calendar.zones)
+            frame.append(text.constData() + begin, end - begin);
+        frame += "END:VCALENDAR\r\n";
+        const ComponentPtr zonesRoot(icalparser_parse_string(frame.constData()));
+        if (!zonesRoot || icalcomponent_isa(zonesRoot.get()) != ICAL_VCALENDAR_COMPONENT) return false;
+        FileZones zones(zonesRoot.get(), out.problems);
+        RecurrenceBudget ruleBudget; // for checking the events' repeat rules
+        for (auto [begin, end] : calendar.items) {
+            const ComponentPtr item(icalparser_parse_string(text.mid(begin, end - begin).constData()));
+            if (item) readItem(item.get(), zones, ruleBudget, out, todoIndex, eventIndex);
+        }
+    }
+    return true;
+}
+
+// An instance is named by its start in the series' own terms, and producers do not always
+// write it so: a RECURRENCE-ID in a zone the file does not define (read as floating above), a
+// floating one, or a date, on a series in a zone; a time on a series of whole days. Such an id
+// is read as its producer meant it, with the series' anchoring (and a date at the series' time
+// of day), so that it names the instance instead of standing beside it.
+void nameInstancesAsTheirSeries(std::vector<ParsedEvent>& events)
+{
+    std::map<QString, const IcsTime*> seriesStart;
+    for (const ParsedEvent& e : events)
+        if (!e.recurrenceId && !e.cancelled && !e.uid.isEmpty()) seriesStart.emplace(e.uid, &e.start);
+    for (ParsedEvent& e : events) {
+        if (!e.recurrenceId) continue;
+        const auto series = seriesStart.find(e.uid);
+        if (series == seriesStart.end()) continue;
+        const IcsTime& start = *series->second;
+        IcsTime& id = *e.recurrenceId;
+        if (start.isDate && !id.isDate)
+            id = start.withWall(id.year, id.month, id.day, 0, 0, 0);
+        else if (!start.isDate && id.isDate)
+            id = start.withWall(id.year, id.month, id.day, start.hour, start.minute, start.second);
+        else if (!start.isDate && id.anchor == IcsTime::Anchor::floating && start.anchor != IcsTime::Anchor::floating)
+            id = start.withWall(id.year, id.month, id.day, id.hour, id.minute, id.second);
+    }
+}
+
 } // namespace
 
 ParsedCalendarFile parseCalendarText(const QByteArray& bytes)
@@ -492,7 +592,18 @@ ParsedCalendarFile parseCalendarText(const QByteArray& bytes)
     if (dropped > 0)
         out.problems
             << QStringLiteral("%1 line(s) longer than %2 KiB left out").arg(dropped).arg(kMaxIcsLineBytes / 1024);
-    ComponentPtr root(icalparser_parse_string(changed ? changed->constData() : bytes.constData()));
+    const QByteArray& text = changed ? *changed : bytes;
+    if (const std::optional<std::vector<CalendarPieces>> pieces = splitCalendars(text)) {
+        const QStringList problemsBefore = out.problems;
+        if (readPieces(text, *pieces, out)) {
+            nameInstancesAsTheirSeries(out.events);
+            out.ok = true;
+            return out;
+        }
+        out = ParsedCalendarFile{};
+        out.problems = problemsBefore;
+    }
+    ComponentPtr root(icalparser_parse_string(text.constData()));
     if (!root) {
         out.problems << QStringLiteral("not an iCalendar file, or cut short");
         return out;
@@ -510,6 +621,7 @@ ParsedCalendarFile parseCalendarText(const QByteArray& bytes)
         out.problems << QStringLiteral("no VCALENDAR in the file");
         return out;
     }
+    nameInstancesAsTheirSeries(out.events);
     out.ok = true;
     return out;
 }

@@ -60,7 +60,10 @@ struct ParsedEvent {
     QString rrule;                       // the RRULE value, empty for a single event
     std::vector<IcsTime> exdates;
     std::vector<ParsedRdate> rdates;
-    std::optional<IcsTime> recurrenceId; // this event replaces one instance of a series
+    // This event replaces one instance of a series. An id written floating (or in a zone nothing
+    // defines) on a series in a zone, or a date for a time and a time for a date, is read as the
+    // series' start is written.
+    std::optional<IcsTime> recurrenceId;
     // With a recurrenceId: its times also move every later instance of the series
     // (RANGE=THISANDFUTURE).
     bool thisAndFuture = false;

@@ -1,6 +1,7 @@
 #include "platform/calendar/RecurrenceCheck.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -112,9 +113,193 @@ bool finerThanDaily(icalrecurrencetype_frequency f)
     return f == ICAL_SECONDLY_RECURRENCE || f == ICAL_MINUTELY_RECURRENCE || f == ICAL_HOURLY_RECURRENCE;
 }
 
-} // namespace
+// What the periods of 28 years give: instances in all, over how many calendar years.
+struct Count {
+    qint64 total = 0;
+    int firstYear = 0, lastYear = 0;
+};
 
-RuleCheck checkRule(const icalrecurrencetype& rule, QDate start)
+// The periods the rule visits (every `interval`-th year, month, week or day from the start)
+// over about kCycleYears years.
+struct Period {
+    QDate first, last;
+};
+
+Period periodOf(icalrecurrencetype_frequency freq, QDate start, int interval, qint64 k)
+{
+    switch (freq) {
+    case ICAL_YEARLY_RECURRENCE: {
+        const int y = start.year() + int(k * interval);
+        return {QDate(y, 1, 1), QDate(y, 12, 31)};
+    }
+    case ICAL_MONTHLY_RECURRENCE: {
+        const QDate m = QDate(start.year(), start.month(), 1).addMonths(int(k * interval));
+        return {m, m.addDays(m.daysInMonth() - 1)};
+    }
+    case ICAL_WEEKLY_RECURRENCE: {
+        const QDate w = start.addDays(1 - start.dayOfWeek() + k * interval * 7);
+        return {w, w.addDays(6)};
+    }
+    default: {
+        const QDate d = start.addDays(k * interval);
+        return {d, d};
+    }
+    }
+}
+
+qint64 periodsOf(icalrecurrencetype_frequency freq)
+{
+    return freq == ICAL_YEARLY_RECURRENCE    ? kCycleYears
+           : freq == ICAL_MONTHLY_RECURRENCE ? kCycleYears * 12
+           : freq == ICAL_WEEKLY_RECURRENCE  ? kCycleYears * 53
+                                             : kCycleYears * 366;
+}
+
+// Every day of every period, one at a time: right for any filter.
+Count walk(icalrecurrencetype_frequency freq, const Filters& f, QDate start, int interval)
+{
+    Count out;
+    std::optional<DayFields> d;
+    const qint64 periods = periodsOf(freq);
+    for (qint64 k = 0; k < periods; ++k) {
+        const Period p = periodOf(freq, start, interval, k);
+        if (!p.first.isValid() || !p.last.isValid()) break;
+        // The periods follow each other closely: step the day on to the next one's first.
+        if (d && d->date < p.first && d->date.daysTo(p.first) <= 400) {
+            while (d->date < p.first)
+                d->next();
+        } else {
+            d.emplace(p.first);
+        }
+        if (k == 0) out.firstYear = d->year;
+        qint64 days = 0;
+        for (;; d->next()) {
+            if (f.day(*d)) ++days;
+            if (d->date >= p.last) break;
+        }
+        out.lastYear = d->year;
+        out.total += f.instances(days);
+    }
+    return out;
+}
+
+bool isLeapYear(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+int daysInMonth(int y, int m)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
+}
+
+// Monday = 1, for a year of the proleptic Gregorian calendar from 1 on.
+int weekdayOfFirst(int y, int m)
+{
+    static constexpr int kOffsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    const int yy = m < 3 ? y - 1 : y;
+    const int sunday0 = (yy + yy / 4 - yy / 100 + yy / 400 + kOffsets[m - 1] + 1) % 7;
+    return sunday0 == 0 ? 7 : sunday0;
+}
+
+bool validWeekday(const WeekdayFilter& w)
+{
+    return w.weekday >= 1 && w.weekday <= 7;
+}
+
+// The days of one month that the filters keep, as bits (bit d for day d), when every filter
+// counts within the month.
+quint64 monthMask(const Filters& f, int y, int m)
+{
+    if (!f.months.empty() && std::find(f.months.begin(), f.months.end(), m) == f.months.end()) return 0;
+    const int length = daysInMonth(y, m);
+    quint64 mask = ((quint64(1) << length) - 1) << 1;
+    if (!f.monthDays.empty()) {
+        quint64 days = 0;
+        for (int v : f.monthDays) {
+            const int day = v > 0 ? v : length + 1 + v;
+            if (day >= 1 && day <= length) days |= quint64(1) << day;
+        }
+        mask &= days;
+    }
+    if (!f.weekdays.empty()) {
+        const int first = weekdayOfFirst(y, m);
+        quint64 days = 0;
+        for (const WeekdayFilter& w : f.weekdays) {
+            if (!validWeekday(w)) continue;
+            const int earliest = 1 + (w.weekday - first + 7) % 7;
+            if (w.position == 0) {
+                for (int day = earliest; day <= length; day += 7)
+                    days |= quint64(1) << day;
+            } else if (w.position > 0) {
+                const qint64 day = earliest + qint64(7) * (w.position - 1);
+                if (day <= length) days |= quint64(1) << day;
+            } else {
+                const qint64 day = earliest + 7 * ((length - earliest) / 7) - qint64(7) * (-w.position - 1);
+                if (day >= 1) days |= quint64(1) << day;
+            }
+        }
+        mask &= days;
+    }
+    return mask;
+}
+
+// The same count as the walk's, worked out by the month or the weekday cycle for the filters
+// that allow it: nothing for the others (BYYEARDAY, BYWEEKNO, BYDAY positions counted in the
+// year, and month filters on daily or weekly rules).
+std::optional<Count> closedForm(icalrecurrencetype_frequency freq, const Filters& f, QDate start, int interval)
+{
+    if (freq != ICAL_DAILY_RECURRENCE && freq != ICAL_WEEKLY_RECURRENCE && freq != ICAL_MONTHLY_RECURRENCE &&
+        freq != ICAL_YEARLY_RECURRENCE)
+        return std::nullopt;
+    if (!f.yearDays.empty() || !f.weekNumbers.empty() || start.year() < 1) return std::nullopt;
+    const bool plainWeekdays =
+        std::all_of(f.weekdays.begin(), f.weekdays.end(), [](const WeekdayFilter& w) { return w.position == 0; });
+    if (!plainWeekdays && !f.positionsInMonth) return std::nullopt;
+    const qint64 periods = periodsOf(freq);
+    const Period first = periodOf(freq, start, interval, 0), last = periodOf(freq, start, interval, periods - 1);
+    if (!last.first.isValid() || !last.last.isValid()) return std::nullopt;
+    Count out{0, first.first.year(), last.last.year()};
+
+    if (freq == ICAL_DAILY_RECURRENCE || freq == ICAL_WEEKLY_RECURRENCE) {
+        if (!f.months.empty() || !f.monthDays.empty() || !plainWeekdays) return std::nullopt;
+        unsigned weekdays = 0; // bit w for weekday w
+        for (const WeekdayFilter& w : f.weekdays)
+            if (validWeekday(w)) weekdays |= 1u << w.weekday;
+        if (f.weekdays.empty()) weekdays = 0xFE;
+        if (freq == ICAL_WEEKLY_RECURRENCE) {
+            // Each period is a whole week: every weekday kept comes once.
+            out.total = periods * f.instances(std::popcount(weekdays));
+            return out;
+        }
+        // Day k of the walk falls on the weekday start + k * interval: the same seven repeat.
+        qint64 kept[8] = {}; // kept[n]: of the first n days
+        for (int k = 0; k < 7; ++k) {
+            const int weekday = int((start.dayOfWeek() - 1 + qint64(k) * interval) % 7) + 1;
+            kept[k + 1] = kept[k] + ((weekdays >> weekday) & 1);
+        }
+        out.total = (periods / 7 * kept[7] + kept[periods % 7]) * f.instances(1);
+        return out;
+    }
+
+    for (qint64 k = 0; k < periods; ++k) {
+        if (freq == ICAL_MONTHLY_RECURRENCE) {
+            const qint64 month = qint64(start.month() - 1) + k * interval;
+            const int y = int(start.year() + month / 12), m = int(month % 12) + 1;
+            out.total += f.instances(std::popcount(monthMask(f, y, m)));
+        } else {
+            const int y = start.year() + int(k * interval);
+            qint64 days = 0;
+            for (int m = 1; m <= 12; ++m)
+                days += std::popcount(monthMask(f, y, m));
+            out.total += f.instances(days);
+        }
+    }
+    return out;
+}
+
+RuleCheck check(const icalrecurrencetype& rule, QDate start, bool closedForms)
 {
     RuleCheck out;
     if (!start.isValid()) {
@@ -169,64 +354,28 @@ RuleCheck checkRule(const icalrecurrencetype& rule, QDate start)
         if (rule.freq == ICAL_WEEKLY_RECURRENCE) f.weekdays = {{start.dayOfWeek(), 0}};
     }
 
-    // The periods the rule visits (every `interval`-th year, month, week or day from the start)
-    // over about kCycleYears years.
-    struct Period {
-        QDate first, last;
-    };
-    auto period = [&](qint64 k) -> Period {
-        switch (rule.freq) {
-        case ICAL_YEARLY_RECURRENCE: {
-            const int y = start.year() + int(k * interval);
-            return {QDate(y, 1, 1), QDate(y, 12, 31)};
-        }
-        case ICAL_MONTHLY_RECURRENCE: {
-            const QDate m = QDate(start.year(), start.month(), 1).addMonths(int(k * interval));
-            return {m, m.addDays(m.daysInMonth() - 1)};
-        }
-        case ICAL_WEEKLY_RECURRENCE: {
-            const QDate w = start.addDays(1 - start.dayOfWeek() + k * interval * 7);
-            return {w, w.addDays(6)};
-        }
-        default: {
-            const QDate d = start.addDays(k * interval);
-            return {d, d};
-        }
-        }
-    };
-    const qint64 periods = rule.freq == ICAL_YEARLY_RECURRENCE    ? kCycleYears
-                           : rule.freq == ICAL_MONTHLY_RECURRENCE ? kCycleYears * 12
-                           : rule.freq == ICAL_WEEKLY_RECURRENCE  ? kCycleYears * 53
-                                                                  : kCycleYears * 366;
-    qint64 total = 0;
-    int firstYear = 0, lastYear = 0;
-    std::optional<DayFields> d;
-    for (qint64 k = 0; k < periods; ++k) {
-        const Period p = period(k);
-        if (!p.first.isValid() || !p.last.isValid()) break;
-        // The periods follow each other closely: step the day on to the next one's first.
-        if (d && d->date < p.first && d->date.daysTo(p.first) <= 400) {
-            while (d->date < p.first)
-                d->next();
-        } else {
-            d.emplace(p.first);
-        }
-        if (k == 0) firstYear = d->year;
-        qint64 days = 0;
-        for (;; d->next()) {
-            if (f.day(*d)) ++days;
-            if (d->date >= p.last) break;
-        }
-        lastYear = d->year;
-        total += f.instances(days);
-    }
-    if (total == 0) {
+    std::optional<Count> count;
+    if (closedForms) count = closedForm(rule.freq, f, start, interval);
+    if (!count) count = walk(rule.freq, f, start, interval);
+    if (count->total == 0) {
         out.problem = QStringLiteral("it never gives an instance");
         return out;
     }
-    const qint64 years = std::max(1, lastYear - firstYear + 1);
-    out.perYear = int(std::min<qint64>((total + years - 1) / years, 1 << 30));
+    const qint64 years = std::max(1, count->lastYear - count->firstYear + 1);
+    out.perYear = int(std::min<qint64>((count->total + years - 1) / years, 1 << 30));
     return out;
+}
+
+} // namespace
+
+RuleCheck checkRule(const icalrecurrencetype& rule, QDate start)
+{
+    return check(rule, start, true);
+}
+
+RuleCheck checkRuleDayByDay(const icalrecurrencetype& rule, QDate start)
+{
+    return check(rule, start, false);
 }
 
 } // namespace velk

@@ -46,13 +46,19 @@ private:
 };
 
 struct RuleCheck {
-    QString problem; // empty when libical may expand the rule
-    int perYear = 0; // about how many instances the rule gives a year
+    QString problem;         // empty when libical may expand the rule
+    int perYear = 0;         // about how many instances the rule gives a year
+    bool overBudget = false; // not checked: its file had spent its budget
 };
 
 // Whether a readable rule starting on `start` may be handed to libical's iterator: it gives an
 // instance within 28 of its periods (the calendar's weekday and leap-year cycle), and when it
 // repeats more often than daily it has no filters (each libical step is then one instance).
+//
+// The plain shapes (filters that count within the month, and daily and weekly rules by weekday)
+// are counted by the month or the weekday cycle; the others day by day over the 28 years.
 RuleCheck checkRule(const icalrecurrencetype& rule, QDate start);
+// The same answer, always worked out a day at a time (what the counts by the month stand in for).
+RuleCheck checkRuleDayByDay(const icalrecurrencetype& rule, QDate start);
 
 } // namespace velk

@@ -9,10 +9,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace velk;
 using velk::test::utc;
@@ -52,33 +56,40 @@ bool write(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// As a sync tool writes: a new file in the old one's place.
+bool replace(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+}
+
 class HostileFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        root = dir.path() + "/calendars";
-        ASSERT_TRUE(QDir().mkpath(root + "/Bad"));
+        ASSERT_TRUE(dir_.isValid());
+        root_ = dir_.path() + "/calendars";
+        ASSERT_TRUE(QDir().mkpath(root_ + "/Bad"));
         test::grantCalendarAccess();
     }
 
     QStringList titles(Date from, Date to)
     {
-        CalendarStore store(root);
+        CalendarStore store(root_);
         QStringList out;
         for (const CalendarEvent& e : store.events(from, to))
             out << e.identifier;
         return out;
     }
 
-    QTemporaryDir dir;
-    QString root;
-    ClockPin pin{test::kFixtureNow};
+    QTemporaryDir dir_;
+    QString root_;
+    ClockPin pin_{test::kFixtureNow};
 };
 
 TEST_F(HostileFiles, AFolderOfThemIsReadAndTheGoodItemsShown)
 {
-    const QString bad = root + "/Bad/";
+    const QString bad = root_ + "/Bad/";
     // A zone that changes every second: its rule is not honoured, its fixed offset (+02:00) is.
     ASSERT_TRUE(write(bad + "secondly-zone.ics",
                       calendar(zone("Hostile Time", "RRULE:FREQ=SECONDLY\r\n") +
@@ -104,9 +115,9 @@ TEST_F(HostileFiles, AFolderOfThemIsReadAndTheGoodItemsShown)
     ASSERT_TRUE(QFile::link("/dev/zero", bad + "zero.ics"));
     ASSERT_TRUE(QFile::link(bad + "gone", bad + "dangling.ics"));
     // Beside them, good files: one repeating with an RSCALE rule.
-    ASSERT_TRUE(write(root + "/good.ics", calendar(event("good-once", ":20250307T110000Z") +
-                                                   event("good-daily", ":20250301T080000Z",
-                                                         "RRULE:RSCALE=GREGORIAN;FREQ=DAILY;COUNT=30\r\n"))));
+    ASSERT_TRUE(write(root_ + "/good.ics", calendar(event("good-once", ":20250307T110000Z") +
+                                                    event("good-daily", ":20250301T080000Z",
+                                                          "RRULE:RSCALE=GREGORIAN;FREQ=DAILY;COUNT=30\r\n"))));
 
     const QStringList ids = titles(utc("2025-03-07T00:00:00"), utc("2025-03-08T00:00:00"));
     EXPECT_TRUE(ids.contains("good-once"));
@@ -117,7 +128,7 @@ TEST_F(HostileFiles, AFolderOfThemIsReadAndTheGoodItemsShown)
     // The daily zones are read with their fixed offsets.
     EXPECT_EQ(ids.filter("dz-").size(), 1000);
 
-    CalendarStore store(root);
+    CalendarStore store(root_);
     auto zoned = std::get<CalendarEvent>(*store.calendarItem("zoned"));
     EXPECT_EQ(zoned.startDate, utc("2025-03-07T10:00:00"));
     auto daily = std::get<CalendarEvent>(*store.calendarItem("dz-999"));
@@ -147,25 +158,113 @@ TEST_F(HostileFiles, RulesThatNeverComeRoundGiveNothingAndHarmlessOnesStillRepea
         {"FREQ=YEARLY;BYWEEKNO=10;BYDAY=MO", "20200101T090000Z", 1},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(write(root + "/one.ics",
+        ASSERT_TRUE(write(root_ + "/one.ics",
                           calendar(event("r", QByteArray(":") + c.start, QByteArray("RRULE:") + c.rule + "\r\n"))));
         EXPECT_EQ(titles(utc("2025-03-01T00:00:00"), utc("2025-04-01T00:00:00")).size(), c.instances) << c.rule;
     }
 }
 
+// The calendar layer's log lines, kept while one of these lives.
+class LogLines {
+public:
+    LogLines() { previous_ = qInstallMessageHandler(&LogLines::handle); }
+    ~LogLines()
+    {
+        qInstallMessageHandler(previous_);
+        lines().clear();
+    }
+    QStringList taken() const
+    {
+        const std::lock_guard lock(mutex());
+        return std::exchange(lines(), {});
+    }
+
+private:
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        if (!QByteArray(context.category).endsWith("calendar")) return;
+        const std::lock_guard lock(mutex());
+        lines() << message;
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+TEST_F(HostileFiles, AFileOverItsBudgetKeepsWhatCameBeforeAndSaysSoOncePerParse)
+{
+    // The file may check 200 repeat rules: the daily events after those are not expanded.
+    // The events that do not repeat all show, wherever they stand.
+    auto write300 = [&](const QByteArray& hour) {
+        return replace(root_ + "/Bad/many.ics", calendar(event("single-first", ":20250307T070000Z") +
+                                                         repeated(300,
+                                                                  [&](int i) {
+                                                                      return event("d" + QByteArray::number(i),
+                                                                                   ":20250101T" + hour + "0000Z",
+                                                                                   "RRULE:FREQ=DAILY\r\n");
+                                                                  }) +
+                                                         event("single-last", ":20250307T080000Z")));
+    };
+    ASSERT_TRUE(write300("09"));
+    QStringList expected{"single-first", "single-last"};
+    for (int i = 0; i < 200; ++i)
+        expected << QStringLiteral("d%1/20250307T090000Z").arg(i);
+
+    const LogLines log;
+    const QStringList day = titles(utc("2025-03-07T00:00:00"), utc("2025-03-08T00:00:00"));
+    EXPECT_EQ(QSet<QString>(day.begin(), day.end()), QSet<QString>(expected.begin(), expected.end()));
+    // Other spans of the same parse say nothing more.
+    EXPECT_EQ(titles(utc("2025-03-08T00:00:00"), utc("2025-03-09T00:00:00")).size(), 200);
+    EXPECT_EQ(titles(utc("2025-03-01T00:00:00"), utc("2025-03-04T00:00:00")).size(), 200 * 3);
+    QStringList said = log.taken();
+    ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    EXPECT_TRUE(said[0].contains("many.ics")) << said[0].toStdString();
+    EXPECT_TRUE(said[0].contains("100 repeating event(s) not shown")) << said[0].toStdString();
+
+    // A new parse of the file says it once again.
+    ASSERT_TRUE(write300("10"));
+    EXPECT_EQ(titles(utc("2025-03-07T00:00:00"), utc("2025-03-08T00:00:00")).size(), 202);
+    EXPECT_EQ(titles(utc("2025-03-08T00:00:00"), utc("2025-03-09T00:00:00")).size(), 200);
+    said = log.taken();
+    ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+
+    // When expanding spends the budget (a rule repeating every second costs its whole share),
+    // the repeating events before it keep their instances and the later ones are passed over.
+    ASSERT_TRUE(replace(
+        root_ + "/Bad/many.ics",
+        calendar(event("early", ":20250101T090000Z", "RRULE:FREQ=DAILY\r\n") +
+                 repeated(5,
+                          [](int i) {
+                              return event("s" + QByteArray::number(i), ":20250101T000000Z", "RRULE:FREQ=SECONDLY\r\n");
+                          }) +
+                 event("late", ":20250101T100000Z", "RRULE:FREQ=DAILY\r\n") + event("single", ":20250307T080000Z"))));
+    EXPECT_EQ(titles(utc("2025-03-07T00:00:00"), utc("2025-03-08T00:00:00")),
+              (QStringList{"single", "early/20250307T090000Z"}));
+    said = log.taken();
+    EXPECT_EQ(said.filter("repeats too much").size(), 1) << said.join('\n').toStdString();
+}
+
 TEST_F(HostileFiles, LongLinesAndLargeFiles)
 {
     // A 10 MB property line, folded or not, is left out; its event stays.
-    const QByteArray huge(10 * 1024 * 1024, 'x');
+    const QByteArray huge(qsizetype(10) * 1024 * 1024, 'x');
     QByteArray folded;
     for (qsizetype i = 0; i < huge.size(); i += 70)
         folded += "\r\n " + huge.mid(i, 70);
     ASSERT_TRUE(
-        write(root + "/long.ics", calendar(event("long", ":20250307T110000Z", "DESCRIPTION:" + huge + "\r\n"))));
+        write(root_ + "/long.ics", calendar(event("long", ":20250307T110000Z", "DESCRIPTION:" + huge + "\r\n"))));
     ASSERT_TRUE(
-        write(root + "/folded.ics", calendar(event("folded", ":20250307T120000Z", "X-ALT-DESC:" + folded + "\r\n"))));
+        write(root_ + "/folded.ics", calendar(event("folded", ":20250307T120000Z", "X-ALT-DESC:" + folded + "\r\n"))));
     // Past the size cap the file is skipped as a whole.
-    ASSERT_TRUE(write(root + "/huge.ics", calendar(event("huge", ":20250307T130000Z") + huge + huge)));
+    ASSERT_TRUE(write(root_ + "/huge.ics", calendar(event("huge", ":20250307T130000Z") + huge + huge)));
     EXPECT_EQ(titles(utc("2025-03-07T00:00:00"), utc("2025-03-08T00:00:00")), (QStringList{"long", "folded"}));
 
     const ParsedCalendarFile parsed =

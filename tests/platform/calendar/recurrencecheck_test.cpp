@@ -1,0 +1,82 @@
+// The repeat check counts the plain shapes of rule by the month or the weekday cycle; its
+// answers must be the ones the day-by-day walk over the same years gives, for every start.
+#include "platform/calendar/RecurrenceCheck.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+using namespace velk;
+
+namespace {
+
+TEST(RecurrenceCheck, CountsByTheMonthAgreeWithTheWalkDayByDay)
+{
+    const char* const rules[] = {
+        "FREQ=DAILY",
+        "FREQ=DAILY;INTERVAL=3",
+        "FREQ=DAILY;INTERVAL=7;BYDAY=TU",
+        "FREQ=DAILY;INTERVAL=2;BYDAY=MO,WE,FR",
+        "FREQ=DAILY;BYDAY=SA,SU;BYHOUR=9,18;BYSETPOS=2",
+        "FREQ=DAILY;COUNT=10",
+        "FREQ=DAILY;UNTIL=20250401T000000Z",
+        "FREQ=DAILY;BYMONTH=12",
+        "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=29",
+        "FREQ=DAILY;BYDAY=1MO",
+        "FREQ=WEEKLY",
+        "FREQ=WEEKLY;BYDAY=MO,WE,FR",
+        "FREQ=WEEKLY;BYDAY=MO,MO,TU",
+        "FREQ=WEEKLY;INTERVAL=2;BYDAY=SA,SU;BYSETPOS=-1",
+        "FREQ=WEEKLY;BYHOUR=9,17;BYSETPOS=3",
+        "FREQ=WEEKLY;BYMONTH=1;BYDAY=TH",
+        "FREQ=WEEKLY;BYDAY=MO,TU;BYSETPOS=4",
+        "FREQ=MONTHLY",
+        "FREQ=MONTHLY;BYMONTHDAY=31",
+        "FREQ=MONTHLY;BYMONTHDAY=1,15",
+        "FREQ=MONTHLY;BYMONTHDAY=-1",
+        "FREQ=MONTHLY;BYMONTHDAY=-31",
+        "FREQ=MONTHLY;BYMONTH=2;BYMONTHDAY=30",
+        "FREQ=MONTHLY;BYDAY=2TU",
+        "FREQ=MONTHLY;BYDAY=-1FR",
+        "FREQ=MONTHLY;BYDAY=5MO",
+        "FREQ=MONTHLY;BYDAY=-5SU",
+        "FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6",
+        "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1",
+        "FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13",
+        "FREQ=MONTHLY;BYDAY=SU;BYMONTHDAY=-7,-6,-5,-4,-3,-2,-1",
+        "FREQ=MONTHLY;INTERVAL=5;BYDAY=-2SU",
+        "FREQ=MONTHLY;INTERVAL=12;BYMONTHDAY=29",
+        "FREQ=MONTHLY;INTERVAL=7;COUNT=3",
+        "FREQ=YEARLY",
+        "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29",
+        "FREQ=YEARLY;INTERVAL=4;BYMONTH=2;BYMONTHDAY=29",
+        "FREQ=YEARLY;BYMONTH=2,4",
+        "FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU",
+        "FREQ=YEARLY;BYMONTH=11;BYDAY=4TH",
+        "FREQ=YEARLY;BYMONTH=6,7,8;BYMONTHDAY=-1;BYHOUR=8,20",
+        "FREQ=YEARLY;BYDAY=MO",
+        "FREQ=YEARLY;BYDAY=20MO",
+        "FREQ=YEARLY;BYDAY=-1SU;BYSETPOS=1",
+        "FREQ=YEARLY;BYYEARDAY=366",
+        "FREQ=YEARLY;BYWEEKNO=53;BYDAY=MO",
+        "FREQ=YEARLY;INTERVAL=3;UNTIL=20300101",
+        "FREQ=HOURLY;INTERVAL=6",
+    };
+    // Weekdays, month ends, leap days, a century that is no leap year, the calendar's ends.
+    const QDate starts[] = {
+        {2025, 3, 7},   {2020, 2, 29}, {2024, 1, 31}, {2023, 12, 31}, {2025, 5, 31},
+        {1999, 12, 31}, {2100, 2, 28}, {1, 1, 1},     {9999, 12, 31},
+    };
+    for (const char* text : rules) {
+        const RecurrenceRule rule(text);
+        ASSERT_TRUE(rule.readable()) << text;
+        for (const QDate& start : starts) {
+            SCOPED_TRACE(std::string(text) + " from " + start.toString(Qt::ISODate).toStdString());
+            const RuleCheck counted = checkRule(rule.rule(), start);
+            const RuleCheck walked = checkRuleDayByDay(rule.rule(), start);
+            EXPECT_EQ(counted.problem.toStdString(), walked.problem.toStdString());
+            EXPECT_EQ(counted.perYear, walked.perYear);
+        }
+    }
+}
+
+} // namespace
