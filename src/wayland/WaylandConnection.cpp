@@ -79,6 +79,11 @@ std::optional<Global> WaylandConnection::global(const wl_interface& interface) c
     return std::nullopt;
 }
 
+bool WaylandConnection::offers(const QByteArray& interfaceName) const
+{
+    return std::any_of(globals_.begin(), globals_.end(), [&](const Global& g) { return g.interface == interfaceName; });
+}
+
 void* WaylandConnection::bindRaw(uint32_t name, const wl_interface& interface, uint32_t version)
 {
     return wl_registry_bind(registry_, name, &interface, version);

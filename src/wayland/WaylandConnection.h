@@ -65,6 +65,8 @@ public:
     // The first global of that interface, if offered.
     std::optional<Global> global(const wl_interface& interface) const;
     bool offers(const wl_interface& interface) const { return global(interface).has_value(); }
+    // By the interface's name, for a question that needs none of its code.
+    bool offers(const QByteArray& interfaceName) const;
 
     // Binds a global at its version or `highest`, whichever is lower (wl_proxy_get_version
     // tells which); `destroy` ends it.
