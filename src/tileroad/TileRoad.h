@@ -68,8 +68,9 @@ RoadChoice settleRoad(const DisplaysFound& found, RoadNeeds needs);
 // deadline). `arguments` are the program's own (Qt's -platform there is a choice of platform).
 RoadChoice chooseTileRoad(const QProcessEnvironment& env, RoadNeeds needs, const QStringList& arguments = {});
 
-// Sets QT_QPA_PLATFORM for this process (and what it starts) to the choice's platform, unless
-// the user has chosen one. Call before the QGuiApplication is made. Answers whether it did.
+// Sets QT_QPA_PLATFORM for this process to the choice's platform, unless the user has chosen
+// one. Call before the QGuiApplication is made. Answers whether it did (a program that starts
+// others takes it out again once Qt has read it, so that they choose for themselves).
 bool applyQtPlatform(const RoadChoice& choice, const QProcessEnvironment& env);
 
 } // namespace velk::host

@@ -46,8 +46,11 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!road.warning.isEmpty()) std::fprintf(stderr, "velk: %s\n", qPrintable(road.warning));
-    velk::host::applyQtPlatform(road, env);
+    const bool platformSet = velk::host::applyQtPlatform(road, env);
     QApplication app(argc, argv);
+    // Qt has read it. What the app starts (the widget host above all) chooses for itself, and
+    // a platform left set here would pass for the user's choice there.
+    if (platformSet) qunsetenv("QT_QPA_PLATFORM");
     QApplication::setApplicationName(QStringLiteral("velk"));
     QApplication::setApplicationDisplayName(QStringLiteral("VELK"));
     QApplication::setApplicationVersion(QStringLiteral(VELK_VERSION));
