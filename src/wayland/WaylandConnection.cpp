@@ -109,8 +109,10 @@ bool WaylandConnection::roundtrip(QDeadlineTimer deadline)
     while (!done) {
         if (wl_display_prepare_read(display_) != 0) {
             // Events already queued: dispatched before reading more.
-            if (wl_display_dispatch_pending(display_) < 0) failed = errno;
-            if (failed) break;
+            if (wl_display_dispatch_pending(display_) < 0) {
+                failed = errno ? errno : EPIPE;
+                break;
+            }
             continue;
         }
         bool moreToSend = false;

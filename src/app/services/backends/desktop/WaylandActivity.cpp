@@ -73,6 +73,7 @@ private:
     };
 
     bool broken() const { return !connection_ || connection_->broken(); }
+    bool unanswered();
     void pump();
     void addWindow(zwlr_foreign_toplevel_handle_v1* handle);
     void removeWindow(zwlr_foreign_toplevel_handle_v1* handle);
@@ -195,10 +196,7 @@ bool WaylandActivity::open()
     const QDeadlineTimer deadline(kSetupLimitMs);
     // The first answer lists the globals; the second brings the windows that exist and their
     // states, so the first sample already knows the focused one.
-    if (!connection_->roundtrip(deadline)) {
-        qCWarning(lcGeneral) << "screen time: the Wayland compositor did not answer in time";
-        return false;
-    }
+    if (!connection_->roundtrip(deadline)) return unanswered();
     auto& c = *connection_;
     seat_ = c.bindFirst<wl_seat>(wl_seat_interface, 1, wl_seat_destroy);
     toplevels_ = c.bindFirst<zwlr_foreign_toplevel_manager_v1>(
@@ -211,10 +209,7 @@ bool WaylandActivity::open()
             kdeIdle_ = c.bindFirst<org_kde_kwin_idle>(org_kde_kwin_idle_interface, 1, org_kde_kwin_idle_destroy);
     }
     watchIdle();
-    if (!connection_->roundtrip(deadline)) {
-        qCWarning(lcGeneral) << "screen time: the Wayland compositor did not answer in time";
-        return false;
-    }
+    if (!connection_->roundtrip(deadline)) return unanswered();
     QObject::connect(connection_.get(), &wayland::WaylandConnection::broke, connection_.get(), [this] {
         // The compositor went away (or closed our connection): from now on nothing is known.
         qCWarning(lcGeneral) << "screen time: lost the Wayland connection:" << connection_->brokenWhy();
@@ -222,6 +217,15 @@ bool WaylandActivity::open()
     });
     connection_->watchInEventLoop();
     return true;
+}
+
+bool WaylandActivity::unanswered()
+{
+    if (connection_->broken())
+        qCWarning(lcGeneral) << "screen time:" << connection_->brokenWhy();
+    else
+        qCWarning(lcGeneral) << "screen time: the Wayland compositor did not answer in time";
+    return false;
 }
 
 // Reads what the compositor has sent, without waiting for more.
