@@ -210,6 +210,13 @@ uint32_t atomNamed(xcb_connection_t* c, const char* name)
 }
 #endif
 
+// The tile's window: these tests run on the X11 road.
+WidgetWindow* windowOf(const WidgetHost& host, const QString& id)
+{
+    Tile* tile = host.tile(id);
+    return tile ? qobject_cast<WidgetWindow*>(tile->tileObject()) : nullptr;
+}
+
 // `local` is relative to `origin`, the window's place when the gesture began.
 void mouse(QWindow* w, QPoint origin, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
@@ -287,12 +294,12 @@ TEST_F(DesktopTest, PlacedWidgetsComeBackWhereTheyWereMovedTo)
         other = host->addWidget("velk.test.other");
         ASSERT_FALSE(counter.isEmpty());
         EXPECT_TRUE(host->addWidget("velk.test.nothing").isEmpty());
-        WidgetWindow* w = host->window(counter);
+        WidgetWindow* w = windowOf(*host, counter);
         ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed(); }, kWaitLimitMs));
         // Placed side by side, never on top of one another.
-        EXPECT_FALSE(w->geometry().intersects(host->window(other)->geometry()));
+        EXPECT_FALSE(w->geometry().intersects(windowOf(*host, other)->geometry()));
         EXPECT_EQ(w->size(), QSize(160, 160));
-        EXPECT_EQ(host->window(other)->size(), QSize(344, 160));
+        EXPECT_EQ(windowOf(*host, other)->size(), QSize(344, 160));
         EXPECT_TRUE(w->flags() & Qt::WindowStaysOnBottomHint);
 
         const QPoint start = w->position();
@@ -309,11 +316,11 @@ TEST_F(DesktopTest, PlacedWidgetsComeBackWhereTheyWereMovedTo)
         host->setScale(other, 1.5);
     }
     auto host = startHost();
-    ASSERT_EQ(host->windowIds().size(), 2);
-    WidgetWindow* w = host->window(counter);
+    ASSERT_TRUE(host->tile(counter) && host->tile(other));
+    WidgetWindow* w = windowOf(*host, counter);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed(); }, kWaitLimitMs));
     EXPECT_EQ(w->position(), moved);
-    EXPECT_EQ(host->window(other)->size(), QSize(516, 240));
+    EXPECT_EQ(windowOf(*host, other)->size(), QSize(516, 240));
     EXPECT_TRUE(host->removeWidget(other));
     EXPECT_EQ(store->load().placements.size(), 1u);
 }
@@ -330,8 +337,8 @@ TEST_F(DesktopTest, TilesAskTheWindowManagerForBelowEveryDesktopAndNoTaskBar)
     }
     auto host = startHost();
     const QString b = host->addWidget("velk.test.other");
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return host->window(a)->isExposed() && host->window(b)->isExposed(); }, kWaitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowOf(*host, a)->isExposed() && windowOf(*host, b)->isExposed(); },
+                                kWaitLimitMs));
     int screen = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screen);
     ASSERT_FALSE(xcb_connection_has_error(c));
@@ -340,7 +347,7 @@ TEST_F(DesktopTest, TilesAskTheWindowManagerForBelowEveryDesktopAndNoTaskBar)
                                           atomNamed(c, "_NET_WM_STATE_SKIP_PAGER")};
     const bool managed = windowManagerRunning();
     for (const QString& id : {a, b}) {
-        const auto window = xcb_window_t(host->window(id)->winId());
+        const auto window = xcb_window_t(windowOf(*host, id)->winId());
         // Not transient for the program: a manager may hide an inactive program's transients.
         EXPECT_TRUE(property32(c, window, "WM_TRANSIENT_FOR").empty()) << id.toStdString();
         // Its place given (user or program position), or a manager places it where it likes.
@@ -403,7 +410,7 @@ TEST_F(DesktopTest, ATapRunsTheButtonsIntentThenShowsTheReloadedEntry)
 {
     auto host = startHost();
     const QString id = host->addWidget("velk.test.counter");
-    WidgetWindow* w = host->window(id);
+    WidgetWindow* w = windowOf(*host, id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed() && host->timeline(id)->hasTimeline(); }, kWaitLimitMs));
     const int before = g_count.load();
     auto shownText = [&] { return host->timeline(id)->entry().data().toObject().value("n").toInt(); };
@@ -434,7 +441,7 @@ TEST_F(DesktopTest, ExposuresOfTheMapAreAnsweredByOnePaint)
 {
     auto host = startHost();
     const QString id = host->addWidget("velk.test.counter");
-    WidgetWindow* w = host->window(id);
+    WidgetWindow* w = windowOf(*host, id);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return w->isExposed() && w->paintCount() > 0 && host->timeline(id)->hasTimeline(); }, kWaitLimitMs));
     QEvent request(QEvent::UpdateRequest);
@@ -475,7 +482,7 @@ TEST_F(DesktopTest, StartUpEndsOnceThePlacedWidgetsArePainted)
         EXPECT_GT(host.timeline("A")->requestCount(), 0);
         EXPECT_GT(host.timeline("B")->requestCount(), 0);
         // As far as the host can tell, B is never painted.
-        if (covered) host.window("B")->onFirstPaint = nullptr;
+        if (covered) windowOf(host, "B")->onFirstPaint = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return startedUp; }, kWaitLimitMs));
         EXPECT_EQ(paintedFirst, !covered);
     }
@@ -495,7 +502,7 @@ TEST_F(DesktopTest, ATapOnAReminderCheckCircleCompletesItInItsFile)
     host.start();
     const QString id = host.addWidget("velk.reminders.checklist");
     ASSERT_FALSE(id.isEmpty());
-    WidgetWindow* w = host.window(id);
+    WidgetWindow* w = windowOf(host, id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed() && host.timeline(id)->hasTimeline(); }, 30000));
 
     const std::optional<QJsonObject> toggle = toggleOf(view::inspect(w->tree()), "call-1");
@@ -547,7 +554,7 @@ TEST_F(DesktopTest, AStoredLookShowsOnTheTilesAtTheNextReloadOfEveryWidget)
     WidgetHost host(plugin.bundle, intents::IntentRegistry::shared(), *store);
     host.start();
     const QString id = host.addWidget("velk.clock.matrixSmall");
-    WidgetWindow* w = host.window(id);
+    WidgetWindow* w = windowOf(host, id);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return w->isExposed() && w->paintCount() > 0 && host.timeline(id)->hasTimeline(); }, kWaitLimitMs));
     // The ink of a theme, as the tile's tree shows it.
@@ -640,7 +647,7 @@ TEST_F(DesktopTest, ClocksRepaintOnlyWhenTheMinuteChanges)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return std::all_of(ids.begin(), ids.end(), [&](const QString& id) {
-                return host->window(id)->isExposed() && host->window(id)->paintCount() > 0 &&
+                return windowOf(*host, id)->isExposed() && windowOf(*host, id)->paintCount() > 0 &&
                        host->timeline(id)->hasTimeline();
             });
         },
@@ -649,12 +656,12 @@ TEST_F(DesktopTest, ClocksRepaintOnlyWhenTheMinuteChanges)
     auto updates = [&] {
         std::map<QString, int> counts;
         for (const QString& id : ids)
-            counts[host->placement(id)->kind] = host->window(id)->updateCount();
+            counts[host->placement(id)->kind] = windowOf(*host, id)->updateCount();
         return counts;
     };
     const auto before = updates();
     for (const QString& id : ids)
-        EXPECT_FALSE(host->window(id)->updatesEverySecond()) << host->placement(id)->kind.toStdString();
+        EXPECT_FALSE(windowOf(*host, id)->updatesEverySecond()) << host->placement(id)->kind.toStdString();
 
     Clock::pin(test::kFixtureNow.addingSeconds(30));
     host->reevaluateAll();
@@ -662,7 +669,7 @@ TEST_F(DesktopTest, ClocksRepaintOnlyWhenTheMinuteChanges)
 
     std::map<QString, int> paintsBefore;
     for (const QString& id : ids)
-        paintsBefore[id] = host->window(id)->paintCount();
+        paintsBefore[id] = windowOf(*host, id)->paintCount();
     Clock::pin(test::kFixtureNow.addingSeconds(60));
     host->reevaluateAll();
     for (const auto& [kind, count] : updates())
@@ -670,16 +677,16 @@ TEST_F(DesktopTest, ClocksRepaintOnlyWhenTheMinuteChanges)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return std::all_of(ids.begin(), ids.end(),
-                               [&](const QString& id) { return host->window(id)->paintCount() > paintsBefore[id]; });
+                               [&](const QString& id) { return windowOf(*host, id)->paintCount() > paintsBefore[id]; });
         },
         kWaitLimitMs));
     // An update request with nothing new since the last paint (an exposure drew the change
     // first, as at start when the entries come before the windows are mapped) draws nothing.
     for (const QString& id : ids) {
-        const int painted = host->window(id)->paintCount();
+        const int painted = windowOf(*host, id)->paintCount();
         QEvent request(QEvent::UpdateRequest);
-        QCoreApplication::sendEvent(host->window(id), &request);
-        EXPECT_EQ(host->window(id)->paintCount(), painted) << host->placement(id)->kind.toStdString();
+        QCoreApplication::sendEvent(windowOf(*host, id), &request);
+        EXPECT_EQ(windowOf(*host, id)->paintCount(), painted) << host->placement(id)->kind.toStdString();
     }
 }
 
@@ -699,7 +706,7 @@ TEST_F(DesktopTest, ScreenshotOfSixWidgets)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             for (const QString& id : ids)
-                if (!host->window(id)->isExposed() || host->window(id)->paintCount() == 0 ||
+                if (!windowOf(*host, id)->isExposed() || windowOf(*host, id)->paintCount() == 0 ||
                     !host->timeline(id)->hasTimeline())
                     return false;
             return true;
