@@ -258,8 +258,19 @@ bool useWindowManager(const QString& name)
     QStringList args;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (name == "openbox") args = {"--sm-disable"};
-    // Their files in the test's home, not the user's.
-    if (name == "fluxbox") env.insert("HOME", qEnvironmentVariable("VELK_TEST_HOME"));
+    if (name == "fluxbox") {
+        // Its files in the test's home, not the user's.
+        const QString home = qEnvironmentVariable("VELK_TEST_HOME");
+        env.insert("HOME", home);
+        // It sets the wallpaper through fbsetbg, which with no setter installed opens a message
+        // window that would take the focus in the middle of a test: one that does nothing.
+        QFile setter(home + "/bin/fbsetbg");
+        if (!QDir().mkpath(home + "/bin") || !setter.open(QIODevice::WriteOnly) || setter.write("#!/bin/sh\n") < 0)
+            return false;
+        setter.close();
+        setter.setPermissions(setter.permissions() | QFileDevice::ExeOwner);
+        env.insert("PATH", home + "/bin:" + env.value("PATH"));
+    }
     if (name == "i3") {
         const QString config = qEnvironmentVariable("VELK_TEST_HOME") + "/i3.conf";
         QFile f(config);
