@@ -301,7 +301,8 @@ QString usageText()
         QStringLiteral("Commands"),
         {{QStringLiteral("add KIND"), QStringLiteral("Places a widget on the desktop; prints its id.")},
          {QStringLiteral("remove ID"), QStringLiteral("Removes a placed widget.")},
-         {QStringLiteral("placed"), QStringLiteral("The placed widgets: id, kind, position, scale.")},
+         {QStringLiteral("placed"),
+          QStringLiteral("The placed widgets: id, kind, position (or \"not placed yet\"), scale.")},
          {QStringLiteral("quit"),
           QStringLiteral("Ends the running host and waits until it has gone: the way to end it where "
                          "there is no tray icon with Quit. velk-widgets starts it again.")},

@@ -6,6 +6,7 @@
 #include "host/LayerTile.h"
 #include "host/WidgetCommands.h"
 #include "host/WidgetHost.h"
+#include "host/X11Stacking.h"
 #include "tileroad/DisplayLoss.h"
 #include "tray/TrayWatch.h"
 
@@ -83,6 +84,9 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
         err << "velk-widgets: widgets in the Wayland layer shell\n";
     else
         err << "velk-widgets: widgets as " << QGuiApplication::platformName() << " windows\n";
+    if (X11Stacking* stacking = layers ? nullptr : X11Stacking::instance(); stacking && !stacking->managerKeepsBelow())
+        err << "velk-widgets: the window manager keeps no window below the others; the widgets are kept there "
+               "unmanaged\n";
     err.flush();
     const PlacementStore store;
     WidgetHost host(bundle, registry, store);

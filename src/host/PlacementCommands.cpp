@@ -43,12 +43,12 @@ bool hostRuns()
 QString placedListing(const std::vector<Placement>& placements)
 {
     QString out;
-    for (const Placement& p : placements)
-        out += QStringLiteral("%1\t%2\t%3,%4\t%5\n")
-                   .arg(p.id, p.kind)
-                   .arg(p.position.x())
-                   .arg(p.position.y())
-                   .arg(p.scale);
+    for (const Placement& p : placements) {
+        // Added while no host had seen a screen: the next host to start gives it a place.
+        const QString place = p.unplaced ? QStringLiteral("not placed yet")
+                                         : QStringLiteral("%1,%2").arg(p.position.x()).arg(p.position.y());
+        out += QStringLiteral("%1\t%2\t%3\t%4\n").arg(p.id, p.kind, place).arg(p.scale);
+    }
     return out;
 }
 

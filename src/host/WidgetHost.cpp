@@ -161,11 +161,6 @@ Tile* WidgetHost::tile(const QString& id) const
     return it == shown_.end() ? nullptr : it->second.tile.get();
 }
 
-WidgetWindow* WidgetHost::window(const QString& id) const
-{
-    return dynamic_cast<WidgetWindow*>(tile(id));
-}
-
 void WidgetHost::useLayerDesktop(LayerDesktop* desktop)
 {
     layers_ = desktop;
@@ -178,14 +173,6 @@ WidgetTimeline* WidgetHost::timeline(const QString& id) const
 {
     const auto it = shown_.find(id);
     return it == shown_.end() ? nullptr : it->second.timeline.get();
-}
-
-QStringList WidgetHost::windowIds() const
-{
-    QStringList ids;
-    for (const auto& [id, s] : shown_)
-        ids << id;
-    return ids;
 }
 
 void WidgetHost::show(const Placement& p)

@@ -19,7 +19,6 @@ namespace velk::host {
 class LayerDesktop;
 class Tile;
 class WidgetTimeline;
-class WidgetWindow;
 
 class WidgetHost : public QObject {
     Q_OBJECT
@@ -36,10 +35,7 @@ public:
     const std::vector<Placement>& placements() const { return placements_; }
     const Placement* placement(const QString& id) const;
     Tile* tile(const QString& id) const;
-    // The tile as a window of the window system; null on the layer road.
-    WidgetWindow* window(const QString& id) const;
     WidgetTimeline* timeline(const QString& id) const;
-    QStringList windowIds() const;
 
     // Every change is on the desktop only once the placement file holds it: a change that
     // cannot be saved is undone (the tile not shown, kept, or put back), with `error` (when

@@ -1,6 +1,7 @@
 #include "host/WidgetWindow.h"
 
 #include "host/WidgetTimeline.h"
+#include "host/X11Stacking.h"
 
 #include <QBackingStore>
 #include <QExposeEvent>
@@ -56,6 +57,8 @@ public:
         const uint8_t kind = event->response_type & 0x7f;
         if (kind == XCB_MAP_NOTIFY) {
             const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            // The window's own, not the copy the root sends where the host watches the stack.
+            if (map->event != map->window) return false;
             if (WidgetWindow* tile = tileOf(map->window)) tile->mapped(map->sequence);
             return false;
         }
@@ -105,6 +108,13 @@ WidgetWindow::WidgetWindow(const Placement& placement, WidgetTimeline* timeline)
     // After the screen has left the list.
     connect(qGuiApp, &QGuiApplication::screenRemoved, this,
             [this] { QTimer::singleShot(0, this, &WidgetWindow::keepOnScreen); });
+    // Managed or not is fixed while the window is mapped: a new manager shows it again.
+    if (X11Stacking* stacking = X11Stacking::instance())
+        connect(stacking, &X11Stacking::managerChanged, this, [this] {
+            if (!isVisible()) return;
+            hide();
+            show();
+        });
     requestUpdate();
 }
 
@@ -122,10 +132,19 @@ void WidgetWindow::keepOnScreen()
     // Set even where the window already is: a window Qt never positioned gets no position hint
     // (it starts at the origin), and a manager such as KWin then places it itself, so a tile
     // stored at the origin would open in the middle of the screen.
-    setPosition(keptOnScreen(place_, tileSize(), areas));
+    showAt(keptOnScreen(place_, tileSize(), areas));
 }
 
-WidgetWindow::~WidgetWindow() = default;
+void WidgetWindow::showAt(QPoint at)
+{
+    askedAt_ = at;
+    setPosition(at);
+}
+
+WidgetWindow::~WidgetWindow()
+{
+    if (X11Stacking* stacking = X11Stacking::instance()) stacking->release(this);
+}
 
 void WidgetWindow::tileResized()
 {
@@ -261,6 +280,10 @@ void WidgetWindow::mapped(uint16_t sequence)
 {
     mapSequence_ = sequence;
     claimEveryDesktop();
+    if (!placeChecked_) {
+        placeChecked_ = true;
+        QTimer::singleShot(0, this, &WidgetWindow::checkPlace);
+    }
 }
 
 bool WidgetWindow::exposedByMap(uint16_t sequence, bool last)
@@ -281,7 +304,9 @@ void WidgetWindow::mousePressEvent(QMouseEvent* event)
     }
     if (event->button() != Qt::LeftButton) return;
     pressAt_ = event->globalPosition();
-    startPos_ = position();
+    // From the place asked, not where a manager may have shifted the window (by its frame,
+    // say): else the tile would walk by that much at every drag.
+    startPos_ = askedAt_;
     dragging_ = false;
 }
 
@@ -291,25 +316,29 @@ void WidgetWindow::mouseMoveEvent(QMouseEvent* event)
     const QPointF delta = event->globalPosition() - *pressAt_;
     if (!dragging_ && delta.manhattanLength() < QGuiApplication::styleHints()->startDragDistance()) return;
     dragging_ = true;
-    setPosition(startPos_ + delta.toPoint());
+    showAt(startPos_ + delta.toPoint());
 }
 
 void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !pressAt_) return;
-    pressAt_.reset();
     if (dragging_) {
         dragging_ = false;
-        place_ = position();
+        showAt(startPos_ + (event->globalPosition() - *pressAt_).toPoint());
+        pressAt_.reset();
+        place_ = askedAt_;
         if (onMoved) onMoved(place_);
         return;
     }
+    pressAt_.reset();
     tap(event->position());
 }
 
 void WidgetWindow::showEvent(QShowEvent* event)
 {
+    chooseStacking();
     applyDesktopHints();
+    placeChecked_ = false;
     QWindow::showEvent(event);
 }
 
@@ -383,7 +412,9 @@ void WidgetWindow::claimEveryDesktop()
 {
 #ifdef VELK_HAVE_XCB
     // Some managers put a window on the current desktop whatever _NET_WM_DESKTOP said before it
-    // was mapped, and only move a managed window on request.
+    // was mapped, and only move a managed window on request. One left unmanaged is on every
+    // desktop anyway.
+    if (flags() & Qt::BypassWindowManagerHint) return;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection() || xcb_connection_has_error(x11->connection())) return;
     xcb_connection_t* c = x11->connection();
@@ -398,6 +429,43 @@ void WidgetWindow::claimEveryDesktop()
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
+    xcb_flush(c);
+#endif
+}
+
+void WidgetWindow::chooseStacking()
+{
+    X11Stacking* stacking = X11Stacking::instance();
+    if (!stacking) return;
+    const bool unmanaged = !stacking->managerKeepsBelow();
+    setFlag(Qt::BypassWindowManagerHint, unmanaged);
+    if (unmanaged)
+        stacking->keepAtBottom(this);
+    else
+        stacking->release(this);
+}
+
+void WidgetWindow::checkPlace()
+{
+#ifdef VELK_HAVE_XCB
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || xcb_connection_has_error(x11->connection()) || !isVisible()) return;
+    xcb_connection_t* c = x11->connection();
+    const auto window = xcb_window_t(winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // Where the window's corner is on the screen, through whatever frame the manager put it in.
+    xcb_translate_coordinates_reply_t* r =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+    if (!r) return;
+    const QPoint at(r->dst_x, r->dst_y);
+    free(r);
+    // In the server's pixels (screens scaled alike, their corners at multiples of the scale).
+    const QPoint asked = (QPointF(askedAt_) * devicePixelRatio()).toPoint();
+    if (at == asked) return;
+    // Asked of the server directly: Qt may not have heard of the manager's move yet, and would
+    // take the place asked for the place the window has.
+    const uint32_t xy[] = {uint32_t(asked.x()), uint32_t(asked.y())};
+    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, xy);
     xcb_flush(c);
 #endif
 }

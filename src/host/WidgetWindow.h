@@ -1,9 +1,11 @@
 #pragma once
 // The tile as a window of the window system (X11, or whatever Qt runs on where no layer shell
 // is offered): frameless and translucent, below normal windows, off the task bar and on every
-// workspace, painting the widget's laid-out view at the screen's pixel ratio. It lays nothing
-// out before its first paint, then draws only when what it shows changes, or once a second
-// while it shows a self-updating timer that is running. Drags move it.
+// workspace (kept there by the host where the window manager cannot, see X11Stacking), at the
+// place the user gave it whatever the manager did with it, painting the widget's laid-out view
+// at the screen's pixel ratio. It lays nothing out before its first paint, then draws only when
+// what it shows changes, or once a second while it shows a self-updating timer that is running.
+// Drags move it.
 //
 // The window keeps no picture of its own between paints: the window system holds what was put
 // on screen (a compositor keeps every window's picture anyway). On X11 every tile is drawn into
@@ -50,8 +52,15 @@ protected:
 
 private:
     void applyDesktopHints();
+    // Managed by the window manager where it keeps windows below; else left unmanaged and kept
+    // at the bottom by the host. Before the window is mapped.
+    void chooseStacking();
     // Shows the window inside the screens there are, its place kept for when they grow back.
     void keepOnScreen();
+    void showAt(QPoint at);
+    // Once the window is mapped: where the manager put it elsewhere than asked (some place new
+    // windows by their own rules), it is asked once more for the place the user gave.
+    void checkPlace();
     // After the window manager has mapped the window: asks it again to keep the window on
     // every desktop (some take the property only from a message once the window is managed).
     void claimEveryDesktop();
@@ -66,6 +75,8 @@ private:
     bool geometryAsked_ = false;
     unsigned int geometryCookie_ = 0;
     QPoint place_;                   // where the user put it; shown inside the screens
+    QPoint askedAt_;                 // where the window was last asked to be (logical pixels)
+    bool placeChecked_ = false;      // since it was last shown
     std::optional<QPointF> pressAt_; // global position of the left press
     QPoint startPos_;
     bool dragging_ = false;

@@ -4,11 +4,13 @@
 // Run by CTest under dbus-run-session and xvfb-run (see CMakeLists.txt).
 #include "host/HostMenus.h"
 #include "host/HostService.h"
+#include "host/PlacementCommands.h"
 #include "host/WidgetHost.h"
 #include "host/WidgetPlugin.h"
 #include "host/WidgetPreviews.h"
 #include "host/WidgetTimeline.h"
 #include "host/WidgetWindow.h"
+#include "host/X11Stacking.h"
 #include "platform/core/ExitWait.h"
 #include "support/TestEnvironment.h"
 #include "support/WaitLimit.h"
@@ -24,6 +26,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -164,8 +167,17 @@ bool windowManagerMapsWindows()
                           root->root_visual, XCB_CW_EVENT_MASK, &events);
         xcb_map_window(c, probe);
         xcb_flush(c);
+        // A manager may announce itself before it answers requests, and drop those that come
+        // in between (openbox does): the map is asked for again until one is answered.
+        QElapsedTimer asked;
+        asked.start();
         mapped = QTest::qWaitFor(
             [&] {
+                if (asked.elapsed() > 500) {
+                    xcb_map_window(c, probe);
+                    xcb_flush(c);
+                    asked.restart();
+                }
                 while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
                     const bool map = (e->response_type & 0x7f) == XCB_MAP_NOTIFY;
                     free(e);
@@ -209,6 +221,90 @@ uint32_t atomNamed(xcb_connection_t* c, const char* name)
     return atom;
 }
 #endif
+
+// The window manager the tests run under: openbox, started by main(); the tests on other
+// managers switch to theirs and back.
+QProcess* g_wm = nullptr;
+
+void stopWindowManager()
+{
+    if (!g_wm || g_wm->state() == QProcess::NotRunning) return;
+    g_wm->terminate();
+    if (!g_wm->waitForFinished(5000)) {
+        g_wm->kill();
+        g_wm->waitForFinished();
+    }
+#ifdef VELK_HAVE_XCB
+    // What it announced goes with it, so the next one is waited for.
+    int screen = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screen);
+    if (!xcb_connection_has_error(c)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_delete_property(c, root, atomNamed(c, "_NET_SUPPORTING_WM_CHECK"));
+        xcb_delete_property(c, root, atomNamed(c, "_NET_SUPPORTED"));
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    xcb_disconnect(c);
+#endif
+}
+
+// Starts `name` (openbox, i3 or fluxbox) in place of the running manager; false when it is not
+// installed or does not take over the display.
+bool useWindowManager(const QString& name)
+{
+    stopWindowManager();
+    const QString program = QStandardPaths::findExecutable(name);
+    if (program.isEmpty()) return false;
+    QStringList args;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (name == "openbox") args = {"--sm-disable"};
+    if (name == "fluxbox") {
+        // Its files in the test's home, not the user's.
+        const QString home = qEnvironmentVariable("VELK_TEST_HOME");
+        env.insert("HOME", home);
+        // It sets the wallpaper through fbsetbg, which with no setter installed opens a message
+        // window that would take the focus in the middle of a test: one that does nothing.
+        QFile setter(home + "/bin/fbsetbg");
+        if (!QDir().mkpath(home + "/bin") || !setter.open(QIODevice::WriteOnly) || setter.write("#!/bin/sh\n") < 0)
+            return false;
+        setter.close();
+        setter.setPermissions(setter.permissions() | QFileDevice::ExeOwner);
+        env.insert("PATH", home + "/bin:" + env.value("PATH"));
+    }
+    if (name == "i3") {
+        const QString config = qEnvironmentVariable("VELK_TEST_HOME") + "/i3.conf";
+        QFile f(config);
+        if (!f.open(QIODevice::WriteOnly) || f.write("# i3 config file (v4)\nfont fixed\n") < 0) return false;
+        args = {"-c", config};
+    }
+    delete g_wm;
+    g_wm = new QProcess;
+    g_wm->setProcessEnvironment(env);
+    g_wm->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    g_wm->setStandardOutputFile(QProcess::nullDevice());
+    g_wm->start(program, args);
+    if (!g_wm->waitForStarted()) return false;
+#ifdef VELK_HAVE_XCB
+    if (!QTest::qWaitFor(windowManagerRunning, kWaitLimitMs)) {
+        std::fprintf(stderr, "%s did not take over the display%s\n", qPrintable(name),
+                     g_wm->state() == QProcess::NotRunning ? " (it ended)" : "");
+        return false;
+    }
+    if (!windowManagerMapsWindows()) {
+        std::fprintf(stderr, "%s does not map windows\n", qPrintable(name));
+        stopWindowManager();
+        return false;
+    }
+#endif
+    return true;
+}
+
+// The tile's window: these tests run on the X11 road.
+WidgetWindow* windowOf(const WidgetHost& host, const QString& id)
+{
+    Tile* tile = host.tile(id);
+    return tile ? qobject_cast<WidgetWindow*>(tile->tileObject()) : nullptr;
+}
 
 // `local` is relative to `origin`, the window's place when the gesture began.
 void mouse(QWindow* w, QPoint origin, QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
@@ -287,12 +383,12 @@ TEST_F(DesktopTest, PlacedWidgetsComeBackWhereTheyWereMovedTo)
         other = host->addWidget("velk.test.other");
         ASSERT_FALSE(counter.isEmpty());
         EXPECT_TRUE(host->addWidget("velk.test.nothing").isEmpty());
-        WidgetWindow* w = host->window(counter);
+        WidgetWindow* w = windowOf(*host, counter);
         ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed(); }, kWaitLimitMs));
         // Placed side by side, never on top of one another.
-        EXPECT_FALSE(w->geometry().intersects(host->window(other)->geometry()));
+        EXPECT_FALSE(w->geometry().intersects(windowOf(*host, other)->geometry()));
         EXPECT_EQ(w->size(), QSize(160, 160));
-        EXPECT_EQ(host->window(other)->size(), QSize(344, 160));
+        EXPECT_EQ(windowOf(*host, other)->size(), QSize(344, 160));
         EXPECT_TRUE(w->flags() & Qt::WindowStaysOnBottomHint);
 
         const QPoint start = w->position();
@@ -309,11 +405,11 @@ TEST_F(DesktopTest, PlacedWidgetsComeBackWhereTheyWereMovedTo)
         host->setScale(other, 1.5);
     }
     auto host = startHost();
-    ASSERT_EQ(host->windowIds().size(), 2);
-    WidgetWindow* w = host->window(counter);
+    ASSERT_TRUE(host->tile(counter) && host->tile(other));
+    WidgetWindow* w = windowOf(*host, counter);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed(); }, kWaitLimitMs));
     EXPECT_EQ(w->position(), moved);
-    EXPECT_EQ(host->window(other)->size(), QSize(516, 240));
+    EXPECT_EQ(windowOf(*host, other)->size(), QSize(516, 240));
     EXPECT_TRUE(host->removeWidget(other));
     EXPECT_EQ(store->load().placements.size(), 1u);
 }
@@ -330,17 +426,19 @@ TEST_F(DesktopTest, TilesAskTheWindowManagerForBelowEveryDesktopAndNoTaskBar)
     }
     auto host = startHost();
     const QString b = host->addWidget("velk.test.other");
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return host->window(a)->isExposed() && host->window(b)->isExposed(); }, kWaitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return windowOf(*host, a)->isExposed() && windowOf(*host, b)->isExposed(); },
+                                kWaitLimitMs));
     int screen = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screen);
     ASSERT_FALSE(xcb_connection_has_error(c));
-    const std::vector<uint32_t> wanted = {atomNamed(c, "_NET_WM_STATE_BELOW"), atomNamed(c, "_NET_WM_STATE_STICKY"),
+    // Sticky as well, which a manager may keep as _NET_WM_DESKTOP alone (openbox does): that is
+    // checked below.
+    const std::vector<uint32_t> wanted = {atomNamed(c, "_NET_WM_STATE_BELOW"),
                                           atomNamed(c, "_NET_WM_STATE_SKIP_TASKBAR"),
                                           atomNamed(c, "_NET_WM_STATE_SKIP_PAGER")};
     const bool managed = windowManagerRunning();
     for (const QString& id : {a, b}) {
-        const auto window = xcb_window_t(host->window(id)->winId());
+        const auto window = xcb_window_t(windowOf(*host, id)->winId());
         // Not transient for the program: a manager may hide an inactive program's transients.
         EXPECT_TRUE(property32(c, window, "WM_TRANSIENT_FOR").empty()) << id.toStdString();
         // Its place given (user or program position), or a manager places it where it likes.
@@ -360,6 +458,214 @@ TEST_F(DesktopTest, TilesAskTheWindowManagerForBelowEveryDesktopAndNoTaskBar)
     }
     xcb_disconnect(c);
 }
+#endif
+
+#ifdef VELK_HAVE_XCB
+namespace {
+// What the X server says, on a connection of the test's own: where a window's corner is on the
+// screen, the colour of a pixel on screen, which window has the keyboard.
+class XServer {
+public:
+    XServer() : c_(xcb_connect(nullptr, nullptr)) {}
+    ~XServer()
+    {
+        for (xcb_window_t w : made_)
+            xcb_destroy_window(c_, w);
+        xcb_disconnect(c_);
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    bool ok() const { return !xcb_connection_has_error(c_); }
+    xcb_connection_t* connection() const { return c_; }
+    const xcb_screen_t* screen() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data; }
+
+    std::optional<QPoint> rootPosition(xcb_window_t window) const
+    {
+        xcb_translate_coordinates_reply_t* r =
+            xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, window, screen()->root, 0, 0), nullptr);
+        if (!r) return std::nullopt;
+        const QPoint at(r->dst_x, r->dst_y);
+        free(r);
+        return at;
+    }
+    QColor pixel(QPoint at) const
+    {
+        xcb_get_image_reply_t* r = xcb_get_image_reply(
+            c_,
+            xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen()->root, int16_t(at.x()), int16_t(at.y()), 1, 1, ~0u),
+            nullptr);
+        QColor colour;
+        if (r && xcb_get_image_data_length(r) >= 4) {
+            uint32_t v = 0;
+            memcpy(&v, xcb_get_image_data(r), 4);
+            colour = QColor::fromRgb(QRgb(v & 0xFFFFFF));
+        }
+        free(r);
+        return colour;
+    }
+    xcb_window_t focus() const
+    {
+        xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
+        const xcb_window_t w = r ? r->focus : XCB_NONE;
+        free(r);
+        return w;
+    }
+    // A plain window filled with `colour`, of a type and states given before it is mapped.
+    xcb_window_t map(QRect rect, QColor colour, const char* type, const std::vector<const char*>& states = {})
+    {
+        const xcb_window_t w = xcb_generate_id(c_);
+        const uint32_t values[] = {colour.rgb() & 0xFFFFFF};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, screen()->root, int16_t(rect.x()), int16_t(rect.y()),
+                          uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen()->root_visual, XCB_CW_BACK_PIXEL, values);
+        const uint32_t typeAtom = atomNamed(c_, type);
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atomNamed(c_, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                            &typeAtom);
+        std::vector<uint32_t> stateAtoms;
+        stateAtoms.reserve(states.size());
+        for (const char* state : states)
+            stateAtoms.push_back(atomNamed(c_, state));
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atomNamed(c_, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
+                            uint32_t(stateAtoms.size()), stateAtoms.data());
+        xcb_map_window(c_, w);
+        xcb_flush(c_);
+        made_.push_back(w);
+        return w;
+    }
+
+private:
+    xcb_connection_t* c_;
+    std::vector<xcb_window_t> made_;
+};
+
+bool xdotool(const QStringList& args)
+{
+    return QProcess::execute(QStandardPaths::findExecutable("xdotool"), args) == 0;
+}
+
+QStringList pointerAt(QPoint at)
+{
+    return {"mousemove", QString::number(at.x()), QString::number(at.y())};
+}
+
+bool near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
+           std::abs(a.blue() - b.blue()) <= 8;
+}
+
+class WindowManagerTest : public DesktopTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override { useWindowManager("openbox"); }
+};
+} // namespace
+
+// On each window manager: the tiles sit under a tiled or maximised window, a click on one (a
+// tap) leaves the keyboard where it was, and each is on screen exactly where the file and the
+// host place it, at the start, after a drag and across restarts, whatever the manager would
+// have done with a new window there.
+TEST_P(WindowManagerTest, TilesStayBelowUnfocusedAndWhereTheUserPutThem)
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is needed";
+    if (!useWindowManager(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
+    XServer x;
+    ASSERT_TRUE(x.ok());
+    // The host follows the new manager: keeping below or not, as it says it supports.
+    const std::vector<uint32_t> supported = property32(x.connection(), x.screen()->root, "_NET_SUPPORTED");
+    const bool keepsBelow =
+        std::count(supported.begin(), supported.end(), atomNamed(x.connection(), "_NET_WM_STATE_BELOW"));
+    ASSERT_TRUE(X11Stacking::instance());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return X11Stacking::instance()->managerKeepsBelow() == keepsBelow; }, kWaitLimitMs));
+
+    auto host = startHost();
+    // The first free spot is the screen's top-left corner: where some managers place nothing.
+    const QString counter = host->addWidget("velk.test.counter");
+    const QString other = host->addWidget("velk.test.other");
+    auto placesAgree = [&] {
+        const std::vector<Placement> file = store->load().placements;
+        if (placedListing(file) != placedListing(host->placements())) return false;
+        for (const Placement& p : file) {
+            WidgetWindow* w = windowOf(*host, p.id);
+            if (!w || !w->isExposed() || x.rootPosition(xcb_window_t(w->winId())) != p.position) return false;
+        }
+        return true;
+    };
+    auto where = [&] {
+        std::string text;
+        for (const Placement& p : host->placements())
+            if (WidgetWindow* w = windowOf(*host, p.id)) {
+                const QPoint at = x.rootPosition(xcb_window_t(w->winId())).value_or(QPoint(-1, -1));
+                text += QString("%1 at %2,%3 on screen, %4,%5 placed; ")
+                            .arg(p.kind)
+                            .arg(at.x())
+                            .arg(at.y())
+                            .arg(p.position.x())
+                            .arg(p.position.y())
+                            .toStdString();
+            }
+        return text;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(placesAgree, kWaitLimitMs)) << where();
+    const QPoint first = host->placement(counter)->position;
+    // Inside the counter's blue face, clear of its number.
+    const QPoint probe = first + QPoint(12, 80);
+    const QColor face(40, 120, 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return near(x.pixel(probe), face); }, kWaitLimitMs))
+        << x.pixel(probe).name().toStdString();
+
+    // A dialog has the keyboard; a tap on a tile leaves it there (and counts).
+    const xcb_window_t dialog = x.map({900, 500, 200, 150}, Qt::darkRed, "_NET_WM_WINDOW_TYPE_DIALOG");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return xdotool({"windowactivate", QString::number(dialog)}) && x.focus() == dialog;
+        },
+        kWaitLimitMs));
+    const int taps = g_count.load();
+    ASSERT_TRUE(xdotool(pointerAt(probe) + QStringList{"click", "1"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g_count.load() == taps + 1; }, kWaitLimitMs));
+    EXPECT_EQ(x.focus(), dialog);
+    // The tile's menu, at the pointer.
+    std::optional<QPoint> menuAt;
+    QObject::connect(host.get(), &WidgetHost::menuRequested, host.get(),
+                     [&](const QString& id, QPoint at) { menuAt = id == counter ? std::optional(at) : std::nullopt; });
+    ASSERT_TRUE(xdotool({"click", "3"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menuAt.has_value(); }, kWaitLimitMs));
+    EXPECT_EQ(*menuAt, probe);
+    EXPECT_EQ(x.focus(), dialog);
+
+    // Dragged by (130, 90): stored and shown there, not where a manager would shift it.
+    ASSERT_TRUE(xdotool(pointerAt(probe) + QStringList{"mousedown", "1"} + pointerAt(probe + QPoint(30, 20)) +
+                        pointerAt(probe + QPoint(130, 90)) + QStringList{"mouseup", "1"}));
+    const QPoint dragged = first + QPoint(130, 90);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return host->placement(counter)->position == dragged && placesAgree(); }, kWaitLimitMs))
+        << where();
+    EXPECT_EQ(g_count.load(), taps + 1) << "a drag is not a tap";
+
+    // Two restarts: every tile comes back exactly there.
+    const std::vector<Placement> before = store->load().placements;
+    for (int restart = 1; restart <= 2; ++restart) {
+        SCOPED_TRACE(restart);
+        host.reset();
+        host = startHost();
+        ASSERT_TRUE(QTest::qWaitFor(placesAgree, kWaitLimitMs)) << where();
+        EXPECT_EQ(store->load().placements, before);
+    }
+
+    // A window over the whole screen (tiled, or maximised) covers the tiles.
+    const QPoint moved = dragged + QPoint(12, 80);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return near(x.pixel(moved), face); }, kWaitLimitMs));
+    x.map({0, 0, int(x.screen()->width_in_pixels), int(x.screen()->height_in_pixels)}, Qt::green,
+          "_NET_WM_WINDOW_TYPE_NORMAL", {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return near(x.pixel(moved), Qt::green); }, kWaitLimitMs))
+        << x.pixel(moved).name().toStdString();
+    EXPECT_TRUE(host->removeWidget(other));
+    EXPECT_TRUE(host->removeWidget(counter));
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest, ::testing::Values("openbox", "i3", "fluxbox"),
+                         [](const auto& info) { return std::string(info.param); });
 #endif
 
 TEST_F(DesktopTest, AReloadByKindOverDBusAsksOnlyThatKind)
@@ -403,7 +709,7 @@ TEST_F(DesktopTest, ATapRunsTheButtonsIntentThenShowsTheReloadedEntry)
 {
     auto host = startHost();
     const QString id = host->addWidget("velk.test.counter");
-    WidgetWindow* w = host->window(id);
+    WidgetWindow* w = windowOf(*host, id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed() && host->timeline(id)->hasTimeline(); }, kWaitLimitMs));
     const int before = g_count.load();
     auto shownText = [&] { return host->timeline(id)->entry().data().toObject().value("n").toInt(); };
@@ -434,7 +740,7 @@ TEST_F(DesktopTest, ExposuresOfTheMapAreAnsweredByOnePaint)
 {
     auto host = startHost();
     const QString id = host->addWidget("velk.test.counter");
-    WidgetWindow* w = host->window(id);
+    WidgetWindow* w = windowOf(*host, id);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return w->isExposed() && w->paintCount() > 0 && host->timeline(id)->hasTimeline(); }, kWaitLimitMs));
     QEvent request(QEvent::UpdateRequest);
@@ -475,7 +781,7 @@ TEST_F(DesktopTest, StartUpEndsOnceThePlacedWidgetsArePainted)
         EXPECT_GT(host.timeline("A")->requestCount(), 0);
         EXPECT_GT(host.timeline("B")->requestCount(), 0);
         // As far as the host can tell, B is never painted.
-        if (covered) host.window("B")->onFirstPaint = nullptr;
+        if (covered) windowOf(host, "B")->onFirstPaint = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return startedUp; }, kWaitLimitMs));
         EXPECT_EQ(paintedFirst, !covered);
     }
@@ -495,7 +801,7 @@ TEST_F(DesktopTest, ATapOnAReminderCheckCircleCompletesItInItsFile)
     host.start();
     const QString id = host.addWidget("velk.reminders.checklist");
     ASSERT_FALSE(id.isEmpty());
-    WidgetWindow* w = host.window(id);
+    WidgetWindow* w = windowOf(host, id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed() && host.timeline(id)->hasTimeline(); }, 30000));
 
     const std::optional<QJsonObject> toggle = toggleOf(view::inspect(w->tree()), "call-1");
@@ -547,7 +853,7 @@ TEST_F(DesktopTest, AStoredLookShowsOnTheTilesAtTheNextReloadOfEveryWidget)
     WidgetHost host(plugin.bundle, intents::IntentRegistry::shared(), *store);
     host.start();
     const QString id = host.addWidget("velk.clock.matrixSmall");
-    WidgetWindow* w = host.window(id);
+    WidgetWindow* w = windowOf(host, id);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return w->isExposed() && w->paintCount() > 0 && host.timeline(id)->hasTimeline(); }, kWaitLimitMs));
     // The ink of a theme, as the tile's tree shows it.
@@ -640,7 +946,7 @@ TEST_F(DesktopTest, ClocksRepaintOnlyWhenTheMinuteChanges)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return std::all_of(ids.begin(), ids.end(), [&](const QString& id) {
-                return host->window(id)->isExposed() && host->window(id)->paintCount() > 0 &&
+                return windowOf(*host, id)->isExposed() && windowOf(*host, id)->paintCount() > 0 &&
                        host->timeline(id)->hasTimeline();
             });
         },
@@ -649,12 +955,12 @@ TEST_F(DesktopTest, ClocksRepaintOnlyWhenTheMinuteChanges)
     auto updates = [&] {
         std::map<QString, int> counts;
         for (const QString& id : ids)
-            counts[host->placement(id)->kind] = host->window(id)->updateCount();
+            counts[host->placement(id)->kind] = windowOf(*host, id)->updateCount();
         return counts;
     };
     const auto before = updates();
     for (const QString& id : ids)
-        EXPECT_FALSE(host->window(id)->updatesEverySecond()) << host->placement(id)->kind.toStdString();
+        EXPECT_FALSE(windowOf(*host, id)->updatesEverySecond()) << host->placement(id)->kind.toStdString();
 
     Clock::pin(test::kFixtureNow.addingSeconds(30));
     host->reevaluateAll();
@@ -662,7 +968,7 @@ TEST_F(DesktopTest, ClocksRepaintOnlyWhenTheMinuteChanges)
 
     std::map<QString, int> paintsBefore;
     for (const QString& id : ids)
-        paintsBefore[id] = host->window(id)->paintCount();
+        paintsBefore[id] = windowOf(*host, id)->paintCount();
     Clock::pin(test::kFixtureNow.addingSeconds(60));
     host->reevaluateAll();
     for (const auto& [kind, count] : updates())
@@ -670,16 +976,16 @@ TEST_F(DesktopTest, ClocksRepaintOnlyWhenTheMinuteChanges)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return std::all_of(ids.begin(), ids.end(),
-                               [&](const QString& id) { return host->window(id)->paintCount() > paintsBefore[id]; });
+                               [&](const QString& id) { return windowOf(*host, id)->paintCount() > paintsBefore[id]; });
         },
         kWaitLimitMs));
     // An update request with nothing new since the last paint (an exposure drew the change
     // first, as at start when the entries come before the windows are mapped) draws nothing.
     for (const QString& id : ids) {
-        const int painted = host->window(id)->paintCount();
+        const int painted = windowOf(*host, id)->paintCount();
         QEvent request(QEvent::UpdateRequest);
-        QCoreApplication::sendEvent(host->window(id), &request);
-        EXPECT_EQ(host->window(id)->paintCount(), painted) << host->placement(id)->kind.toStdString();
+        QCoreApplication::sendEvent(windowOf(*host, id), &request);
+        EXPECT_EQ(windowOf(*host, id)->paintCount(), painted) << host->placement(id)->kind.toStdString();
     }
 }
 
@@ -699,7 +1005,7 @@ TEST_F(DesktopTest, ScreenshotOfSixWidgets)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             for (const QString& id : ids)
-                if (!host->window(id)->isExposed() || host->window(id)->paintCount() == 0 ||
+                if (!windowOf(*host, id)->isExposed() || windowOf(*host, id)->paintCount() == 0 ||
                     !host->timeline(id)->hasTimeline())
                     return false;
             return true;
@@ -745,29 +1051,12 @@ int main(int argc, char** argv)
     }
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     // A real window manager, so positions and stacking go through one as on a desktop.
-    QProcess wm;
-    const QString openbox = QStandardPaths::findExecutable("openbox");
-    if (!openbox.isEmpty()) {
-        wm.start(openbox, {"--sm-disable"});
-        wm.waitForStarted();
-#ifdef VELK_HAVE_XCB
-        if (!QTest::qWaitFor(windowManagerRunning, kWaitLimitMs)) {
-            std::fprintf(stderr, "openbox did not take over the display\n");
-        } else if (!windowManagerMapsWindows()) {
-            std::fprintf(stderr, "openbox does not map windows; the tests run without it\n");
-            wm.kill();
-            wm.waitForFinished();
-        }
-#endif
-    }
+    if (!useWindowManager("openbox")) std::fprintf(stderr, "the tests run without a window manager\n");
     int rc = 0;
     {
         QApplication app(argc, argv);
         rc = RUN_ALL_TESTS();
     }
-    if (wm.state() != QProcess::NotRunning) {
-        wm.terminate();
-        wm.waitForFinished(2000);
-    }
+    stopWindowManager();
     return rc;
 }

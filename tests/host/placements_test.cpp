@@ -144,11 +144,13 @@ TEST(PlacementCommandsTest, OfflineAddListAndRemoveEditTheFile)
     EXPECT_EQ(runPlacementCommand(add, empty, store, out, err, false), 2);
     EXPECT_FALSE(QFile::exists(store.path()));
 
-    write(store.path(), serializePlacements({{"ID-1", "velk.year", QPoint(5, 6), 1, {}}}));
+    // One added before any host saw a screen has no place yet, and says so.
+    write(store.path(), serializePlacements({{"ID-1", "velk.year", QPoint(5, 6), 1, {}},
+                                             {"ID-3", "velk.year", QPoint(), 2, {}, {}, true}}));
     HostCommand placed;
     placed.verb = Verb::placed;
     EXPECT_EQ(runPlacementCommand(placed, empty, store, out, err, false), 0);
-    EXPECT_EQ(outText, "ID-1\tvelk.year\t5,6\t1\n");
+    EXPECT_EQ(outText, "ID-1\tvelk.year\t5,6\t1\nID-3\tvelk.year\tnot placed yet\t2\n");
 
     HostCommand remove;
     remove.verb = Verb::remove;
@@ -156,7 +158,7 @@ TEST(PlacementCommandsTest, OfflineAddListAndRemoveEditTheFile)
     EXPECT_EQ(runPlacementCommand(remove, empty, store, out, err, false), 2);
     remove.target = "ID-1";
     EXPECT_EQ(runPlacementCommand(remove, empty, store, out, err, false), 0);
-    EXPECT_TRUE(store.load().placements.empty());
+    EXPECT_EQ(store.load().placements.size(), 1u);
 }
 
 TEST(WidgetTimelineTest, ShowsTheLatestEntryWhoseDateHasCome)

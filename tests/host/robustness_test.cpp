@@ -112,6 +112,14 @@ QJsonObject readJson(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
 }
 
+// The tiles on the desktop: this program's widget windows that are shown.
+long tilesShown()
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    return std::count_if(windows.begin(), windows.end(),
+                         [](QWindow* w) { return qobject_cast<WidgetWindow*>(w) && w->isVisible(); });
+}
+
 } // namespace
 
 TEST(HostTimersTest, NoEndlessAskingAndAClockSetBackAsksAtOnce)
@@ -320,7 +328,7 @@ TEST(HostTimersTest, WebWidgetsWaitingOnASilentServerDoNotHoldUpTheOthers)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return host.timeline(note)->hasTimeline() && !host.timeline(note)->isRunning() &&
-                   host.window(note)->paintCount() > 0;
+                   host.tile(note)->paintCount() > 0;
         },
         test::kWaitLimitMs));
     for (int i = 0; i < 9; ++i) {
@@ -331,12 +339,12 @@ TEST(HostTimersTest, WebWidgetsWaitingOnASilentServerDoNotHoldUpTheOthers)
     ASSERT_TRUE(QTest::qWaitFor([&] { return g_onTheWeb == 9 && silent.requestCount() >= 6; }, test::kWaitLimitMs));
 
     const int asked = host.timeline(note)->requestCount();
-    const int painted = host.window(note)->paintCount();
+    const int painted = host.tile(note)->paintCount();
     host.reloadTimelines("velk.test.mode"); // every widget of the kind, the nine waiting too
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return host.timeline(note)->requestCount() > asked && !host.timeline(note)->isRunning() &&
-                   host.window(note)->paintCount() > painted;
+                   host.tile(note)->paintCount() > painted;
         },
         test::kWaitLimitMs));
 }
@@ -423,7 +431,7 @@ TEST_F(HostFileTest, ChangesOtherWritersMakeWhileTheHostRunsAreKept)
     };
     const QString second = addOffline();
     host.syncFromDisk();
-    EXPECT_NE(host.window(second), nullptr);
+    EXPECT_NE(host.tile(second), nullptr);
 
     // Another one lands just before the host writes a move of its own: both stay.
     const QString third = addOffline();
@@ -432,7 +440,7 @@ TEST_F(HostFileTest, ChangesOtherWritersMakeWhileTheHostRunsAreKept)
     ASSERT_EQ(onDisk.size(), 3u);
     EXPECT_EQ(onDisk[0].position, QPoint(300, 200));
     EXPECT_EQ(onDisk[2].id, third);
-    EXPECT_NE(host.window(third), nullptr);
+    EXPECT_NE(host.tile(third), nullptr);
     EXPECT_EQ(host.placements(), onDisk);
 
     // Removed elsewhere: its window goes.
@@ -443,7 +451,7 @@ TEST_F(HostFileTest, ChangesOtherWritersMakeWhileTheHostRunsAreKept)
     remove.target = second;
     ASSERT_EQ(runPlacementCommand(remove, bundle, store, out, err, false), 0);
     host.syncFromDisk();
-    EXPECT_EQ(host.window(second), nullptr);
+    EXPECT_EQ(host.tile(second), nullptr);
     EXPECT_EQ(host.placements().size(), 2u);
 }
 
@@ -459,15 +467,15 @@ TEST_F(HostFileTest, AnInPlaceEditOfThePlacementFileIsSeen)
     ASSERT_TRUE(store.save(edited, nullptr, screen ? std::optional(screen->availableGeometry()) : std::nullopt));
     WidgetHost host(bundle, registry, store);
     EXPECT_TRUE(host.start().isEmpty());
-    ASSERT_NE(host.window(mine), nullptr);
+    ASSERT_NE(host.tile(mine), nullptr);
     edited = store.load().placements;
     edited.push_back({"EDITED", "velk.test.mode", QPoint(400, 10), 1, {}});
     QFile f(store.path());
     ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
     f.write(serializePlacements(edited));
     f.close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host.window("EDITED") != nullptr; }, test::kWaitLimitMs));
-    EXPECT_NE(host.window(mine), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.tile("EDITED") != nullptr; }, test::kWaitLimitMs));
+    EXPECT_NE(host.tile(mine), nullptr);
 }
 
 TEST_F(HostFileTest, MembersANewerVersionWroteSurviveTheHostsWrites)
@@ -534,13 +542,13 @@ TEST_F(HostFileTest, AChangeThatCannotBeSavedIsUndoneAndSaysWhy)
         QString error;
         EXPECT_TRUE(host.addWidget("velk.test.mode", QPoint(300, 10), &error).isEmpty());
         EXPECT_TRUE(error.contains(c.why)) << error.toStdString();
-        EXPECT_EQ(host.windowIds().size(), 2);
+        EXPECT_EQ(tilesShown(), 2);
         EXPECT_FALSE(host.removeWidget(kept, &error));
         EXPECT_TRUE(error.contains(c.why)) << error.toStdString();
-        EXPECT_NE(host.window(kept), nullptr);
+        EXPECT_NE(host.tile(kept), nullptr);
         host.moveWidget(kept, QPoint(500, 400));
         EXPECT_EQ(host.placement(kept)->position, QPoint(10, 10));
-        EXPECT_EQ(host.window(kept)->position(), QPoint(10, 10));
+        EXPECT_EQ(qobject_cast<QWindow*>(host.tile(kept)->tileObject())->position(), QPoint(10, 10));
         EXPECT_EQ(refused.size(), 3);
 
         held.reset();
@@ -581,7 +589,7 @@ TEST_F(HostFileTest, APlacementThatCannotBeSavedIsAnErrorOverTheBus)
     EXPECT_TRUE(o.isEmpty()) << o.toStdString();
     EXPECT_TRUE(e.startsWith("velk-widgets: cannot write /proc/velk-test/widgets.json")) << e.toStdString();
     EXPECT_TRUE(e.trimmed().endsWith("nothing was changed")) << e.toStdString();
-    EXPECT_TRUE(host.windowIds().isEmpty());
+    EXPECT_EQ(tilesShown(), 0);
 
     // And the offline command says so too.
     QTextStream out(&o), err(&e);
