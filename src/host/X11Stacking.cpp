@@ -102,6 +102,16 @@ bool X11Stacking::readKeepsBelow()
 {
 #ifdef VELK_HAVE_XCB
     xcb_connection_t* c = xcb(connection_);
+    // Under a Wayland compositor the X server is XWayland, and the compositor stacks the X
+    // windows by its own rules: an unmanaged window is drawn above every other there, so the
+    // tiles stay managed whatever the compositor's manager lists.
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) return true;
+    const char xwayland[] = "XWAYLAND";
+    xcb_query_extension_reply_t* ext =
+        xcb_query_extension_reply(c, xcb_query_extension(c, sizeof xwayland - 1, xwayland), nullptr);
+    const bool onXWayland = ext && ext->present;
+    free(ext);
+    if (onXWayland) return true;
     // A list of a few hundred atoms at most.
     xcb_get_property_reply_t* p =
         xcb_get_property_reply(c, xcb_get_property(c, 0, root_, supportedAtom_, XCB_ATOM_ATOM, 0, 1024), nullptr);
