@@ -12,13 +12,12 @@
 #include "shared/look/ThemeStore.h"
 #include "shared/look/TreeQuery.h"
 #include "shared/look/WidgetRoot.h"
+#include "support/DeclaredKinds.h"
 #include "support/FixtureServer.h"
 
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QPluginLoader>
-#include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <optional>
@@ -30,12 +29,7 @@ TEST(VelkWidgetsBundleTest, OffersEveryKindOnceInTheOrderItsKindsAreDeclared)
     // shared/widget/WidgetKinds.h declares every kind in the order the bundle offers them (the
     // gallery's order): the bundle offers exactly those, in that order (and refuses a kind
     // offered twice itself).
-    QFile header(qEnvironmentVariable("VELK_SOURCE_DIR") + QStringLiteral("/src/shared/widget/WidgetKinds.h"));
-    ASSERT_TRUE(header.open(QIODevice::ReadOnly));
-    QStringList declared;
-    const QRegularExpression kind(QStringLiteral(R"re(inline constexpr const char\* \w+ = "([^"]+)";)re"));
-    for (auto m = kind.globalMatch(QString::fromUtf8(header.readAll())); m.hasNext();)
-        declared << m.next().captured(1);
+    const QStringList declared = test::declaredKinds();
     ASSERT_GT(declared.size(), 1);
     EXPECT_EQ(QSet<QString>(declared.begin(), declared.end()).size(), declared.size());
     EXPECT_EQ(VelkWidgetsBundle{}.body().kinds(), declared);

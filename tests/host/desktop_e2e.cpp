@@ -10,6 +10,7 @@
 #include "host/WidgetTimeline.h"
 #include "host/WidgetWindow.h"
 #include "platform/core/ExitWait.h"
+#include "support/DeclaredKinds.h"
 #include "support/TestEnvironment.h"
 #include "support/WaitLimit.h"
 
@@ -613,7 +614,8 @@ TEST_F(DesktopTest, EveryShippedWidgetHasAPreview)
 {
     const LoadedPlugin& plugin = realWidgets();
     ASSERT_TRUE(plugin.ok()) << plugin.error.toStdString();
-    ASSERT_EQ(plugin.bundle.widgets().size(), 53u);
+    // The plug-in on disk offers every widget the tree declares.
+    ASSERT_EQ(plugin.bundle.kinds(), test::declaredKinds());
     for (const WidgetDefinition& widget : plugin.bundle.widgets()) {
         const QImage image = renderPreview(widget, QSize(48, 48), desktopEnvironment());
         ASSERT_FALSE(image.isNull()) << widget.kind().toStdString();

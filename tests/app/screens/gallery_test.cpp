@@ -117,7 +117,12 @@ TEST(Gallery, OpensOnAllWidgetsAndSidebarNarrowsIt)
     w.clickRow(QStringLiteral("Battery"));
     ASSERT_TRUE(w.window.gallery());
     EXPECT_EQ(w.window.gallery()->category(), Category::battery);
-    EXPECT_EQ(names(w.window.gallery()->visibleCards()), (QStringList{"Ring", "Percent", "Devices", "Power Log"}));
+    // The category's widgets, in the catalog's order.
+    QStringList battery;
+    for (const CatalogWidget& c : WidgetCatalog::widgets(Category::battery))
+        battery << c.name;
+    ASSERT_FALSE(battery.isEmpty());
+    EXPECT_EQ(names(w.window.gallery()->visibleCards()), battery);
     EXPECT_EQ(labelText(w.window.gallery(), "pageTitle"), QStringLiteral("Battery"));
 
     w.clickRow(QStringLiteral("Notes"));
