@@ -48,12 +48,15 @@ struct Options {
                              QStringLiteral("run-intent: a parameter of the action; VALUE is JSON, or else text. "
                                             "May be given more than once."),
                              QStringLiteral("NAME=VALUE")};
+    QCommandLineOption listIntents{QStringLiteral("list"),
+                                   QStringLiteral("run-intent: lists the action types instead of running one: "
+                                                  "type, title and parameters, separated by tabs.")};
     QCommandLineOption help = helpOption();
     QCommandLineOption version = versionOption();
 
     QList<QCommandLineOption> values() const
     {
-        return {size, scale, now, config, mode, entry, scheme, rendering, output, param};
+        return {size, scale, now, config, mode, entry, scheme, rendering, output, param, listIntents};
     }
     QList<QCommandLineOption> all() const { return values() + QList<QCommandLineOption>{help, version}; }
 };
@@ -78,7 +81,7 @@ QSet<QString> optionsOf(Verb verb)
     case Verb::timeline:
         return {"--config", "--now"};
     case Verb::runIntent:
-        return {"--param"};
+        return {"--param", "--list"};
     case Verb::help:
     case Verb::version:
     case Verb::list:
@@ -179,6 +182,8 @@ QString apply(HostCommand& c, const QString& option, const QString& value)
         const qsizetype eq = value.indexOf(QLatin1Char('='));
         if (eq <= 0) return QStringLiteral("--param wants NAME=VALUE, not \"%1\"").arg(value);
         c.parameters.insert(value.left(eq), parameterValue(value.mid(eq + 1)));
+    } else if (option == "--list") {
+        c.listIntents = true;
     }
     return {};
 }
@@ -259,9 +264,12 @@ CommandLine parseCommandLine(const QStringList& arguments)
     }
     const bool entryGiven = parser.isSet(options.entry);
 
-    if (c.verb != Verb::list && c.verb != Verb::help && c.verb != Verb::placed && c.verb != Verb::quit &&
-        c.target.isEmpty()) {
-        result.error = c.verb == Verb::runIntent ? QStringLiteral("run-intent needs an intent type")
+    if (c.listIntents && (!c.target.isEmpty() || !c.parameters.isEmpty())) {
+        result.error = QStringLiteral("run-intent --list takes no type and no --param");
+    } else if (c.verb != Verb::list && c.verb != Verb::help && c.verb != Verb::placed && c.verb != Verb::quit &&
+               !c.listIntents && c.target.isEmpty()) {
+        result.error = c.verb == Verb::runIntent
+                           ? QStringLiteral("run-intent needs an intent type (run-intent --list lists them)")
                        : c.verb == Verb::remove
                            ? QStringLiteral("remove needs a placed widget's id (velk-widgets placed lists them)")
                            : QStringLiteral("%1 needs a widget kind").arg(name);
@@ -311,19 +319,41 @@ QString usageText()
          {QStringLiteral("tree KIND"), QStringLiteral("The laid-out view tree of that entry, as JSON.")},
          {QStringLiteral("timeline KIND"), QStringLiteral("The entries and the reload policy, as JSON.")},
          {QStringLiteral("run-intent TYPE"), QStringLiteral("Runs a button's action.")},
+         {QStringLiteral("run-intent --list"),
+          QStringLiteral("The actions run-intent runs: type, title and parameters.")},
          {QStringLiteral("help"), QStringLiteral("Shows this help.")}},
         {}}};
     help.options = options.all();
     help.after = {
-        HelpSection{QStringLiteral("Environment"),
-                    {{QStringLiteral("VELK_WIDGETS_PLUGIN"),
-                      QStringLiteral("The widget plug-in to load. Without it the plug-in is found next to the "
-                                     "program, then in ../" VELK_INSTALL_LIBDIR "/velk from the program's "
-                                     "folder.")},
-                     {QStringLiteral("XDG_CONFIG_HOME"),
-                      QStringLiteral("The folder whose velk/widgets.json holds the placed widgets (default: "
-                                     "~/.config).")}},
-                    {}},
+        HelpSection{
+            QStringLiteral("Environment"),
+            {{QStringLiteral("VELK_TILES"),
+              QStringLiteral("auto, wayland or x11: how the tiles are put on the desktop (default auto: "
+                             "the Wayland layer shell where the compositor offers it, else X11 windows).")},
+             {QStringLiteral("VELK_WIDGETS_PLUGIN"),
+              QStringLiteral("The widget plug-in to load. Without it the plug-in is found next to the "
+                             "program, then in ../" VELK_INSTALL_LIBDIR "/velk from the program's "
+                             "folder.")},
+             {QStringLiteral("VELK_FORECAST_URL"),
+              QStringLiteral("The weather forecast service (default https://api.open-meteo.com).")},
+             {QStringLiteral("VELK_GEOCODING_URL"),
+              QStringLiteral("The place search of Edit Widget (default https://geocoding-api.open-meteo.com).")},
+             {QStringLiteral("VELK_AIR_QUALITY_URL"),
+              QStringLiteral("The air-quality service (default https://air-quality-api.open-meteo.com).")},
+             {QStringLiteral("VELK_CHART_URL"),
+              QStringLiteral("The stock chart service (default https://query1.finance.yahoo.com).")},
+             {QStringLiteral("VELK_HTTP_TIMEOUT_MS"),
+              QStringLiteral("How long a web request may take, in milliseconds (default 60000).")},
+             {QStringLiteral("VELK_HOST_FIRST_PAINT"),
+              QStringLiteral("1: prints \"first paint at NS\" on standard error once every tile was painted "
+                             "(a measuring aid).")},
+             {QStringLiteral("VELK_HOST_SCREENSHOT"),
+              QStringLiteral("FILE.png: saves the whole screen there VELK_HOST_SCREENSHOT_DELAY_MS "
+                             "milliseconds after the start (default 3000; a debugging aid).")},
+             {QStringLiteral("XDG_CONFIG_HOME"),
+              QStringLiteral("The folder whose velk/widgets.json holds the placed widgets (default: "
+                             "~/.config).")}},
+            {}},
         HelpSection{QStringLiteral("Exit status"),
                     {{QStringLiteral("0"), QStringLiteral("Done.")},
                      {QStringLiteral("1"),

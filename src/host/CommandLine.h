@@ -31,7 +31,8 @@ struct HostCommand {
     view::Environment environment{view::ColorScheme::dark, view::RenderingMode::fullColor};
     QString output;
 
-    QJsonObject parameters; // run-intent
+    QJsonObject parameters;   // run-intent
+    bool listIntents = false; // run-intent --list: the action types, none run
 };
 
 struct CommandLine {

@@ -176,7 +176,7 @@ int WidgetCommands::run(const HostCommand& command, QTextStream& out, QTextStrea
     case Verb::timeline:
         return timeline(command, out, err);
     case Verb::runIntent:
-        return runIntent(command, err);
+        return command.listIntents ? listIntents(out) : runIntent(command, err);
     case Verb::host:
     case Verb::add:
     case Verb::remove:
@@ -297,6 +297,23 @@ int WidgetCommands::timeline(const HostCommand& c, QTextStream& out, QTextStream
     if (!outcome.value)
         return fail(err, kExitFailed, QStringLiteral("the timeline of %1 failed: %2").arg(c.target, outcome.error));
     out << QJsonDocument(outcome.value->toJson()).toJson(QJsonDocument::Indented);
+    out.flush();
+    return kExitOk;
+}
+
+// One action a line: its type, its title and its parameters (name, type, and "optional" where
+// it may be left out), separated by tabs as `list` separates its columns.
+int WidgetCommands::listIntents(QTextStream& out) const
+{
+    for (const QString& type : registry_.typeNames()) {
+        const auto description = registry_.description(type);
+        if (!description || description->configuration) continue;
+        QStringList parameters;
+        for (const auto& p : description->parameters)
+            parameters << QStringLiteral("%1 (%2%3)")
+                              .arg(p.name, p.type, p.optional ? QStringLiteral(", optional") : QString());
+        out << type << '\t' << description->title << '\t' << parameters.join(QStringLiteral(", ")) << '\n';
+    }
     out.flush();
     return kExitOk;
 }

@@ -30,6 +30,7 @@ private:
     int draw(const HostCommand& command, QTextStream& out, QTextStream& err) const;
     int timeline(const HostCommand& command, QTextStream& out, QTextStream& err) const;
     int runIntent(const HostCommand& command, QTextStream& err) const;
+    int listIntents(QTextStream& out) const;
 
     // The widget a command names, with its configuration checked; nothing when either is bad,
     // after a one-line message on `err` (a usage error).

@@ -12,6 +12,7 @@
 #include "shared/look/ThemeStore.h"
 #include "shared/look/TreeQuery.h"
 #include "shared/look/WidgetRoot.h"
+#include "support/DeclaredKinds.h"
 #include "support/FixtureServer.h"
 
 #include <QDir>
@@ -23,80 +24,15 @@
 
 using namespace velk;
 
-namespace {
-
-// The gallery order, group by group.
-const QStringList kOrder = {
-    "velk.clock.analogClassic",
-    "velk.clock.analogMinimal",
-    "velk.clock.hybridClassic",
-    "velk.clock.hybridMinimal",
-    "velk.clock.matrixSmall",
-    "velk.clock.stacked",
-    "velk.clock.matrixMedium",
-    "velk.clock.world",
-    "velk.clock.dotDial",
-    "velk.clock.dual",
-    "velk.weather.current",
-    "velk.weather.night",
-    "velk.weather.forecast",
-    "velk.weather.rain",
-    "velk.battery.ring",
-    "velk.battery.percent",
-    "velk.battery.devices",
-    "velk.battery.log",
-    "velk.reminders.checklist",
-    "velk.reminders.nextUp",
-    "velk.reminders.single",
-    "velk.reminders.today",
-    "velk.calendar.bigDate",
-    "velk.calendar.monthGrid",
-    "velk.calendar.dayEvents",
-    "velk.calendar.agenda",
-    "velk.notes.quick",
-    "velk.notes.single",
-    "velk.notes.list",
-    "velk.notes.pinned",
-    "velk.screentime.total",
-    "velk.screentime.elapsed",
-    "velk.screentime.apps",
-    "velk.screentime.weekly",
-    "velk.nowplaying",
-    "velk.remote",
-    "velk.stock",
-    "velk.focus.timer",
-    "velk.stopwatch",
-    "velk.habits.week",
-    "velk.countdown",
-    "velk.steps",
-    "velk.water",
-    "velk.stock.watchlist",
-    "velk.system.monitor",
-    "velk.system.network",
-    "velk.system.storage",
-    "velk.weather.moon",
-    "velk.weather.daylight",
-    "velk.weather.airquality",
-    "velk.quote",
-    "velk.year",
-    "velk.inbox",
-};
-
-} // namespace
-
-TEST(VelkWidgetsBundleTest, OffersItsWidgetsOnceEachInGalleryOrder)
+TEST(VelkWidgetsBundleTest, OffersEveryKindOnceInTheOrderItsKindsAreDeclared)
 {
-    ASSERT_EQ(kOrder.size(), 53);
-    ASSERT_EQ(QSet<QString>(kOrder.begin(), kOrder.end()).size(), 53);
-    // Widgets join as they are built; whatever is there keeps the gallery order, and nothing
-    // else is offered (the bundle itself refuses a kind offered twice).
-    const QStringList kinds = VelkWidgetsBundle{}.body().kinds();
-    qsizetype next = 0;
-    for (const QString& kind : kinds) {
-        const qsizetype at = kOrder.indexOf(kind, next);
-        ASSERT_GE(at, 0) << kind.toStdString() << " is out of order or not in the gallery";
-        next = at + 1;
-    }
+    // shared/widget/WidgetKinds.h declares every kind in the order the bundle offers them (the
+    // gallery's order): the bundle offers exactly those, in that order (and refuses a kind
+    // offered twice itself).
+    const QStringList declared = test::declaredKinds();
+    ASSERT_GT(declared.size(), 1);
+    EXPECT_EQ(QSet<QString>(declared.begin(), declared.end()).size(), declared.size());
+    EXPECT_EQ(VelkWidgetsBundle{}.body().kinds(), declared);
 }
 
 // Share of pixels that are not fully transparent.
@@ -132,7 +68,7 @@ TEST(VelkWidgetsBundleTest, EveryWidgetIsCompleteAndDrawsEveryRoadInDarkAndLight
     if (!pngDir.isEmpty()) QDir().mkpath(pngDir);
     QSet<QString> seen;
     for (const timeline::WidgetDefinition& w : bundle.widgets()) {
-        const QString kind = w.kind();
+        const QString& kind = w.kind();
         SCOPED_TRACE(kind.toStdString());
         ASSERT_TRUE(w.isValid());
         EXPECT_FALSE(seen.contains(kind));

@@ -71,6 +71,9 @@ TEST(CommandLineTest, RefusesMalformedCommandLinesWithOneLine)
         {"timeline", "k", "--size", "10x10"},
         {"run-intent", "T", "--param", "novalue"},
         {"run-intent", "T", "--param", "=1"},
+        {"run-intent", "T", "--list"},                  // a type, or the list
+        {"run-intent", "--list", "--param", "times=2"}, // the list runs nothing
+        {"list", "--list"},
         {"--frobnicate"},
         {"list", "--frobnicate"},
         {"--size", "344x160"}, // an option with no command

@@ -69,7 +69,8 @@ struct GaugeProvider {
         noteThread();
         if (c.label == "throw") throw std::runtime_error("no reading\nat all");
         const Date now = Clock::now();
-        return {{{now, {1}, c.surface}, {now.addingSeconds(c.step * 60.0), {2}, c.surface}}, ReloadPolicy::atEnd()};
+        return {{{now, {1}, c.surface}, {now.addingSeconds(double(c.step) * 60.0), {2}, c.surface}},
+                ReloadPolicy::atEnd()};
     }
 };
 
@@ -126,9 +127,9 @@ class CommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        bundle.add(gaugeWidget());
-        registry.registerAction<PressIntent>();
-        registry.registerConfiguration<GaugeConfig>();
+        bundle_.add(gaugeWidget());
+        registry_.registerAction<PressIntent>();
+        registry_.registerConfiguration<GaugeConfig>();
     }
 
     Outcome run(const QStringList& args)
@@ -136,7 +137,7 @@ protected:
         Outcome r;
         QTextStream out(&r.out);
         QTextStream err(&r.err);
-        r.status = WidgetCommands(bundle, registry).run(args, out, err);
+        r.status = WidgetCommands(bundle_, registry_).run(args, out, err);
         return r;
     }
 
@@ -145,7 +146,7 @@ protected:
         QStringList found;
         const QJsonObject o = node.toObject();
         if (o.contains("text")) found << o["text"].toString();
-        for (const QJsonValue& child : o["children"].toArray())
+        for (const auto& child : o["children"].toArray())
             found << texts(child);
         return found;
     }
@@ -157,9 +158,9 @@ protected:
         return texts(QJsonDocument::fromJson(r.out.toUtf8()).object());
     }
 
-    WidgetBundle bundle;
-    intents::IntentRegistry registry;
-    ClockPin pin{Date(1000)};
+    WidgetBundle bundle_;
+    intents::IntentRegistry registry_;
+    ClockPin pin_{Date(1000)};
 };
 
 } // namespace
@@ -226,7 +227,7 @@ TEST_F(CommandsTest, TreeShowsTheChosenEntryConfigurationTimeAndScheme)
 TEST_F(CommandsTest, DrawsInTheBundlesLookReadOncePerCommand)
 {
     int reads = 0;
-    bundle.setLookReader([&reads] {
+    bundle_.setLookReader([&reads] {
         ++reads;
         return view::EnvironmentValue::of(QStringLiteral("amber"));
     });
@@ -315,4 +316,14 @@ TEST_F(CommandsTest, RunIntentRunsActionsOffTheMainThread)
         EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
     }
     EXPECT_EQ(PressIntent::total, 5);
+}
+
+TEST_F(CommandsTest, RunIntentListsTheActionsItRunsAndRunsNone)
+{
+    PressIntent::total = 0;
+    const Outcome r = run({"run-intent", "--list"});
+    EXPECT_EQ(r.status, kExitOk) << r.err.toStdString();
+    // The action with its parameters; the configuration, which run-intent refuses, is not offered.
+    EXPECT_EQ(r.out, "PressIntent\tPress\ttimes (integer), note (string)\n");
+    EXPECT_EQ(PressIntent::total, 0);
 }

@@ -12,6 +12,7 @@
 #include "host/WidgetWindow.h"
 #include "host/X11Stacking.h"
 #include "platform/core/ExitWait.h"
+#include "support/DeclaredKinds.h"
 #include "support/TestEnvironment.h"
 #include "support/WaitLimit.h"
 
@@ -919,7 +920,8 @@ TEST_F(DesktopTest, EveryShippedWidgetHasAPreview)
 {
     const LoadedPlugin& plugin = realWidgets();
     ASSERT_TRUE(plugin.ok()) << plugin.error.toStdString();
-    ASSERT_EQ(plugin.bundle.widgets().size(), 53u);
+    // The plug-in on disk offers every widget the tree declares.
+    ASSERT_EQ(plugin.bundle.kinds(), test::declaredKinds());
     for (const WidgetDefinition& widget : plugin.bundle.widgets()) {
         const QImage image = renderPreview(widget, QSize(48, 48), desktopEnvironment());
         ASSERT_FALSE(image.isNull()) << widget.kind().toStdString();

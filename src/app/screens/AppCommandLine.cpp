@@ -90,7 +90,15 @@ QString VelkApp::helpText()
                      {QStringLiteral("VELK_BTPROFILER"),
                       QStringLiteral("The Bluetooth battery helper to run in place of the installed one.")},
                      {QStringLiteral("VELK_NMEA_FILE"),
-                      QStringLiteral("A recorded NMEA file replayed in place of the location service.")}},
+                      QStringLiteral("A recorded NMEA file replayed in place of the location service.")},
+                     {QStringLiteral("VELK_REVERSE_GEOCODING_URL"),
+                      QStringLiteral("The service that names the place of a position (default "
+                                     "https://nominatim.openstreetmap.org).")},
+                     {QStringLiteral("VELK_HTTP_TIMEOUT_MS"),
+                      QStringLiteral("How long a web request may take, in milliseconds (default 60000).")},
+                     {QStringLiteral("VELK_TILES"),
+                      QStringLiteral("auto, wayland or x11: the road the widget host's tiles take, which the app's "
+                                     "windows follow (default auto).")}},
                     {}},
         HelpSection{QStringLiteral("Files"),
                     {{QStringLiteral("$XDG_CONFIG_HOME/autostart/velk.desktop"),

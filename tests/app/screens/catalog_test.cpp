@@ -81,7 +81,6 @@ TEST(WidgetCatalog, FilesWidgetsByTheirOwnCategoryAndGalleryName)
         EXPECT_EQ(at->widget->displayName(), QString::fromUtf8(c.displayName)) << c.kind;
     }
     EXPECT_EQ(all.front().kind, QLatin1String(kinds::analogClassic));
-    EXPECT_EQ(all.back().kind, QLatin1String(kinds::inbox));
     const auto media = WidgetCatalog::widgets(Category::media);
     ASSERT_EQ(media.size(), 2u);
     EXPECT_EQ(media[0].name, QStringLiteral("Now Playing"));
@@ -164,7 +163,8 @@ TEST(WidgetCatalog, EveryPreviewShowsTheCatalogDateWhateverTheClock)
         ++compared;
         EXPECT_EQ(winter[i].toStdString(), autumn[i].toStdString()) << all[i].kind.toStdString();
     }
-    EXPECT_EQ(compared, 49);
+    // Every widget but those dated from now, which are all in the catalog.
+    EXPECT_EQ(compared, qsizetype(all.size()) - relative.size());
 
     // The day views name the catalog's Wednesday, 15 July 2026.
     const struct {

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -208,4 +209,46 @@ TEST(VelkProgram, HelpVersionAndRefusalsStartNothing)
     EXPECT_FALSE(owned(VelkApp::kBusName));
     EXPECT_FALSE(owned(timeline::WidgetCenter::kService));
     EXPECT_FALSE(QDir(home.path() + QStringLiteral("/config")).exists());
+}
+
+// Every VELK_* variable the sources read is named in a program's --help, and so in its man page:
+// one read under src/host in velk-widgets', one under src/app in velk's, one of the layers both
+// programs link in at least one of them.
+TEST(VelkProgram, HelpsNameEveryVelkVariableTheSourcesRead)
+{
+    const auto help = [](const char* program) {
+        QProcess p;
+        p.start(QString::fromUtf8(program), {QStringLiteral("--help")});
+        EXPECT_TRUE(p.waitForFinished(60000)) << program;
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString app = help(VELK_APP_PROGRAM);
+    const QString host = help(VELK_WIDGETS_PROGRAM);
+    ASSERT_TRUE(app.startsWith(QStringLiteral("Usage: velk ")));
+    ASSERT_TRUE(host.startsWith(QStringLiteral("Usage: velk-widgets ")));
+
+    const QString src = qEnvironmentVariable("VELK_SOURCE_DIR") + QStringLiteral("/src/");
+    const QRegularExpression literal(QStringLiteral(R"re("(VELK_[A-Z_]+)")re"));
+    int found = 0;
+    for (QDirIterator it(src, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        const QString where = path.mid(src.size());
+        for (auto m = literal.globalMatch(text); m.hasNext();) {
+            const QString name = m.next().captured(1);
+            ++found;
+            const bool inApp = app.contains(name), inHost = host.contains(name);
+            if (where.startsWith(QStringLiteral("host/")))
+                EXPECT_TRUE(inHost) << name.toStdString() << " (" << where.toStdString() << ")";
+            else if (where.startsWith(QStringLiteral("app/")))
+                EXPECT_TRUE(inApp) << name.toStdString() << " (" << where.toStdString() << ")";
+            else
+                EXPECT_TRUE(inApp || inHost) << name.toStdString() << " (" << where.toStdString() << ")";
+        }
+    }
+    EXPECT_GT(found, 0);
 }
