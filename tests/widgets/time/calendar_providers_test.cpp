@@ -1,4 +1,4 @@
-// The reminders and calendar providers: which data each road takes (preview, live read with
+// The reminders and calendar providers: which data each case takes (preview, live read with
 // access, the stored copy, the fallbacks), the surface, the dates and the reload policy. Both
 // follow the same chain, so every case runs for both.
 #include "widgets/time/CalendarProvider.h"
