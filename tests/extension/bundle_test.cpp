@@ -132,7 +132,7 @@ TEST(VelkWidgetsBundleTest, EveryWidgetIsCompleteAndDrawsEveryEntryInDarkAndLigh
     if (!pngDir.isEmpty()) QDir().mkpath(pngDir);
     QSet<QString> seen;
     for (const timeline::WidgetDefinition& w : bundle.widgets()) {
-        const QString kind = w.kind();
+        const QString& kind = w.kind();
         SCOPED_TRACE(kind.toStdString());
         ASSERT_TRUE(w.isValid());
         EXPECT_FALSE(seen.contains(kind));

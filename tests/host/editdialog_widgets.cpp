@@ -90,8 +90,7 @@ TEST(EditWidgetDialogTest, ATypedPlaceThatCannotBeLookedUpIsSaidAndKept)
         box->lineEdit()->selectAll();
         QTest::keyClicks(box->lineEdit(), c.typed);
         if (c.says.isEmpty()) {
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return box->currentData().toString() == c.stored; }, test::kWaitLimitMs));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return box->currentData().toString() == c.stored; }, test::kWaitLimitMs));
             EXPECT_TRUE(note->isHidden()) << note->text().toStdString();
         } else {
             ASSERT_TRUE(QTest::qWaitFor([&] { return !note->isHidden(); }, test::kWaitLimitMs));

@@ -19,7 +19,7 @@ WeatherProvider::Place WeatherPlaceEntity::place() const
     const auto latitude = parseDecimalDouble(pieces[1]);
     const auto longitude = parseDecimalDouble(pieces[2]);
     if (!latitude || !longitude) return WeatherProvider::londonPlace();
-    const WeatherProvider::Place place{pieces[0], *latitude, *longitude};
+    WeatherProvider::Place place{pieces[0], *latitude, *longitude};
     // Coordinates off the globe would reach the forecast and the cache key as they stand.
     if (!place.hasValidCoordinates()) return WeatherProvider::londonPlace();
     return place;

@@ -285,7 +285,7 @@ TEST(KWinActiveWindowTest, HugeReportsAreTakenOffTheWindowThread)
         }
         return true;
     };
-    const QString huge(1024 * 1024, u'x');
+    const QString huge(qsizetype{1024} * 1024, u'x');
     kwin.send(report(*active, huge, QStringLiteral("xterm")));
     EXPECT_TRUE(waitWithoutEvents(std::nullopt)) << "a 1 MB class was taken for a name";
     for (int i = 0; i < 16; ++i)
