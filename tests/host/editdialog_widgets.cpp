@@ -31,7 +31,6 @@ struct CityEntity {
     using Query = CityQuery;
     QString id;
     QString displayTitle() const { return id; }
-    friend bool operator==(const CityEntity&, const CityEntity&) = default;
 };
 struct CityQuery {
     std::vector<CityEntity> entitiesFor(const QStringList& ids) const
