@@ -60,7 +60,7 @@ void BM_DenseRootLayoutAndPaint(benchmark::State& state)
 }
 BENCHMARK(BM_DenseRootLayoutAndPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// The desktop host's road: a widget whose content changed (a new reading on every render)
+// As the desktop host paints: a widget whose content changed (a new reading on every render)
 // laid out and painted as the host paints a tile, into a cleared image under the tile's
 // rounded clip, with Qt's thread pool as the host sets it (one thread that stays: the raster
 // engine hands it the tall fills). The readings come round only after a thousand renders.

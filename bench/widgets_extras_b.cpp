@@ -26,7 +26,7 @@ void BM_Extras(benchmark::State& state)
 {
     const timeline::WidgetDefinition widget = Widget{}.body();
     const QSizeF size = timeline::designSize(widget.family());
-    // The preview road: the sample data, no network and no system reads in the loop.
+    // As a preview draws: the sample data, no network and no system reads in the loop.
     const timeline::AnyEntry entry = widget.provider().snapshot(widget.configuration(), {widget.family(), size, true});
     bench::layoutAndPaint(
         state, size, [&] { return widget.render(entry); }, bench::greenSolidDark(), typeid(Widget).name());

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <limits>
 
 namespace velk::host {
@@ -22,8 +23,11 @@ namespace velk::host {
 namespace {
 
 // Fills `box` with entity options found on a worker; dropped when the box is gone by then.
-void fillEntities(WorkerPool* pool, QComboBox* box, const std::shared_ptr<const intents::AnyEntityQuery>& query,
-                  const QString& text, const QString& keepId)
+// `note` says when what was typed could not be looked up, or matched nothing; what was typed
+// stays in the box either way, and the choice stays the one made before.
+void fillEntities(WorkerPool* pool, QComboBox* box, QLabel* note,
+                  const std::shared_ptr<const intents::AnyEntityQuery>& query, const QString& text,
+                  const QString& keepId)
 {
     runOnWorker(
         pool, box,
@@ -35,24 +39,36 @@ void fillEntities(WorkerPool* pool, QComboBox* box, const std::shared_ptr<const 
                     options.insert(options.begin(), o);
             return options;
         },
-        [box, text](WorkResult<std::vector<intents::EntityOption>> found) {
+        [box, note, text](WorkResult<std::vector<intents::EntityOption>> found) {
             if (!found.value) {
-                // The box keeps what it had; the user sees why nothing new came.
+                // The box keeps what it had and what was typed; the user sees why nothing new came.
                 qCWarning(lcHost).noquote() << "the choices could not be looked up:" << found.error;
-                box->setToolTip(QStringLiteral("The choices could not be looked up: %1").arg(found.error));
+                note->setText(text.isEmpty()
+                                  ? QStringLiteral("The choices could not be looked up: %1.").arg(found.error)
+                                  : QStringLiteral("“%1” could not be looked up: %2. It stays here to try again; "
+                                                   "OK keeps the choice made before.")
+                                        .arg(text, found.error));
+                note->show();
                 return;
             }
-            box->setToolTip({});
             const auto& options = *found.value;
+            if (!text.isEmpty() && options.empty()) {
+                note->setText(QStringLiteral("Nothing matches “%1”; OK keeps the choice made before.").arg(text));
+                note->show();
+            } else {
+                note->hide();
+            }
             const QString current = box->currentData().toString();
             const QString typed = box->lineEdit() ? box->lineEdit()->text() : QString();
+            // What the user typed stays, also when the first suggestions come in after it.
+            const bool keepTyped = box->lineEdit() && (!text.isEmpty() || typed != box->itemText(box->currentIndex()));
             box->blockSignals(true);
             box->clear();
             for (const auto& o : options)
                 if (box->findData(o.id) < 0) box->addItem(o.title, o.id);
             const int i = box->findData(current);
             box->setCurrentIndex(i >= 0 ? i : (options.empty() ? -1 : 0));
-            if (box->lineEdit() && !text.isEmpty()) box->lineEdit()->setText(typed);
+            if (keepTyped) box->lineEdit()->setText(typed);
             box->blockSignals(false);
         });
 }
@@ -95,27 +111,39 @@ void EditWidgetDialog::addField(const intents::ParameterDescription& p, const QJ
         };
         field = box;
     } else if (p.type == QLatin1String("entity")) {
+        auto* holder = new QWidget;
+        auto* column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
         auto* box = new QComboBox;
+        box->setObjectName(QStringLiteral("entityBox"));
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
+        // What a search found wrong, under the box; hidden while there is nothing to say.
+        auto* note = new QLabel;
+        note->setObjectName(QStringLiteral("lookupNote"));
+        note->setWordWrap(true);
+        note->hide();
+        column->addWidget(box);
+        column->addWidget(note);
         const QString id = value.toString();
         if (!id.isEmpty()) box->addItem(id, id);
         if (p.entityQuery) {
-            fillEntities(pool_, box, p.entityQuery, {}, id);
+            fillEntities(pool_, box, note, p.entityQuery, {}, id);
             // A pause in typing searches; every keystroke would flood a network query.
             auto* debounce = new QTimer(box);
             debounce->setSingleShot(true);
             debounce->setInterval(350);
             connect(box->lineEdit(), &QLineEdit::textEdited, debounce, qOverload<>(&QTimer::start));
-            connect(debounce, &QTimer::timeout, box,
-                    [this, box, q = p.entityQuery] { fillEntities(pool_, box, q, box->lineEdit()->text(), {}); });
+            connect(debounce, &QTimer::timeout, box, [this, box, note, q = p.entityQuery] {
+                fillEntities(pool_, box, note, q, box->lineEdit()->text(), {});
+            });
         }
         read = [box, optional = p.optional, id]() -> QJsonValue {
             const QString chosen = box->currentData().toString();
             if (!chosen.isEmpty()) return chosen;
             return optional && id.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(id);
         };
-        field = box;
+        field = holder;
     } else if (p.type == QLatin1String("bool")) {
         auto* box = new QCheckBox;
         box->setChecked(value.toBool());

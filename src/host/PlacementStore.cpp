@@ -47,6 +47,14 @@ std::optional<QRect> readScreenArea(const QJsonObject& file)
     return area;
 }
 
+// QLockFile makes its file with the usual mode (0644 under the common umask); like every file
+// of the user's state it is the user's alone. Made by this process, it is ours to change.
+std::unique_ptr<QLockFile> ownerOnly(std::unique_ptr<QLockFile> held, const QString& path)
+{
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return held;
+}
+
 } // namespace
 
 bool isWidgetScale(qreal scale)
@@ -235,7 +243,7 @@ std::unique_ptr<QLockFile> PlacementStore::lock(int waitMs, QString* error, bool
     // A lock left by a writer that died is taken over at once (its process is gone); one held
     // by a live writer only once it is this old.
     lock->setStaleLockTime(kStaleLockMs);
-    if (lock->tryLock(waitMs)) return lock;
+    if (lock->tryLock(waitMs)) return ownerOnly(std::move(lock), path_ + QStringLiteral(".lock"));
     const bool held = lock->error() == QLockFile::LockFailedError;
     if (busy) *busy = held;
     if (error)
@@ -254,7 +262,7 @@ std::unique_ptr<QLockFile> PlacementStore::holdAsHost(int waitMs, QString* error
     auto hold = std::make_unique<QLockFile>(path_ + QStringLiteral(".host"));
     // Held for the whole session: never stale by age, only once its process is gone.
     hold->setStaleLockTime(0);
-    if (hold->tryLock(waitMs)) return hold;
+    if (hold->tryLock(waitMs)) return ownerOnly(std::move(hold), path_ + QStringLiteral(".host"));
     if (error) {
         qint64 pid = 0;
         QString host, app;

@@ -1,5 +1,5 @@
 #pragma once
-// The desktop host: the placed widgets, each with its timeline and its window, kept in the
+// The desktop host: the placed widgets, each with its timeline and its tile, kept in the
 // placement file; reloads by kind; taps that run a button's intent and then reload that widget.
 // The D-Bus service and the menus sit on top (HostService, HostMenus).
 #include "host/PlacementStore.h"
@@ -67,15 +67,15 @@ public:
 
     WorkerPool* pool() { return pool_.get(); }
     // Tiles from now on go into the desktop's bottom layer on this connection instead of
-    // being windows; set before start().
+    // being X11 windows; set before start().
     void useLayerDesktop(LayerDesktop* desktop);
     // How long startedUp waits for the placed widgets' first paint at most.
     void setStartUpWaitMs(int ms) { startUpWait_.setInterval(ms); }
-    // Closes every window and waits up to `waitMs` for running providers and actions; false
+    // Closes every tile and waits up to `waitMs` for running providers and actions; false
     // when one is still blocked (the program then quits without it rather than hang).
     bool shutdown(int waitMs);
     // For a program that ends at once (its display is gone): the save still waiting is made and
-    // running providers and actions are waited for up to `waitMs`, the windows left as they
+    // running providers and actions are waited for up to `waitMs`, the tiles left as they
     // are; false when one is still busy.
     bool settle(int waitMs);
     // Takes in what another writer (`velk-widgets add` with no bus, an editor) changed in the
@@ -114,7 +114,7 @@ private:
     // Gives widgets placed with no position (added while no host had seen a screen) a free
     // spot on this screen; true when there were any.
     bool placeUnplaced();
-    // Shows, hides or re-creates the windows of placements another writer changed.
+    // Shows, hides or re-creates the tiles of placements another writer changed.
     void applyExternal(const QStringList& ids);
     void watchFile();
     QPoint freeSpot(QSizeF size, const std::vector<Placement>& around) const;
@@ -155,7 +155,7 @@ private:
     std::map<QString, Shown> shown_;
     int unpainted_ = 0; // widgets of start() not painted yet; -1 once all have been
     bool startedUp_ = false;
-    QTimer startUpWait_; // ends the start-up anyway when a window is never painted
+    QTimer startUpWait_; // ends the start-up anyway when a tile is never painted
 };
 
 } // namespace velk::host

@@ -30,7 +30,7 @@ namespace velk::host {
 #ifdef VELK_HAVE_XCB
 namespace {
 // Whether the server takes the image's pixels as they are at `depth`: 32 bits each, rows padded
-// to 32 bits, in this machine's byte order. Others go the Qt road, which converts.
+// to 32 bits, in this machine's byte order. Others go through Qt, which converts.
 bool takesImagePixels(xcb_connection_t* c, uint8_t depth)
 {
     if (depth != 24 && depth != 32) return false;

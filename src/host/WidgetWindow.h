@@ -66,7 +66,7 @@ private:
     void claimEveryDesktop();
     void paintNow();
     // Paints into the one picture all tiles share and puts it on the X11 window; false where
-    // that road is not open (another window system), and the kept backing store serves.
+    // there is no X11 connection (another window system), and the kept backing store serves.
     bool putOnX11();
 
     std::unique_ptr<QBackingStore> store_; // only off X11

@@ -1,5 +1,5 @@
 // The bundle as the host sees it: gallery order, and every widget it offers drawn from each
-// road a host takes (placeholder, gallery preview, placed timeline) in a dark and a light look.
+// entry a host draws (placeholder, gallery preview, placed timeline) in a dark and a light look.
 // Set VELK_WIDGET_PNG_DIR to keep the renders (scale 2) for a look by eye.
 #include "extension/VelkWidgetsBundle.h"
 #include "fixtures/calendar/CalendarFixtures.h"
@@ -45,7 +45,7 @@ double coverage(const QImage& image)
     return double(painted) / double(image.width() * image.height());
 }
 
-TEST(VelkWidgetsBundleTest, EveryWidgetIsCompleteAndDrawsEveryRoadInDarkAndLightLooks)
+TEST(VelkWidgetsBundleTest, EveryWidgetIsCompleteAndDrawsEveryEntryInDarkAndLightLooks)
 {
     ClockPin pin{test::kFixtureNow};
     // Web services that refuse at once: the network widgets take their fallbacks.
@@ -53,7 +53,7 @@ TEST(VelkWidgetsBundleTest, EveryWidgetIsCompleteAndDrawsEveryRoadInDarkAndLight
     const test::ScopedEnv geocoding("VELK_GEOCODING_URL", "http://127.0.0.1:9");
     const test::ScopedEnv air("VELK_AIR_QUALITY_URL", "http://127.0.0.1:9");
     const test::ScopedEnv chart("VELK_CHART_URL", "http://127.0.0.1:9");
-    // Live calendar data for the placed road.
+    // Live calendar data for the placed timeline.
     test::grantCalendarAccess();
     ASSERT_TRUE(test::copyCalendarFixtures(CalendarStore::defaultRoot()));
     // An hour of use today, so the placed screen-time widgets draw live rows (with no app used
@@ -87,7 +87,7 @@ TEST(VelkWidgetsBundleTest, EveryWidgetIsCompleteAndDrawsEveryRoadInDarkAndLight
         ASSERT_FALSE(t.entries.empty());
         const timeline::AnyEntry placeholder = provider.placeholder(placed);
         EXPECT_EQ(placeholder.surface(), "followApp");
-        const std::pair<const char*, timeline::AnyEntry> roads[] = {
+        const std::pair<const char*, timeline::AnyEntry> drawnEntries[] = {
             {"placeholder", placeholder},
             {"preview", provider.snapshot(configuration, gallery)},
             {"timeline", t.entries.front()},
@@ -96,10 +96,10 @@ TEST(VelkWidgetsBundleTest, EveryWidgetIsCompleteAndDrawsEveryRoadInDarkAndLight
             ThemeStore::save({QString::fromLatin1(theme), ThemeSettings::SurfaceStyle::solid});
             // As whoever renders reads it: once, from the bundle, for every render that follows.
             const view::EnvironmentValue stored = bundle.look();
-            for (const auto& [road, entry] : roads) {
+            for (const auto& [drawn, entry] : drawnEntries) {
                 for (view::ColorScheme scheme : {view::ColorScheme::dark, view::ColorScheme::light}) {
                     const char* look = scheme == view::ColorScheme::dark ? "dark" : "light";
-                    SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(road, theme, look).toStdString());
+                    SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(drawn, theme, look).toStdString());
                     const view::Environment env{scheme, view::RenderingMode::fullColor, stored};
                     const view::View content = w.render(entry);
                     const view::LaidOutTree tree = view::layout(content, size, env);
@@ -107,7 +107,7 @@ TEST(VelkWidgetsBundleTest, EveryWidgetIsCompleteAndDrawsEveryRoadInDarkAndLight
                     const QJsonObject dump = view::inspect(tree);
                     // Live, the devices widget of a computer with neither a battery nor a
                     // peripheral has no row to draw: only its background.
-                    const bool mayBeBlank = kind == "velk.battery.devices" && QLatin1String(road) == "timeline";
+                    const bool mayBeBlank = kind == "velk.battery.devices" && QLatin1String(drawn) == "timeline";
                     EXPECT_FALSE(!mayBeBlank && velk::testing::nodesOfKind(dump, "Text").empty() &&
                                  velk::testing::nodesOfKind(dump, "RoundedRectangle").empty() &&
                                  velk::testing::nodesOfKind(dump, "Circle").empty())
@@ -117,7 +117,7 @@ TEST(VelkWidgetsBundleTest, EveryWidgetIsCompleteAndDrawsEveryRoadInDarkAndLight
                     // A solid surface covers the whole widget.
                     EXPECT_GT(coverage(image), 0.9);
                     if (!pngDir.isEmpty())
-                        image.save(QStringLiteral("%1/%2-%3-%4-%5.png").arg(pngDir, kind, road, theme, look));
+                        image.save(QStringLiteral("%1/%2-%3-%4-%5.png").arg(pngDir, kind, drawn, theme, look));
                 }
             }
         }

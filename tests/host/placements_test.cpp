@@ -379,6 +379,14 @@ TEST(PlacementStoreTest, TheFolderAndFileArePrivateToTheUser)
     ASSERT_TRUE(fresh.save({}));
     EXPECT_EQ(mode(dir.filePath("config/velk")), 0700);
     EXPECT_EQ(mode(dir.filePath("config/velk/widgets.json")), 0600);
+    // The host's hold and a writer's lock too, under the usual umask.
+    const mode_t before = ::umask(022);
+    const auto hold = fresh.holdAsHost(0);
+    const auto lock = fresh.lock(0);
+    ::umask(before);
+    ASSERT_TRUE(hold && lock);
+    EXPECT_EQ(mode(dir.filePath("config/velk/widgets.json.host")), 0600);
+    EXPECT_EQ(mode(dir.filePath("config/velk/widgets.json.lock")), 0600);
 }
 
 // Eight writers at once, as eight `velk-widgets add` started together with no host: every

@@ -4,7 +4,6 @@
 #include "app/screens/SecondaryText.h"
 
 #include "platform/core/Clock.h"
-#include "platform/core/DateFormatter.h"
 #include "platform/timeline/WidgetCenter.h"
 #include "shared/widget/WidgetKinds.h"
 
@@ -25,15 +24,6 @@ QPointer<NotesSource> appNotes;
 constexpr int kMaxComposeLines = 4;
 
 } // namespace
-
-QString NotesManagerView::editedText(Date edited)
-{
-    // An abbreviated date and the time without seconds, in the user's locale.
-    DateFormatter f;
-    f.setDateStyle(DateFormatter::Style::mediumStyle);
-    f.setTimeStyle(DateFormatter::Style::shortStyle);
-    return f.string(edited);
-}
 
 void NotesManagerView::setAppSource(NotesSource* source)
 {

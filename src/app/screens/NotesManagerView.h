@@ -3,7 +3,6 @@
 // notes store (which saves it) and is followed by a reload of the four notes widgets.
 #include "app/screens/ManagerSheet.h"
 #include "app/screens/NotesSource.h"
-#include "platform/core/Date.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -37,8 +36,6 @@ public:
     void addNote();
 
     static const QStringList& noteKinds();
-    // A note's edited time as its row shows it.
-    static QString editedText(Date edited);
 
 protected:
     void showEvent(QShowEvent* event) override;

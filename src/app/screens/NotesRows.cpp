@@ -158,6 +158,9 @@ NotesList::NotesList(const QString& emptyText, QWidget* parent) : QScrollArea(pa
     setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No stop of its own in the Tab order (it has no name to read out): Tab goes from the text
+    // field straight to the rows' buttons, and the list scrolls to the one focused.
+    setFocusPolicy(Qt::NoFocus);
     canvas_ = new QWidget(this);
     canvas_->setObjectName(QStringLiteral("notesCanvas"));
     empty_ = new QLabel(emptyText, canvas_);

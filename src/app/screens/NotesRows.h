@@ -51,7 +51,6 @@ public:
     const NoteItem& note() const { return note_; }
     qsizetype index() const { return index_; }
     WrappedText* textLabel() const { return text_; }
-    QLabel* editedLabel() const { return edited_; }
     QToolButton* pinButton() const { return pin_; }
     QToolButton* deleteButton() const { return delete_; }
 
@@ -103,7 +102,6 @@ private:
     int textWidth() const;
     void measure();
     void placeRows();
-    NoteRow* rowFor(qsizetype index, QList<NoteRow*>& reusable);
     NoteRow* focusedRow() const;
     bool moveFocus(NoteRow* from, bool next);
 

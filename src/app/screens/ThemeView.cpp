@@ -146,10 +146,15 @@ ThemeRow::ThemeRow(ThemeChoice choice, QWidget* parent) : QAbstractButton(parent
     setObjectName(QStringLiteral("themeRow"));
     setText(choice_.label);
     setCursor(Qt::PointingHandCursor);
+    // Checkable, so that assistive technology reads the chosen row as checked. The view says
+    // which row that is (a click on the chosen one leaves it chosen).
+    setCheckable(true);
 }
 
 void ThemeRow::setSelectedRow(bool selected)
 {
+    // A click toggled the check already; the view's word is the one that holds.
+    setChecked(selected);
     if (selected == selected_) return;
     selected_ = selected;
     update();

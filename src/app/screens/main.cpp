@@ -3,6 +3,7 @@
 #include "app/screens/ServiceWiring.h"
 #include "app/screens/VelkApp.h"
 #include "platform/core/ExitWait.h"
+#include "platform/core/QuitOnSignals.h"
 #include "tileroad/DisplayLoss.h"
 #include "tileroad/TileRoad.h"
 
@@ -57,6 +58,8 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("velk"));
     // Closing the last window leaves the app running in the tray.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Ended by the session or from a terminal, the app ends as its Quit ends it.
+    velk::quitOnTerminationSignals();
     // Qt's raster engine hands a tall translucent, turned, clipped or gradient fill to its
     // global thread pool in pieces, as many threads as there are cores, and waits for them:
     // on a busy desktop waking them costs far more than the rows (the gallery's first paint

@@ -244,6 +244,11 @@ Defaults Defaults::standard()
     return Defaults(memoryStoreFor(path));
 }
 
+QString Defaults::fileOf(const QString& name)
+{
+    return fileFor(name);
+}
+
 Defaults Defaults::shared()
 {
     const QString path = fileFor(kAppGroupSuite);

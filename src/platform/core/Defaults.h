@@ -37,6 +37,9 @@ public:
     // This process's standard defaults (a file named after the application, "velk" when it has
     // no name). When that file cannot be opened the values live in memory for this run.
     static Defaults standard();
+    // The file the suite (or the application's standard defaults) of this plain name is kept
+    // in, whether or not it exists.
+    static QString fileOf(const QString& name);
     // The app-group suite, falling back to the standard defaults when its file does not exist
     // and cannot be made. A suite file that exists but cannot be opened (damaged, not a
     // database, unreadable) is never stood in for by another file: the handle then fails every

@@ -17,7 +17,8 @@
 //   };
 //
 // Queries may block (a place search goes to the network): the host calls them on worker
-// threads, never on the thread that paints.
+// threads, never on the thread that paints. A search that cannot be made (no network) throws,
+// with the reason, so the editor can tell it from one that found nothing.
 #include "platform/core/Coding.h"
 
 #include <QString>

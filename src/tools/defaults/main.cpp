@@ -6,12 +6,15 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <sys/stat.h>
 
 using velk::Defaults;
 
@@ -67,7 +70,8 @@ velk::ProgramHelp programHelp(const Options& options)
         QStringLiteral("velk-defaults reads, writes and deletes the values of a defaults store of VELK: a suite "
                        "(an SQLite file under $XDG_DATA_HOME/velk/) or an application's standard defaults. The "
                        "widgets, their host and the app read the shared suite, so a value written here shows in "
-                       "them at their next reload.")};
+                       "them at their next reload. Only write makes a store: read, list and delete leave one that does "
+                       "not exist as it is (it has no values).")};
     help.before = {HelpSection{
         QStringLiteral("Commands"),
         {{QStringLiteral("read KEY"), QStringLiteral("Prints the value: data as its JSON text (base64: and the bytes "
@@ -214,12 +218,26 @@ int run(const QStringList& args)
             return usage(QStringLiteral("--bool needs true or false"));
     }
 
+    // The name becomes a file name in the data folder: "..", "." or a path would land
+    // somewhere else.
+    if (standardApp && !velk::GroupContainer::isPlainName(*standardApp))
+        return usage(QStringLiteral("--standard needs an application name that can stand as a file name"));
+    // Only a write makes a store: one that is not there holds no value, lists nothing and has
+    // nothing to delete.
+    const QString storeName = standardApp ? *standardApp : suite.value_or(Defaults::kAppGroupSuite);
+    if (command != QLatin1String("write") && velk::GroupContainer::isPlainName(storeName)) {
+        const QString file = Defaults::fileOf(storeName);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(file).constData(), &st) != 0 && errno == ENOENT) {
+            if (command != QLatin1String("read")) return kDone;
+            std::fprintf(stderr, "velk-defaults: no value for %s (there is no store %s yet)\n", qPrintable(rest[0]),
+                         qPrintable(file));
+            return kAbsent;
+        }
+    }
+
     std::optional<Defaults> opened;
     if (standardApp) {
-        // The name becomes a file name in the data folder: "..", "." or a path would land
-        // somewhere else.
-        if (!velk::GroupContainer::isPlainName(*standardApp))
-            return usage(QStringLiteral("--standard needs an application name that can stand as a file name"));
         QCoreApplication::setApplicationName(*standardApp);
         opened = Defaults::standard();
         if (opened->path().isEmpty())

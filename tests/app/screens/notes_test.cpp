@@ -300,6 +300,37 @@ TEST(NotesManager, TabWalksTheRowsAndBringsEachIntoView)
     EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(lastShown->deleteButton()));
 }
 
+// From the text field, Tab comes to the first note's Pin with only named stops between (Add,
+// once there is text to add), and Backtab goes back the same way.
+TEST(NotesManager, TabFromTheFieldComesToTheFirstPinThroughNamedStops)
+{
+    MemoryNotes store;
+    store.list = numberedNotes(3);
+    for (const QString& typed : {QString(), QStringLiteral("eggs")}) {
+        SCOPED_TRACE(typed.toStdString());
+        NotesManagerView view(&store, false);
+        view.show();
+        view.activateWindow();
+        view.composeField()->setPlainText(typed);
+        view.composeField()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.composeField()->hasFocus(); }, test::kWaitLimitMs));
+        QWidget* firstPin = rowsOf(view)[0]->pinButton();
+        QStringList stops;
+        for (int i = 0; i < 6 && QApplication::focusWidget() != firstPin; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* at = QApplication::focusWidget();
+            ASSERT_TRUE(at);
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(at);
+            stops << (a ? a->text(QAccessible::Name) : QString());
+        }
+        const QStringList expected = typed.isEmpty() ? QStringList{"Pin"} : QStringList{"Add", "Pin"};
+        EXPECT_EQ(stops, expected);
+        for (qsizetype i = stops.size(); i > 0; --i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(view.composeField()));
+    }
+}
+
 TEST(NotesManager, ControlsHaveAccessibleNames)
 {
     MemoryNotes store;

@@ -9,6 +9,7 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -66,6 +67,37 @@ Finished runToEnd(const QStringList& args)
     if (!ended) p.kill();
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
 }
+
+// KWin's scripting service, as far as the app uses it: which scripts are loaded, from which file.
+class ScriptingService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.kwin.Scripting")
+public:
+    ScriptingService() : bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-kwin"))
+    {
+        bus_.registerObject("/Scripting", this, QDBusConnection::ExportScriptableSlots);
+        bus_.registerService("org.kde.KWin");
+    }
+    ~ScriptingService() override
+    {
+        bus_.unregisterService("org.kde.KWin");
+        QDBusConnection::disconnectFromBus(bus_.name());
+    }
+    QHash<QString, QString> loaded; // plug-in name -> script file
+
+public slots:
+    Q_SCRIPTABLE int loadScript(const QString& path, const QString& pluginName)
+    {
+        if (loaded.contains(pluginName)) return -1;
+        loaded.insert(pluginName, path);
+        return int(loaded.size());
+    }
+    Q_SCRIPTABLE bool unloadScript(const QString& pluginName) { return loaded.remove(pluginName) > 0; }
+    Q_SCRIPTABLE void start() {}
+
+private:
+    QDBusConnection bus_;
+};
 
 } // namespace
 
@@ -148,6 +180,42 @@ TEST(VelkProgram, StartsTheWidgetHostWhenNoneAnswers)
     ASSERT_GT(host, 0u);
     ::kill(pid_t(host), SIGTERM);
     EXPECT_TRUE(QTest::qWaitFor([] { return !owned(timeline::WidgetCenter::kService); }, test::kWaitLimitMs));
+}
+
+// Ended by the session (SIGTERM) or from a terminal (SIGINT), the app ends as its Quit does: the
+// script it loaded into KWin is unloaded and its file removed.
+TEST(VelkProgram, ASignalEndsTheAppWithItsKWinScriptGone)
+{
+    ScriptingService kwin;
+    ASSERT_TRUE(QTest::qWaitFor([] { return owned(QStringLiteral("org.kde.KWin")); }, test::kWaitLimitMs));
+    // A host already answers, so the app starts none.
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerService(timeline::WidgetCenter::kService));
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir runtime;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        // The screen time asks KWin on a Wayland session (this display cannot be reached, so
+        // the compositor itself answers nothing).
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("velk-test-no-such-display"));
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(VELK_APP_PROGRAM), {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !kwin.loaded.isEmpty(); }, 120000))
+            << app.readAllStandardError().toStdString();
+        const QString script = kwin.loaded.begin().value();
+        EXPECT_TRUE(script.startsWith(runtime.path() + u'/')) << script.toStdString();
+        EXPECT_TRUE(QFile::exists(script));
+
+        ::kill(pid_t(app.processId()), signal);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 60000));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0) << app.readAllStandardError().toStdString();
+        EXPECT_FALSE(QFile::exists(script));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return kwin.loaded.isEmpty(); }, test::kWaitLimitMs));
+        EXPECT_FALSE(owned(VelkApp::kBusName));
+    }
+    QDBusConnection::sessionBus().unregisterService(timeline::WidgetCenter::kService);
 }
 
 TEST(VelkProgram, HelpVersionAndRefusalsStartNothing)
@@ -252,3 +320,4 @@ TEST(VelkProgram, HelpsNameEveryVelkVariableTheSourcesRead)
     }
     EXPECT_GT(found, 0);
 }
+#include "program_test.moc"

@@ -7,6 +7,7 @@
 #include "support/WaitLimit.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -66,6 +67,30 @@ TEST(ThemeScreen, DraftChangesPreviewsButStoresNothingUntilApplied)
               QStringLiteral("Widgets become translucent glass over your wallpaper."));
     EXPECT_TRUE(storedJson().isEmpty());
     EXPECT_EQ(store.settings().themeID, QStringLiteral("macdark"));
+}
+
+// Assistive technology reads the chosen row as checked and every other as not; a click on the
+// chosen row leaves it chosen.
+TEST(ThemeScreen, TheChosenRowIsCheckedForAssistiveTechnology)
+{
+    Defaults::shared().remove(ThemeStore::kKey);
+    ThemeStore store;
+    ThemeView view(&store);
+    view.show();
+    const auto checkedRows = [&] {
+        QStringList out;
+        for (ThemeRow* r : view.rows()) {
+            const QAccessible::State state = QAccessible::queryAccessibleInterface(r)->state();
+            EXPECT_TRUE(state.checkable) << r->choice().id.toStdString();
+            if (state.checked) out << r->choice().id;
+        }
+        return out;
+    };
+    EXPECT_EQ(checkedRows(), QStringList{"macdark"});
+    for (const char* id : {"teal", "teal", "amberlight"}) {
+        row(view, QString::fromLatin1(id))->click();
+        EXPECT_EQ(checkedRows(), QStringList{QString::fromLatin1(id)});
+    }
 }
 
 TEST(ThemeScreen, ApplyStoresReloadsEverythingAndShowsAppliedForTwoSeconds)

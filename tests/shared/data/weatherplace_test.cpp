@@ -164,7 +164,7 @@ TEST_F(WeatherPlaceTest, Query)
     EXPECT_EQ(found[0].id, "Oslo, NO|59.91273|10.74609");
     EXPECT_EQ(found[3].id, "Oslo Sea|60.0|10.0");
     server.route("/v1/search", FixtureResponse::json("<html>", 500));
-    EXPECT_TRUE(query.entitiesMatching("Oslo").empty());
+    EXPECT_THROW(query.entitiesMatching("Oslo"), std::runtime_error);
 
     const std::vector<WeatherPlaceEntity> tokyo = {{"Tokyo|35.6762|139.6503"}};
     EXPECT_EQ(query.suggestedEntities(), tokyo);

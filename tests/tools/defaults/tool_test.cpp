@@ -1,6 +1,7 @@
 #include "platform/core/Defaults.h"
 #include "platform/core/GroupContainer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -123,6 +124,34 @@ TEST_F(ToolTest, SuiteAndStandardAreChosenByOption)
     EXPECT_FALSE(Defaults::shared().contains("k"));
     EXPECT_TRUE(QFile::exists(suiteFile("velk")));
     EXPECT_EQ(run({"--standard", "velk", "read", "velk.pollseconds"}).out, "30\n");
+}
+
+// Only a write makes a store: reading, listing or deleting in one that does not exist answers
+// as an empty store does and leaves no file behind.
+TEST_F(ToolTest, AStoreThatDoesNotExistIsReadWithoutBeingMade)
+{
+    const struct {
+        QStringList args;
+        int status;
+        const char* err; // what stderr holds
+    } cases[] = {
+        {{"read", "velk.city"}, 1, "no value for velk.city (there is no store "},
+        {{"--suite", "other.suite", "read", "k"}, 1, "other.suite.sqlite yet)"},
+        {{"--standard", "velk", "read", "k"}, 1, "velk.sqlite yet)"},
+        {{"list"}, 0, ""},
+        {{"--standard", "velk", "list"}, 0, ""},
+        {{"delete", "velk.city"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const ToolRun got = run(c.args);
+        EXPECT_EQ(got.status, c.status) << c.args.join(' ').toStdString();
+        EXPECT_EQ(got.out, QString()) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(got.err.contains(QString::fromUtf8(c.err))) << got.err.toStdString();
+    }
+    EXPECT_EQ(QDir(GroupContainer::dataRoot()).entryList(QDir::Files), QStringList());
+    // A write makes it, and a read then finds it.
+    ASSERT_EQ(run({"write", "velk.city", "--string", "Oslo"}).status, 0);
+    EXPECT_EQ(run({"read", "velk.city"}).out, "Oslo\n");
 }
 
 TEST_F(ToolTest, BadUsageExitsTwoAndWritesNothing)

@@ -1,4 +1,4 @@
-// The reminders and calendar providers: which data each road takes (preview, live read with
+// The reminders and calendar providers: which data each case takes (preview, live read with
 // access, the stored copy, the fallbacks), the surface, the dates and the reload policy. Both
 // follow the same chain, so every case runs for both.
 #include "widgets/time/CalendarProvider.h"
@@ -76,10 +76,10 @@ protected:
             return *EventSync::readCalendar();
     }
 
-    ClockPin pin{test::kFixtureNow};
-    const TimelineContext placed{timeline::WidgetFamily::small, {160, 160}, false};
-    const TimelineContext gallery{timeline::WidgetFamily::small, {160, 160}, true};
-    const SurfaceConfigIntent glass{SurfaceOption::glass};
+    ClockPin pin_{test::kFixtureNow};
+    const TimelineContext placed_{timeline::WidgetFamily::small, {160, 160}, false};
+    const TimelineContext gallery_{timeline::WidgetFamily::small, {160, 160}, true};
+    const SurfaceConfigIntent glass_{SurfaceOption::glass};
 };
 
 using Both = ::testing::Types<Reminders, Events>;
@@ -104,7 +104,7 @@ TYPED_TEST(CalendarProviders, SamplesAreTheBuiltInRows)
 TYPED_TEST(CalendarProviders, PlaceholderIsTheSampleOnTheAppSurfaceAndTouchesNoStore)
 {
     this->access(CalendarAuthorizationStatus::fullAccess);
-    const auto entry = typename TestFixture::Provider{}.placeholder(this->placed);
+    const auto entry = typename TestFixture::Provider{}.placeholder(this->placed_);
     EXPECT_EQ(entry.date, test::kFixtureNow);
     EXPECT_EQ(entry.data, TestFixture::Provider::sampleSnapshot());
     EXPECT_EQ(entry.surface, SurfaceOption::followApp);
@@ -115,7 +115,7 @@ TYPED_TEST(CalendarProviders, PreviewIsTheSampleWhateverIsThere)
 {
     this->access(CalendarAuthorizationStatus::fullAccess);
     TypeParam::store(TypeParam::kept());
-    const auto entry = typename TestFixture::Provider{}.snapshot(this->glass, this->gallery);
+    const auto entry = typename TestFixture::Provider{}.snapshot(this->glass_, this->gallery_);
     EXPECT_EQ(entry.data, TestFixture::Provider::sampleSnapshot());
     EXPECT_EQ(entry.surface, SurfaceOption::glass);
     // A preview reads nothing, so it stores nothing either.
@@ -130,7 +130,7 @@ TYPED_TEST(CalendarProviders, FullAccessReadsLiveAndKeepsTheCopy)
     TypeParam::store(TypeParam::kept());
     const typename TestFixture::Provider provider;
 
-    const auto t = provider.timeline(this->glass, this->placed);
+    const auto t = provider.timeline(this->glass_, this->placed_);
     ASSERT_EQ(t.entries.size(), 1u);
     EXPECT_EQ(t.entries[0].data, live);
     EXPECT_EQ(t.entries[0].surface, SurfaceOption::glass);
@@ -139,7 +139,7 @@ TYPED_TEST(CalendarProviders, FullAccessReadsLiveAndKeepsTheCopy)
     EXPECT_EQ(TypeParam::stored(), live);
 
     TypeParam::store(TypeParam::kept());
-    EXPECT_EQ(provider.snapshot(SurfaceConfigIntent{SurfaceOption::accent}, this->placed).data, live);
+    EXPECT_EQ(provider.snapshot(SurfaceConfigIntent{SurfaceOption::accent}, this->placed_).data, live);
     EXPECT_EQ(TypeParam::stored(), live);
 }
 
@@ -151,27 +151,27 @@ TYPED_TEST(CalendarProviders, WithoutAccessTheStoredCopyThenTheFallback)
         this->access(status);
         Defaults::shared().remove(TypeParam::key());
         // Nothing kept: a placed widget shows its empty state, a transient snapshot the sample.
-        EXPECT_EQ(provider.timeline(this->glass, this->placed).entries.at(0).data,
+        EXPECT_EQ(provider.timeline(this->glass_, this->placed_).entries.at(0).data,
                   TestFixture::Provider::emptySnapshot());
-        EXPECT_EQ(provider.snapshot(this->glass, this->placed).data, TestFixture::Provider::sampleSnapshot());
+        EXPECT_EQ(provider.snapshot(this->glass_, this->placed_).data, TestFixture::Provider::sampleSnapshot());
         // A kept copy that does not decode counts as none, and stays as it was.
         const QByteArray garbage("{\"items\": 3");
         Defaults::shared().setData(TypeParam::key(), garbage);
-        EXPECT_EQ(provider.timeline(this->glass, this->placed).entries.at(0).data,
+        EXPECT_EQ(provider.timeline(this->glass_, this->placed_).entries.at(0).data,
                   TestFixture::Provider::emptySnapshot());
-        EXPECT_EQ(provider.snapshot(this->glass, this->placed).data, TestFixture::Provider::sampleSnapshot());
+        EXPECT_EQ(provider.snapshot(this->glass_, this->placed_).data, TestFixture::Provider::sampleSnapshot());
         EXPECT_EQ(Defaults::shared().data(TypeParam::key()), garbage);
         // A good copy is served to both.
         TypeParam::store(TypeParam::kept());
-        EXPECT_EQ(provider.timeline(this->glass, this->placed).entries.at(0).data, TypeParam::kept());
-        EXPECT_EQ(provider.snapshot(this->glass, this->placed).data, TypeParam::kept());
+        EXPECT_EQ(provider.timeline(this->glass_, this->placed_).entries.at(0).data, TypeParam::kept());
+        EXPECT_EQ(provider.snapshot(this->glass_, this->placed_).data, TypeParam::kept());
     }
     // Access to the other kind of item does not count.
     this->access(CalendarAuthorizationStatus::denied);
     CalendarAccess::setStatus(TypeParam::entity == CalendarEntityType::event ? CalendarEntityType::reminder
                                                                              : CalendarEntityType::event,
                               CalendarAuthorizationStatus::fullAccess);
-    EXPECT_EQ(provider.timeline(this->glass, this->placed).entries.at(0).data, TypeParam::kept());
+    EXPECT_EQ(provider.timeline(this->glass_, this->placed_).entries.at(0).data, TypeParam::kept());
 }
 
 TYPED_TEST(CalendarProviders, ReloadAddsFifteenMinutesOnTheUsersCalendar)
@@ -180,7 +180,7 @@ TYPED_TEST(CalendarProviders, ReloadAddsFifteenMinutesOnTheUsersCalendar)
     TimeZonePin zone(QStringLiteral("Europe/Berlin"));
     const Date beforeChange = test::utc("2025-03-30T00:50:00");
     ClockPin late(beforeChange);
-    const auto t = typename TestFixture::Provider{}.timeline(this->glass, this->placed);
+    const auto t = typename TestFixture::Provider{}.timeline(this->glass_, this->placed_);
     EXPECT_EQ(t.entries.at(0).date, beforeChange);
     EXPECT_EQ(t.policy.kind(), timeline::ReloadPolicy::Kind::after);
     EXPECT_EQ(t.policy.date(), beforeChange.addingSeconds(15 * 60));

@@ -2,6 +2,8 @@
 
 #include "platform/core/DoubleText.h"
 
+#include <stdexcept>
+
 namespace velk {
 
 WeatherPlaceEntity WeatherPlaceEntity::of(const WeatherProvider::Place& place)
@@ -17,7 +19,7 @@ WeatherProvider::Place WeatherPlaceEntity::place() const
     const auto latitude = parseDecimalDouble(pieces[1]);
     const auto longitude = parseDecimalDouble(pieces[2]);
     if (!latitude || !longitude) return WeatherProvider::londonPlace();
-    const WeatherProvider::Place place{pieces[0], *latitude, *longitude};
+    WeatherProvider::Place place{pieces[0], *latitude, *longitude};
     // Coordinates off the globe would reach the forecast and the cache key as they stand.
     if (!place.hasValidCoordinates()) return WeatherProvider::londonPlace();
     return place;
@@ -35,8 +37,10 @@ std::vector<WeatherPlaceEntity> WeatherPlaceQuery::entitiesFor(const QStringList
 std::vector<WeatherPlaceEntity> WeatherPlaceQuery::entitiesMatching(const QString& text) const
 {
     std::vector<WeatherPlaceEntity> out;
-    const auto places = WeatherProvider::searchPlaces(text);
-    if (!places) return out;
+    QString error;
+    const auto places = WeatherProvider::searchPlaces(text, &error);
+    // A search that could not be made is not one that found nothing: the editor says which.
+    if (!places) throw std::runtime_error(error.toStdString());
     for (const auto& place : *places)
         out.push_back(WeatherPlaceEntity::of(place));
     return out;

@@ -33,7 +33,8 @@ struct WeatherPlaceEntity {
 struct WeatherPlaceQuery {
     // One entity per identifier, in order, unchecked.
     std::vector<WeatherPlaceEntity> entitiesFor(const QStringList& identifiers) const;
-    // The place search's matches; none when the search fails.
+    // The place search's matches; throws std::runtime_error, with the reason, when the search
+    // cannot be made (offline, a server that fails).
     std::vector<WeatherPlaceEntity> entitiesMatching(const QString& text) const;
     // The default place, alone.
     std::vector<WeatherPlaceEntity> suggestedEntities() const;

@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 
 #include <QCoreApplication>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
@@ -11,16 +12,24 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 
 namespace velk {
 
 const QString KWinActiveWindow::kPluginName = QStringLiteral("velk-active-window");
+const QString KWinActiveWindow::kInterface = QStringLiteral("com.harrowcrest.velk.ActiveWindow");
 
 namespace {
 
 const QString kKWinService = QStringLiteral("org.kde.KWin");
+// The script files are named velk-active-window-<process>-<number>.js.
+const QString kScriptPrefix = QStringLiteral("velk-active-window-");
 
 QDBusMessage scripting(const QString& method, const QVariantList& args = {})
 {
@@ -37,7 +46,97 @@ QString jsString(const QString& text)
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
+// Removes the script files of runs of the app that ended without removing theirs (killed, or
+// the machine went down): their process is gone.
+void removeStaleScripts(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({kScriptPrefix + QStringLiteral("*.js")}, QDir::Files | QDir::Hidden)) {
+        bool ok = false;
+        const qint64 pid = name.mid(kScriptPrefix.size()).section(u'-', 0, 0).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid()) continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        QFile::remove(dir.filePath(name));
+    }
+}
+
 } // namespace
+
+namespace kwin {
+
+// What the script last reported, shared between the thread that takes the reports and the
+// one that asks for the focused application.
+class Reports {
+public:
+    // A report from `sender`; only KWin's count, and the first may come before KWin's name is
+    // known (the script runs before the answer to the load is handled).
+    void take(const QString& sender, QString resourceClass, QString resourceName)
+    {
+        if (resourceClass.size() > KWinActiveWindow::kMaxNameLength ||
+            resourceName.size() > KWinActiveWindow::kMaxNameLength) {
+            resourceClass.clear();
+            resourceName.clear();
+        }
+        const QMutexLocker lock(&mutex_);
+        if (owner_.isEmpty()) {
+            early_ = Report{sender, std::move(resourceClass), std::move(resourceName)};
+            return;
+        }
+        if (sender != owner_) return;
+        current_ = Report{sender, std::move(resourceClass), std::move(resourceName)};
+    }
+    // KWin answered the load from `owner`.
+    void setOwner(const QString& owner)
+    {
+        const QMutexLocker lock(&mutex_);
+        owner_ = owner;
+        if (early_.sender == owner_) current_ = early_;
+        early_ = {};
+    }
+    // KWin went away or restarted: what it reported no longer holds.
+    void forget()
+    {
+        const QMutexLocker lock(&mutex_);
+        owner_.clear();
+        current_ = {};
+        early_ = {};
+    }
+    std::pair<QString, QString> current() const
+    {
+        const QMutexLocker lock(&mutex_);
+        return {current_.resourceClass, current_.resourceName};
+    }
+
+private:
+    struct Report {
+        QString sender, resourceClass, resourceName;
+    };
+    mutable QMutex mutex_;
+    QString owner_; // KWin's unique name on the bus, once it has answered the load
+    Report current_, early_;
+};
+
+// The object the script calls, living on a thread of its own.
+class ReportReceiver : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.harrowcrest.velk.ActiveWindow")
+public:
+    explicit ReportReceiver(std::shared_ptr<Reports> reports) : reports_(std::move(reports)) {}
+
+public slots:
+    // The class and instance of the window that now has the focus, both empty when none has.
+    // The bus's method name.
+    // NOLINTNEXTLINE(readability-identifier-naming)
+    Q_SCRIPTABLE void Activated(const QString& resourceClass, const QString& resourceName)
+    {
+        if (calledFromDBus()) reports_->take(message().service(), resourceClass, resourceName);
+    }
+
+private:
+    std::shared_ptr<Reports> reports_;
+};
+
+} // namespace kwin
 
 QString KWinActiveWindow::script(const QString& service, const QString& path)
 {
@@ -49,7 +148,7 @@ QString KWinActiveWindow::script(const QString& service, const QString& path)
         return value === undefined || value === null ? "" : String(value);
     }
     function report(window) {
-        callDBus(%1, %2, "org.velk.ActiveWindow", "Activated",
+        callDBus(%1, %2, %3, "Activated",
                  window ? text(window.resourceClass) : "", window ? text(window.resourceName) : "");
     }
     if (workspace.windowActivated) {
@@ -61,12 +160,17 @@ QString KWinActiveWindow::script(const QString& service, const QString& path)
     }
 })();
 )")
-        .arg(jsString(service), jsString(path));
+        .arg(jsString(service), jsString(path), jsString(kInterface));
 }
 
 KWinActiveWindow::KWinActiveWindow(const QDBusConnection& bus, QString path, QString scriptFile)
-    : bus_(bus), path_(std::move(path)), scriptFile_(std::move(scriptFile))
-{}
+    : bus_(bus), path_(std::move(path)), scriptFile_(std::move(scriptFile)),
+      reports_(std::make_shared<kwin::Reports>()), thread_(new QThread), receiver_(new kwin::ReportReceiver(reports_))
+{
+    thread_->setObjectName(QStringLiteral("velk-kwin-reports"));
+    receiver_->moveToThread(thread_);
+    thread_->start();
+}
 
 std::unique_ptr<KWinActiveWindow> KWinActiveWindow::start(const QDBusConnection& bus, const QString& scriptFolder)
 {
@@ -78,32 +182,30 @@ std::unique_ptr<KWinActiveWindow> KWinActiveWindow::start(const QDBusConnection&
         folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
         if (!QDir::isAbsolutePath(folder) || !QDir(folder).exists()) folder = QDir::tempPath();
     }
-    const QString path = QStringLiteral("/org/velk/ActiveWindow/%1").arg(number);
-    const QString file = QStringLiteral("%1/velk-active-window-%2-%3.js")
-                             .arg(folder)
-                             .arg(QCoreApplication::applicationPid())
-                             .arg(number);
+    removeStaleScripts(folder);
+    const QString path = QStringLiteral("/com/harrowcrest/velk/ActiveWindow/%1").arg(number);
+    const QString file =
+        QStringLiteral("%1/%2%3-%4.js").arg(folder, kScriptPrefix).arg(QCoreApplication::applicationPid()).arg(number);
     QString error;
     if (!saveFileAtomically(file, script(bus.baseService(), path).toUtf8(), &error, FileAccess::ownerOnly)) {
         qCWarning(lcGeneral).noquote() << "screen time: no KWin script:" << error;
         return nullptr;
     }
     std::unique_ptr<KWinActiveWindow> self(new KWinActiveWindow(bus, path, file));
-    if (!self->bus_.registerObject(path, self.get(), QDBusConnection::ExportScriptableSlots)) {
+    if (!self->bus_.registerObject(path, self->receiver_, QDBusConnection::ExportScriptableSlots)) {
         qCWarning(lcGeneral) << "screen time: cannot offer" << path << "on the session bus";
         self->path_.clear();
         return nullptr;
     }
-    self->watcher_ =
-        new QDBusServiceWatcher(kKWinService, self->bus_, QDBusServiceWatcher::WatchForOwnerChange, self.get());
     KWinActiveWindow* raw = self.get();
+    // The script goes at the end of the app, whatever ends it, while the bus is still there.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, raw, [raw] { raw->finish(); });
+    self->watcher_ = new QDBusServiceWatcher(kKWinService, self->bus_, QDBusServiceWatcher::WatchForOwnerChange, raw);
     connect(self->watcher_, &QDBusServiceWatcher::serviceOwnerChanged, raw,
             [raw](const QString&, const QString&, const QString& newOwner) {
-                // KWin went away or restarted: what it reported no longer holds, and a new one
-                // has none of our script.
-                raw->kwinOwner_.clear();
-                raw->resourceClass_.clear();
-                raw->resourceName_.clear();
+                // A new KWin has none of our script.
+                raw->reports_->forget();
                 if (!newOwner.isEmpty()) raw->load();
             });
     self->load();
@@ -112,10 +214,28 @@ std::unique_ptr<KWinActiveWindow> KWinActiveWindow::start(const QDBusConnection&
 
 KWinActiveWindow::~KWinActiveWindow()
 {
+    finish();
+}
+
+void KWinActiveWindow::finish()
+{
+    if (finished_) return;
+    finished_ = true;
+    delete watcher_;
+    watcher_ = nullptr;
     if (!path_.isEmpty()) {
         bus_.unregisterObject(path_);
-        unload();
+        // Waited for briefly, so the message leaves before the connection goes.
+        bus_.call(scripting(QStringLiteral("unloadScript"), {kPluginName}), QDBus::Block, 500);
     }
+    // The receiver goes on its own thread, after the reports already queued for it.
+    QMetaObject::invokeMethod(
+        receiver_, [receiver = receiver_] { delete receiver; }, Qt::BlockingQueuedConnection);
+    receiver_ = nullptr;
+    thread_->quit();
+    thread_->wait();
+    delete thread_;
+    thread_ = nullptr;
     QFile::remove(scriptFile_);
 }
 
@@ -134,41 +254,18 @@ void KWinActiveWindow::load()
             return;
         }
         // Whoever answered the load is KWin; only its reports count.
-        kwinOwner_ = reply.service();
-        if (early_ && early_->sender == kwinOwner_) {
-            resourceClass_ = early_->resourceClass;
-            resourceName_ = early_->resourceName;
-        }
-        early_.reset();
+        reports_->setOwner(reply.service());
     });
     bus_.asyncCall(scripting(QStringLiteral("start")));
 }
 
-void KWinActiveWindow::unload()
-{
-    // At the end of the app: waited for briefly, so the message leaves before the connection goes.
-    bus_.call(scripting(QStringLiteral("unloadScript"), {kPluginName}), QDBus::Block, 500);
-}
-
-void KWinActiveWindow::Activated(const QString& resourceClass, const QString& resourceName)
-{
-    if (calledFromDBus()) {
-        const QString sender = message().service();
-        if (kwinOwner_.isEmpty()) {
-            // The script's first report may be handled before the answer to the load.
-            early_ = Report{sender, resourceClass, resourceName};
-            return;
-        }
-        if (sender != kwinOwner_) return;
-    }
-    resourceClass_ = resourceClass;
-    resourceName_ = resourceName;
-}
-
 std::optional<QString> KWinActiveWindow::frontmostApplicationName()
 {
-    if (resourceClass_.isEmpty() && resourceName_.isEmpty()) return std::nullopt;
-    return names_.displayName(resourceName_, resourceClass_);
+    const auto [resourceClass, resourceName] = reports_->current();
+    if (resourceClass.isEmpty() && resourceName.isEmpty()) return std::nullopt;
+    return names_.displayName(resourceName, resourceClass);
 }
 
 } // namespace velk
+
+#include "KWinActiveWindow.moc"

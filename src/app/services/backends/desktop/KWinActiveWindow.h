@@ -4,58 +4,67 @@
 // (org.kde.kwin.Scripting). The one loaded here reports every activation (the window's
 // resourceClass and resourceName, its WM_CLASS or app id) back to this object on the session
 // bus; reports from anyone but KWin are ignored. The script is loaded again when KWin restarts
-// and unloaded when this object goes.
+// and unloaded, its file removed, when this object goes or the application quits.
+//
+// The reports are taken on a thread of their own, never the one that paints the app's windows:
+// whoever owns KWin's name may send them as often and as large as it likes, and a report with a
+// name longer than any window class is taken as no application known.
 #include "app/services/backends/desktop/ActivitySources.h"
 
 #include <QDBusConnection>
-#include <QDBusContext>
-#include <QObject>
 #include <QString>
 #include <memory>
 
 class QDBusServiceWatcher;
+class QThread;
 
 namespace velk {
 
-class KWinActiveWindow : public QObject, public DesktopActivity, protected QDBusContext {
+namespace kwin {
+class Reports;
+class ReportReceiver;
+} // namespace kwin
+
+class KWinActiveWindow : public QObject, public DesktopActivity {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.velk.ActiveWindow")
 public:
     // The name under which KWin keeps the script (one per user session).
     static const QString kPluginName;
+    // The bus interface the script calls.
+    static const QString kInterface;
+    // The longest class or instance name kept; a longer one names no window.
+    static constexpr qsizetype kMaxNameLength = 255;
 
     // Starts reporting: nothing when org.kde.KWin is not on the bus or this object cannot be
     // registered. The script file is written to `scriptFolder` (default: $XDG_RUNTIME_DIR,
-    // else the temporary folder), where KWin reads it.
+    // else the temporary folder), where KWin reads it; script files that an earlier run of the
+    // app left there (it was killed) are removed first.
     static std::unique_ptr<KWinActiveWindow> start(const QDBusConnection& bus, const QString& scriptFolder = {});
     ~KWinActiveWindow() override;
 
     std::optional<QString> frontmostApplicationName() override;
     double idleSeconds() override { return 0; }
 
+    // The bus path reports are sent to, and the script's file.
+    const QString& path() const { return path_; }
+    const QString& scriptFile() const { return scriptFile_; }
+
     // The script's text for reports to `service` at `path` (what start() writes).
     static QString script(const QString& service, const QString& path);
-
-public slots:
-    // Called by the script: the class and instance of the window that now has the focus, both
-    // empty when none has. The bus's method name.
-    // NOLINTNEXTLINE(readability-identifier-naming)
-    Q_SCRIPTABLE void Activated(const QString& resourceClass, const QString& resourceName);
 
 private:
     KWinActiveWindow(const QDBusConnection& bus, QString path, QString scriptFile);
     void load();
-    void unload();
+    // Unloads the script, stops taking reports and removes the file; once.
+    void finish();
 
     QDBusConnection bus_;
     QString path_;
     QString scriptFile_;
-    QString kwinOwner_; // KWin's unique name on the bus, once it has answered the load
-    QString resourceClass_, resourceName_;
-    struct Report {
-        QString sender, resourceClass, resourceName;
-    };
-    std::optional<Report> early_;
+    bool finished_ = false;
+    std::shared_ptr<kwin::Reports> reports_;
+    QThread* thread_ = nullptr;
+    kwin::ReportReceiver* receiver_ = nullptr; // lives in thread_
     QDBusServiceWatcher* watcher_ = nullptr;
     activity::ApplicationNames names_;
 };

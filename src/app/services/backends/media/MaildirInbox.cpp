@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <dirent.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace velk {
 
@@ -143,25 +145,33 @@ QString MaildirInbox::preview(const Headers& headers)
     return name + QStringLiteral(": ") + headers.subject;
 }
 
-ScriptReply MaildirInbox::unreadReply() const
+MaildirInbox::Listing MaildirInbox::list() const
 {
-    qint64 unread = 0;
-    // The newest message so far, by delivery time (the file's modification, to the
-    // millisecond), then by name. Only this one is kept: a large inbox is read once, entry by
-    // entry, and every other entry is counted and forgotten.
-    bool haveNewest = false;
-    qint64 newestTime = 0;
-    std::string newestName;
-    QString newestDir;
+    Listing listing;
+    // The newest messages so far, by delivery time (the file's modification, to the
+    // millisecond), then by name, newest first. Only these few are kept: a large inbox is read
+    // once, entry by entry, and every other entry is counted and forgotten.
+    struct Candidate {
+        qint64 time = 0;
+        std::string name;
+        int dir = 0; // into dirPaths
+    };
+    std::vector<Candidate> newest;
+    const auto newer = [](const Candidate& a, const Candidate& b) {
+        return a.time != b.time ? a.time > b.time : a.name > b.name;
+    };
+    QStringList dirPaths;
     for (const char* sub : {"new", "cur"}) {
         const QString dirPath = path_ + u'/' + QLatin1String(sub);
+        dirPaths << dirPath;
         const QByteArray encoded = QFile::encodeName(dirPath);
         const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) {
             struct stat link {};
             // Not there at all is an empty folder; a link leading nowhere is not.
             if (errno == ENOENT && ::lstat(encoded.constData(), &link) != 0) continue;
-            return ScriptReply::failure(QStringLiteral("cannot read ") + dirPath);
+            listing.failure = QStringLiteral("cannot read ") + dirPath;
+            return listing;
         }
         DIR* dir = ::fdopendir(fd);
         // Listing needs read permission and looking at the entries needs search permission.
@@ -170,7 +180,8 @@ ScriptReply MaildirInbox::unreadReply() const
                 ::closedir(dir);
             else
                 ::close(fd);
-            return ScriptReply::failure(QStringLiteral("cannot read ") + dirPath);
+            listing.failure = QStringLiteral("cannot read ") + dirPath;
+            return listing;
         }
         const bool isNew = qstrcmp(sub, "new") == 0;
         bool failed = false;
@@ -190,30 +201,46 @@ ScriptReply MaildirInbox::unreadReply() const
             }
             if (!S_ISREG(st.st_mode)) continue;
             const std::string_view name(e->d_name);
-            if (isNew || !isSeen(name)) ++unread;
-            const qint64 time = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-            if (!haveNewest || time > newestTime || (time == newestTime && name > newestName)) {
-                haveNewest = true;
-                newestTime = time;
-                newestName.assign(name);
-                newestDir = dirPath;
-            }
+            if (isNew || !isSeen(name)) ++listing.unread;
+            Candidate c{qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, std::string(name),
+                        int(dirPaths.size() - 1)};
+            if (newest.size() == kNewestKept && !newer(c, newest.back())) continue;
+            newest.insert(std::upper_bound(newest.begin(), newest.end(), c, newer), std::move(c));
+            if (newest.size() > kNewestKept) newest.pop_back();
         }
         ::closedir(dir);
-        if (failed) return ScriptReply::failure(QStringLiteral("cannot read ") + dirPath);
+        if (failed) {
+            listing.failure = QStringLiteral("cannot read ") + dirPath;
+            return listing;
+        }
     }
-    if (!exists()) return ScriptReply::failure(QStringLiteral("no Maildir at ") + path_);
+    if (!exists()) {
+        listing.failure = QStringLiteral("no Maildir at ") + path_;
+        return listing;
+    }
+    for (const Candidate& c : newest)
+        listing.newest << dirPaths[c.dir] + u'/' + QFile::decodeName(QByteArray::fromStdString(c.name));
+    return listing;
+}
+
+ScriptReply MaildirInbox::replyFor(const Listing& listing)
+{
+    if (!listing.failure.isEmpty()) return ScriptReply::failure(listing.failure);
     QString previewText;
-    if (haveNewest) {
+    for (const QString& file : listing.newest) {
         // Read as listed: still a regular file, not a link put in its place since.
-        const QString file = newestDir + u'/' + QFile::decodeName(QByteArray::fromStdString(newestName));
         QString why;
+        bool missing = false;
         const std::optional<QByteArray> head =
-            readRegularFile(file, kHeaderLimit, &why, nullptr, {.cutAtCap = true, .followLinks = false});
+            readRegularFile(file, kHeaderLimit, &why, &missing, {.cutAtCap = true, .followLinks = false});
+        // A mail client moves a message from new/ to cur/ as the user opens it, and deletes
+        // others: one gone since the listing is passed over for the next newest.
+        if (!head && missing) continue;
         if (!head) return ScriptReply::failure(QStringLiteral("cannot read ") + file);
         previewText = preview(readHeaders(*head));
+        break;
     }
-    return ScriptReply::success(QString::number(unread) + u'|' + previewText);
+    return ScriptReply::success(QString::number(listing.unread) + u'|' + previewText);
 }
 
 } // namespace velk

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <string_view>
 
@@ -24,8 +25,23 @@ public:
     // Whether the folder is there to be read (it has new/ or cur/).
     bool exists() const;
 
-    // "count|preview"; a failure when new/ or cur/ cannot be listed or a message opened.
-    ScriptReply unreadReply() const;
+    // "count|preview"; a failure when new/ or cur/ cannot be listed or the newest message
+    // still there cannot be opened. A message gone since the listing is never a failure.
+    ScriptReply unreadReply() const { return replyFor(list()); }
+
+    // unreadReply's two steps, between which a mail client may act (a message the user opens
+    // moves from new/ to cur/ under another name, one deleted goes). So many of the newest
+    // messages are kept for the preview, should the newest have gone.
+    static constexpr size_t kNewestKept = 8;
+    struct Listing {
+        qint64 unread = 0;
+        QStringList newest; // paths of the newest regular files, newest first
+        QString failure;    // why new/ or cur/ could not be listed; empty when they were
+    };
+    Listing list() const;
+    // The reply for a listing: the preview of its newest message still there, or none when all
+    // of them have gone since.
+    static ScriptReply replyFor(const Listing& listing);
 
     struct Headers {
         QString from;    // the decoded From field

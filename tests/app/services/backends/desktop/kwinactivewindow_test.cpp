@@ -8,11 +8,17 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJSEngine>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <unistd.h>
 
 using velk::KWinActiveWindow;
 
@@ -116,6 +122,8 @@ public:
     }
 
     QString uniqueName() const { return bus_.baseService(); }
+    // A report as KWin's own connection sends it, whatever the script says.
+    void send(const QDBusMessage& message) { bus_.send(message); }
     QStringList loaded;
     int started = 0;
     QString lastError;
@@ -154,6 +162,31 @@ private:
     QHash<QString, QString> scripts_;
 };
 
+// An Activated call to `active`'s object.
+QDBusMessage report(const KWinActiveWindow& active, const QString& resourceClass, const QString& resourceName)
+{
+    QDBusMessage m = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(), active.path(),
+                                                    KWinActiveWindow::kInterface, "Activated");
+    m << resourceClass << resourceName;
+    return m;
+}
+
+bool kwinOnBus()
+{
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.kde.KWin").value();
+}
+
+// The process number of a program that has ended.
+qint64 endedProcess()
+{
+    QProcess p;
+    p.start("true", {});
+    if (!p.waitForStarted()) return 0;
+    const qint64 pid = p.processId();
+    p.waitForFinished();
+    return pid;
+}
+
 } // namespace
 
 TEST(KWinActiveWindowTest, NothingWithoutKWin)
@@ -174,9 +207,7 @@ TEST(KWinActiveWindowTest, TheScriptReportsEachActivation)
     for (const int version : {5, 6}) {
         SCOPED_TRACE(version);
         FakeKWin kwin(QStringLiteral("fake-kwin-%1").arg(version), version);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.kde.KWin").value(); },
-            velk::test::kWaitLimitMs));
+        ASSERT_TRUE(QTest::qWaitFor(kwinOnBus, velk::test::kWaitLimitMs));
         auto active = KWinActiveWindow::start(QDBusConnection::sessionBus(), folder.path());
         ASSERT_NE(active, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return kwin.started > 0; }, velk::test::kWaitLimitMs));
@@ -194,10 +225,7 @@ TEST(KWinActiveWindowTest, TheScriptReportsEachActivation)
             QTest::qWaitFor([&] { return active->frontmostApplicationName() == u"XTerm"; }, velk::test::kWaitLimitMs));
 
         // Another program on the bus cannot pass itself off as KWin.
-        QDBusMessage fake = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(),
-                                                           "/org/velk/ActiveWindow/" + QString::number(version - 4),
-                                                           "org.velk.ActiveWindow", "Activated");
-        fake << QStringLiteral("Intruder") << QStringLiteral("intruder");
+        QDBusMessage fake = report(*active, QStringLiteral("Intruder"), QStringLiteral("intruder"));
         QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "intruder");
         other.call(fake, QDBus::BlockWithGui);
         QDBusConnection::disconnectFromBus("intruder");
@@ -232,6 +260,68 @@ TEST(KWinActiveWindowTest, AKWinThatRestartsGetsTheScriptAgain)
     kwin->activate(kwin->window("Konsole", "konsole"));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return active->frontmostApplicationName() == u"Konsole"; }, velk::test::kWaitLimitMs));
+}
+
+// Whoever owns KWin's name may report as often and as large as it likes: the reports are taken
+// on another thread than the window's (here the test's, whose event loop does not turn while
+// they come), and a name longer than any window class stands for no application.
+TEST(KWinActiveWindowTest, HugeReportsAreTakenOffTheWindowThread)
+{
+    QTemporaryDir folder;
+    FakeKWin kwin("fake-kwin-flood", 6);
+    ASSERT_TRUE(QTest::qWaitFor(kwinOnBus, velk::test::kWaitLimitMs));
+    auto active = KWinActiveWindow::start(QDBusConnection::sessionBus(), folder.path());
+    ASSERT_NE(active, nullptr);
+    kwin.activate(kwin.window("XTerm", "xterm"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return active->frontmostApplicationName() == u"XTerm"; }, velk::test::kWaitLimitMs));
+
+    // Waits without turning this thread's event loop.
+    const auto waitWithoutEvents = [&](const std::optional<QString>& expected) {
+        const QDeadlineTimer deadline(velk::test::kWaitLimitMs);
+        while (active->frontmostApplicationName() != expected) {
+            if (deadline.hasExpired()) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    };
+    const QString huge(qsizetype{1024} * 1024, u'x');
+    kwin.send(report(*active, huge, QStringLiteral("xterm")));
+    EXPECT_TRUE(waitWithoutEvents(std::nullopt)) << "a 1 MB class was taken for a name";
+    for (int i = 0; i < 16; ++i)
+        kwin.send(report(*active, huge, huge));
+    kwin.send(report(*active, QStringLiteral("Konsole"), QStringLiteral("konsole")));
+    EXPECT_TRUE(waitWithoutEvents(QStringLiteral("Konsole")))
+        << active->frontmostApplicationName().value_or("(none)").left(40).toStdString();
+    // Right at the limit is still a name.
+    const QString longest(KWinActiveWindow::kMaxNameLength, u'k');
+    kwin.send(report(*active, longest, longest));
+    EXPECT_TRUE(waitWithoutEvents(longest));
+}
+
+// Script files of runs that were killed go at the next start; a running program's stay.
+TEST(KWinActiveWindowTest, ScriptsLeftByEndedRunsAreRemoved)
+{
+    QTemporaryDir folder;
+    const qint64 gone = endedProcess();
+    ASSERT_GT(gone, 0);
+    const QString left = folder.filePath(QStringLiteral("velk-active-window-%1-1.js").arg(gone));
+    const QString running = folder.filePath(QStringLiteral("velk-active-window-%1-1.js").arg(::getppid()));
+    const QString other = folder.filePath(QStringLiteral("notes.js"));
+    for (const QString& path : {left, running, other}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    FakeKWin kwin("fake-kwin-stale", 6);
+    ASSERT_TRUE(QTest::qWaitFor(kwinOnBus, velk::test::kWaitLimitMs));
+    auto active = KWinActiveWindow::start(QDBusConnection::sessionBus(), folder.path());
+    ASSERT_NE(active, nullptr);
+    EXPECT_FALSE(QFile::exists(left));
+    EXPECT_TRUE(QFile::exists(running));
+    EXPECT_TRUE(QFile::exists(other));
+    EXPECT_TRUE(QFile::exists(active->scriptFile()));
+    active.reset();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
 }
 
 #include "kwinactivewindow_test.moc"

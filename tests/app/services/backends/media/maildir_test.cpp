@@ -99,6 +99,37 @@ TEST(MaildirInboxTest, CountsUnreadAndPreviewsTheNewest)
     EXPECT_EQ(inbox.unreadReply().text, QStringLiteral("3|Late: just now"));
 }
 
+// A mail client acts between the listing and the reading of the newest message's headers: the
+// user opens it (new/ to cur/, under a name with the seen flag) or deletes it. The count stands,
+// the preview is the newest message still there, and a message gone is never a failure.
+TEST(MaildirInboxTest, MessagesGoneSinceTheListingArePassedOver)
+{
+    Maildir box;
+    writeMessage(box.path("cur/100.M1.h:2,S"), "From: Old <o@x>\nSubject: read", 60000);
+    writeMessage(box.path("new/200.M2.h"), "From: Second <s@x>\nSubject: earlier", 30000);
+    writeMessage(box.path("new/300.M3.h"), "From: Newest <n@x>\nSubject: now", 1000);
+    const MaildirInbox inbox(box.dir.path());
+    const MaildirInbox::Listing listing = inbox.list();
+    ASSERT_EQ(listing.failure, QString());
+    EXPECT_EQ(listing.unread, 2);
+    ASSERT_EQ(listing.newest.size(), 3);
+
+    ASSERT_TRUE(QFile::rename(box.path("new/300.M3.h"), box.path("cur/300.M3.h:2,S")));
+    velk::ScriptReply reply = MaildirInbox::replyFor(listing);
+    EXPECT_TRUE(reply.ok());
+    EXPECT_EQ(reply.text, QStringLiteral("2|Second: earlier"));
+    // The next reading sees the move.
+    EXPECT_EQ(inbox.unreadReply().text, QStringLiteral("1|Newest: now"));
+
+    // Every message listed gone: the count without a preview.
+    for (const QString& path : listing.newest)
+        QFile::remove(path);
+    QFile::remove(box.path("cur/300.M3.h:2,S"));
+    reply = MaildirInbox::replyFor(listing);
+    EXPECT_TRUE(reply.ok());
+    EXPECT_EQ(reply.text, QStringLiteral("2|"));
+}
+
 // The newest is looked for among every message, read ones too, to the millisecond; equal
 // times go to the greater name. Hidden files and folders are no mail, whatever their times.
 TEST(MaildirInboxTest, TheNewestIsFoundAmongAllMessages)

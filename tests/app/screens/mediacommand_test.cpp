@@ -47,7 +47,7 @@ void shareEnvironmentWithTheBus()
 
 } // namespace
 
-TEST(MediaRoad, ATileCommandStartsTheAppAndReachesThePlayer)
+TEST(MediaCommand, ATileCommandStartsTheAppAndReachesThePlayer)
 {
     if (!bus()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")) ||
         bus()->activatableServiceNames().value().indexOf(app::VelkApp::kBusName) < 0)
@@ -57,7 +57,7 @@ TEST(MediaRoad, ATileCommandStartsTheAppAndReachesThePlayer)
     // A host already answers, so the started app starts none.
     ASSERT_TRUE(QDBusConnection::sessionBus().registerService(timeline::WidgetCenter::kService));
 
-    test::FakeMprisPlayer player(QStringLiteral("road"));
+    test::FakeMprisPlayer player(QStringLiteral("commanded"));
     player.setMetadata(test::trackMetadata(QStringLiteral("Song"), QStringLiteral("Band"), qlonglong(180'000'000)));
     player.setState(QStringLiteral("Playing"));
     MediaBridge::setNowPlaying(std::nullopt);
