@@ -6,7 +6,7 @@
 #include "host/LayerTile.h"
 #include "host/WidgetCommands.h"
 #include "host/WidgetHost.h"
-#include "tileroad/DisplayLoss.h"
+#include "xserver/DisplayLoss.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -89,7 +89,7 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     host.useLayerDesktop(layers.get());
     // When the X server goes away Qt ends the program, from wherever it notices: the host's work
     // stops first (every change is on disk already, as it is saved when made).
-    const DisplayLoss displayLoss([&host, &err] {
+    const xserver::DisplayLoss displayLoss([&host, &err] {
         if (!host.settle(kQuitWaitMs))
             err << "velk-widgets: a widget provider is still busy; quitting without waiting for it\n";
         err.flush();

@@ -3,8 +3,8 @@
 #include "app/screens/ServiceWiring.h"
 #include "app/screens/VelkApp.h"
 #include "platform/core/ExitWait.h"
-#include "tileroad/DisplayLoss.h"
 #include "tileroad/TileRoad.h"
+#include "xserver/DisplayLoss.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
     // When the X server goes away Qt ends the program, from wherever it notices: the collectors'
     // reads still running are given a moment to finish what they write.
-    const velk::host::DisplayLoss displayLoss([] {
+    const velk::xserver::DisplayLoss displayLoss([] {
         if (!velk::app::settleServices(kSettleWaitMs))
             std::fputs("velk: a collector is still busy; quitting without waiting for it\n", stderr);
     });
