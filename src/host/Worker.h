@@ -54,8 +54,13 @@ WorkResult<WorkValue<Fn>> guardedCall(Fn& fn)
 // have a stand-in run the others' work until it is done (two at most); a stand-in ends once it
 // is not needed. A task waiting for the network (HttpLoader::get) gives its thread up for the
 // wait whatever the count: a web widget stuck on a server that never answers must not keep
-// the local widgets, or the other web widgets, waiting behind it. The threads the waits made
-// end as the waits do.
+// the local widgets, or the other web widgets, waiting behind it.
+//
+// The threads made while threads are lent out end soon after they fall idle: a thread that
+// goes idle waits for work as long as the pool's expiry says at that moment, and one that waits
+// for ever could not be ended later (the start's wave of web requests, each a short wait for a
+// name look-up, used to leave one to three such threads behind for the host's whole life). The
+// first work handed over once nothing is lent goes to one of them, which stays again.
 class WorkerPool : public QThreadPool {
 public:
     explicit WorkerPool(int threads = kThreads, QObject* parent = nullptr) : QThreadPool(parent)
@@ -77,13 +82,17 @@ public:
 
     static constexpr int kStandIns = 2;
 
+    // How long a thread idles before it ends while threads are lent out, or were since the
+    // last work handed over.
+    static constexpr int kLentExpiryMs = 1000;
+
     // Lets one more thread run while a task blocks; false when kStandIns run already.
     bool standIn()
     {
         int n = standIns_.load();
         while (n < kStandIns)
             if (standIns_.compare_exchange_weak(n, n + 1)) {
-                releaseThread();
+                lend();
                 return true;
             }
         return false;
@@ -91,7 +100,7 @@ public:
     // The blocked task is done (any thread may say so).
     void standDown()
     {
-        reserveThread();
+        takeBack();
         --standIns_;
     }
 
@@ -101,6 +110,8 @@ public:
     void run(QObject* context, Work work, Done done)
     {
         using Result = WorkResult<WorkValue<Work>>;
+        // Nothing lent: the thread that takes this stays once it is idle.
+        if (lent_.load() == 0) setExpiryTimeout(-1);
         start(new Task(this, [mailbox = mailbox_, work = std::move(work), guard = QPointer<QObject>(context),
                               done = std::move(done)]() mutable {
             Result result = guardedCall(work);
@@ -118,7 +129,21 @@ public:
     }
 
 private:
+    // A thread given up for a wait or a stand-in (QThreadPool's functions may be called from
+    // any thread).
+    void lend()
+    {
+        if (lent_.fetch_add(1) == 0) setExpiryTimeout(kLentExpiryMs);
+        releaseThread();
+    }
+    void takeBack()
+    {
+        reserveThread();
+        --lent_;
+    }
+
     std::atomic<int> standIns_ = 0;
+    std::atomic<int> lent_ = 0;
     // Holds its function as it is (a std::function would have to copy it).
     template <class Fn>
     struct Task : QRunnable {
@@ -127,9 +152,9 @@ private:
         {
             HttpLoader::setWaitHook([pool = pool](bool waiting) {
                 if (waiting)
-                    pool->releaseThread();
+                    pool->lend();
                 else
-                    pool->reserveThread();
+                    pool->takeBack();
             });
             fn();
             HttpLoader::setWaitHook({});
