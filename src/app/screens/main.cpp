@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QThreadPool>
-#include <QTimer>
 #include <cstdio>
 
 namespace {
@@ -78,8 +77,9 @@ int main(int argc, char** argv)
     }
     if (!velk::app::wireServices(links))
         std::fprintf(stderr, "velk: built without the collectors; the widgets show what the host reads itself\n");
+    // After the window's first paint: the collectors' first reads and the helper programs they
+    // run (the Bluetooth report's) would otherwise take the processor from the window being made.
+    QObject::connect(&velkApp, &velk::app::VelkApp::launched, &app, [] { velk::app::startServices(); });
     velkApp.start(launch);
-    // After the window is up, so a slow first collection never holds back the first paint.
-    QTimer::singleShot(0, &app, [] { velk::app::startServices(); });
     return app.exec();
 }
