@@ -21,8 +21,7 @@ class CompositorEvents : public QAbstractNativeEventFilter {
 public:
     CompositorEvents(CompositorWatch* watch, uint32_t selection, uint8_t notifyEvent)
         : watch_(watch), selection_(selection), notifyEvent_(notifyEvent)
-    {
-    }
+    {}
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
