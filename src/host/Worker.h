@@ -15,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <pthread.h>
 #include <type_traits>
 #include <variant>
 
@@ -56,11 +57,13 @@ WorkResult<WorkValue<Fn>> guardedCall(Fn& fn)
 // wait whatever the count: a web widget stuck on a server that never answers must not keep
 // the local widgets, or the other web widgets, waiting behind it.
 //
-// The threads made while threads are lent out end soon after they fall idle: a thread that
-// goes idle waits for work as long as the pool's expiry says at that moment, and one that waits
-// for ever could not be ended later (the start's wave of web requests, each a short wait for a
-// name look-up, used to leave one to three such threads behind for the host's whole life). The
-// first work handed over once nothing is lent goes to one of them, which stays again.
+// Beyond its one thread (a stand-in's, or one made while a task waits) the pool's threads end
+// soon after they fall idle. A thread that falls idle waits for work as long as the pool's
+// expiry says at that moment, and one that waits for ever cannot be ended later: the start's
+// wave of web requests, each a short wait for a name look-up, used to leave one to three such
+// threads for the host's whole life. So every thread, as it finishes a task, sets the expiry
+// for what the pool holds then: for ever while it is the only one and nothing is lent, else
+// short. Each thread counts itself while it lives.
 class WorkerPool : public QThreadPool {
 public:
     explicit WorkerPool(int threads = kThreads, QObject* parent = nullptr) : QThreadPool(parent)
@@ -111,7 +114,7 @@ public:
     {
         using Result = WorkResult<WorkValue<Work>>;
         // Nothing lent: the thread that takes this stays once it is idle.
-        if (lent_.load() == 0) setExpiryTimeout(-1);
+        keepOrEndIdleThreads();
         start(new Task(this, [mailbox = mailbox_, work = std::move(work), guard = QPointer<QObject>(context),
                               done = std::move(done)]() mutable {
             Result result = guardedCall(work);
@@ -133,7 +136,8 @@ private:
     // any thread).
     void lend()
     {
-        if (lent_.fetch_add(1) == 0) setExpiryTimeout(kLentExpiryMs);
+        ++lent_;
+        keepOrEndIdleThreads();
         releaseThread();
     }
     void takeBack()
@@ -141,15 +145,43 @@ private:
         reserveThread();
         --lent_;
     }
+    // Sets how long a thread that falls idle from now on waits for work before it ends.
+    void keepOrEndIdleThreads()
+    {
+        const bool beyondOne = lent_.load() > 0 || threads_->load() > maxThreadCount();
+        setExpiryTimeout(beyondOne ? kLentExpiryMs : -1);
+    }
+
+    // Counts a pool thread from its first task to its end (when its thread-local storage goes,
+    // which may be after the pool itself: the count outlives both).
+    struct Counted {
+        explicit Counted(std::shared_ptr<std::atomic<int>> count) : count(std::move(count)) { ++*this->count; }
+        ~Counted() { --*count; }
+        Counted(const Counted&) = delete;
+        Counted& operator=(const Counted&) = delete;
+        std::shared_ptr<std::atomic<int>> count;
+    };
+
+    // Once per thread, at its first task: counted, and named so that a list of the program's
+    // threads tells this pool's from Qt's (all "Thread (pooled)").
+    void countThisThread()
+    {
+        thread_local std::optional<Counted> counted;
+        if (counted) return;
+        counted.emplace(threads_);
+        pthread_setname_np(pthread_self(), "velk worker");
+    }
 
     std::atomic<int> standIns_ = 0;
     std::atomic<int> lent_ = 0;
+    std::shared_ptr<std::atomic<int>> threads_ = std::make_shared<std::atomic<int>>(0);
     // Holds its function as it is (a std::function would have to copy it).
     template <class Fn>
     struct Task : QRunnable {
         Task(WorkerPool* pool, Fn fn) : pool(pool), fn(std::move(fn)) {}
         void run() override
         {
+            pool->countThisThread();
             HttpLoader::setWaitHook([pool = pool](bool waiting) {
                 if (waiting)
                     pool->lend();
@@ -158,6 +190,8 @@ private:
             });
             fn();
             HttpLoader::setWaitHook({});
+            // Before this thread may fall idle.
+            pool->keepOrEndIdleThreads();
         }
         WorkerPool* pool;
         Fn fn;
