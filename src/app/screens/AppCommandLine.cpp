@@ -86,7 +86,10 @@ QString VelkApp::helpText()
                      {QStringLiteral("VELK_BTPROFILER"),
                       QStringLiteral("The Bluetooth battery helper to run in place of the installed one.")},
                      {QStringLiteral("VELK_NMEA_FILE"),
-                      QStringLiteral("A recorded NMEA file replayed in place of the location service.")}},
+                      QStringLiteral("A recorded NMEA file replayed in place of the location service.")},
+                     {QStringLiteral("VELK_APP_FIRST_PAINT"),
+                      QStringLiteral("Set to 1, says on standard error when the window first painted (a measuring "
+                                     "aid).")}},
                     {}},
         HelpSection{QStringLiteral("Files"),
                     {{QStringLiteral("$XDG_CONFIG_HOME/autostart/velk.desktop"),
