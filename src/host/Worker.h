@@ -85,8 +85,7 @@ public:
 
     static constexpr int kStandIns = 2;
 
-    // How long a thread idles before it ends while threads are lent out, or were since the
-    // last work handed over.
+    // How long a thread beyond the pool's count idles before it ends.
     static constexpr int kLentExpiryMs = 1000;
 
     // Lets one more thread run while a task blocks; false when kStandIns run already.
@@ -113,7 +112,7 @@ public:
     void run(QObject* context, Work work, Done done)
     {
         using Result = WorkResult<WorkValue<Work>>;
-        // Nothing lent: the thread that takes this stays once it is idle.
+        // For what the pool holds now, before a thread that is made for this falls idle.
         keepOrEndIdleThreads();
         start(new Task(this, [mailbox = mailbox_, work = std::move(work), guard = QPointer<QObject>(context),
                               done = std::move(done)]() mutable {
