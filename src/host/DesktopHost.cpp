@@ -7,8 +7,8 @@
 #include "host/WidgetCommands.h"
 #include "host/WidgetHost.h"
 #include "host/X11Stacking.h"
-#include "tileroad/DisplayLoss.h"
 #include "tray/TrayWatch.h"
+#include "xserver/DisplayLoss.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -93,7 +93,7 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     host.useLayerDesktop(layers.get());
     // When the X server goes away Qt ends the program, from wherever it notices: the host's work
     // stops first (every change is on disk already, as it is saved when made).
-    const DisplayLoss displayLoss([&host, &err] {
+    const xserver::DisplayLoss displayLoss([&host, &err] {
         if (!host.settle(kQuitWaitMs))
             err << "velk-widgets: a widget provider is still busy; quitting without waiting for it\n";
         err.flush();

@@ -148,7 +148,7 @@ void Tile::paintTile(QPaintDevice* device)
     painter.setRenderHint(QPainter::Antialiasing);
     // Widgets sit on the desktop as rounded tiles; the corner grows with the user's scale.
     QPainterPath tile;
-    tile.addRoundedRect(QRectF(rect), kCornerRadius * scale_, kCornerRadius * scale_);
+    tile.addRoundedRect(QRectF(rect), cornerRadius(), cornerRadius());
     painter.setClipPath(tile);
     view::paint(tree(), painter);
 }

@@ -94,6 +94,8 @@ protected:
     // dropped after (the window system holds the picture).
     void beginPaint();
     void endPaint();
+    // The radius of the tile's rounded corners at its scale, in logical pixels.
+    qreal cornerRadius() const { return kCornerRadius * scale_; }
     // Paints the tile, transparent around its rounded corners, into `device` (logical size
     // tileSize(), at the device's pixel ratio).
     void paintTile(QPaintDevice* device);

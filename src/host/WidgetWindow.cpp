@@ -1,5 +1,6 @@
 #include "host/WidgetWindow.h"
 
+#include "host/CompositorWatch.h"
 #include "host/WidgetTimeline.h"
 #include "host/X11Stacking.h"
 
@@ -13,6 +14,7 @@
 #include <QSysInfo>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #ifdef VELK_HAVE_XCB
@@ -115,7 +117,43 @@ WidgetWindow::WidgetWindow(const Placement& placement, WidgetTimeline* timeline)
             hide();
             show();
         });
+    if (CompositorWatch* compositor = CompositorWatch::ofX11())
+        connect(compositor, &CompositorWatch::compositingChanged, this, &WidgetWindow::followCompositor);
+    followCompositor();
     requestUpdate();
+}
+
+void WidgetWindow::followCompositor()
+{
+    const CompositorWatch* compositor = CompositorWatch::ofX11();
+    const bool cut = compositor && !compositor->compositing();
+    if (!cut && !shaped_) return;
+    shaped_ = cut;
+    setMask(cut ? roundedRegion(tileSize(), cornerRadius()) : QRegion());
+}
+
+QRegion roundedRegion(QSize size, qreal radius)
+{
+    const int w = size.width();
+    const int h = size.height();
+    const qreal r = std::clamp(radius, qreal(0), qreal(std::min(w, h)) / 2);
+    // How far in a row starts: a pixel is in when its centre is.
+    auto insetOf = [&](int y) {
+        const qreal dy = r - (std::min(y, h - 1 - y) + 0.5);
+        if (dy <= 0) return 0;
+        return int(std::ceil(r - std::sqrt(r * r - dy * dy) - 0.5));
+    };
+    QRegion region;
+    // Rows alike share one rectangle.
+    for (int top = 0; top < h;) {
+        const int inset = insetOf(top);
+        int end = top + 1;
+        while (end < h && insetOf(end) == inset)
+            ++end;
+        if (inset * 2 < w) region += QRect(inset, top, w - 2 * inset, end - top);
+        top = end;
+    }
+    return region;
 }
 
 void WidgetWindow::moveTile(QPoint position)
@@ -150,6 +188,7 @@ void WidgetWindow::tileResized()
 {
     resize(tileSize());
     keepOnScreen();
+    if (shaped_) setMask(roundedRegion(tileSize(), cornerRadius()));
 }
 
 void WidgetWindow::paintSoon()

@@ -12,9 +12,14 @@
 // one picture the host keeps for all of them and put on its window as it is, with no shared
 // memory mapped per paint; on other window systems a tile keeps a backing store. A window
 // uncovered on a desktop without a compositor is painted again.
+//
+// Its rounded corners are clear pixels, which only a compositor blends with the desktop: on an
+// X server where none runs the tile takes the shape of its rounded rectangle instead, and gives
+// it up when a compositor starts.
 #include "host/Tile.h"
 
 #include <QBackingStore>
+#include <QRegion>
 #include <QWindow>
 #include <cstdint>
 #include <memory>
@@ -65,6 +70,8 @@ private:
     // every desktop (some take the property only from a message once the window is managed).
     void claimEveryDesktop();
     void paintNow();
+    // Cut to its rounded rectangle where no compositor runs, whole where one does.
+    void followCompositor();
     // Paints into the one picture all tiles share and puts it on the X11 window; false where
     // there is no X11 connection (another window system), and the kept backing store serves.
     bool putOnX11();
@@ -80,11 +87,16 @@ private:
     std::optional<QPointF> pressAt_; // global position of the left press
     QPoint startPos_;
     bool dragging_ = false;
+    bool shaped_ = false;
 };
 
 // How many rows of `rowBytes` each one X11 request of at most `maxRequestUnits` four-byte
 // units carries (with its 32-byte header); 0 when not even one row fits, which happens when
 // the connection has failed (the server then answers 0 units).
 int x11BandRows(uint32_t maxRequestUnits, size_t rowBytes);
+
+// The pixels of a `size` rectangle with corners of `radius` whose centres lie inside it, as a
+// window shape takes them.
+QRegion roundedRegion(QSize size, qreal radius);
 
 } // namespace velk::host

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <pthread.h>
 #include <type_traits>
 #include <variant>
 
@@ -54,8 +55,15 @@ WorkResult<WorkValue<Fn>> guardedCall(Fn& fn)
 // have a stand-in run the others' work until it is done (two at most); a stand-in ends once it
 // is not needed. A task waiting for the network (HttpLoader::get) gives its thread up for the
 // wait whatever the count: a web widget stuck on a server that never answers must not keep
-// the local widgets, or the other web widgets, waiting behind it. The threads the waits made
-// end as the waits do.
+// the local widgets, or the other web widgets, waiting behind it.
+//
+// Beyond its one thread (a stand-in's, or one made while a task waits) the pool's threads end
+// soon after they fall idle. A thread that falls idle waits for work as long as the pool's
+// expiry says at that moment, and one that waits for ever cannot be ended later: the start's
+// wave of web requests, each a short wait for a name look-up, used to leave one to three such
+// threads for the host's whole life. So every thread, as it finishes a task, sets the expiry
+// for what the pool holds then: for ever while it is the only one and nothing is lent, else
+// short. Each thread counts itself while it lives.
 class WorkerPool : public QThreadPool {
 public:
     explicit WorkerPool(int threads = kThreads, QObject* parent = nullptr) : QThreadPool(parent)
@@ -77,13 +85,16 @@ public:
 
     static constexpr int kStandIns = 2;
 
+    // How long a thread beyond the pool's count idles before it ends.
+    static constexpr int kLentExpiryMs = 1000;
+
     // Lets one more thread run while a task blocks; false when kStandIns run already.
     bool standIn()
     {
         int n = standIns_.load();
         while (n < kStandIns)
             if (standIns_.compare_exchange_weak(n, n + 1)) {
-                releaseThread();
+                lend();
                 return true;
             }
         return false;
@@ -91,7 +102,7 @@ public:
     // The blocked task is done (any thread may say so).
     void standDown()
     {
-        reserveThread();
+        takeBack();
         --standIns_;
     }
 
@@ -101,6 +112,8 @@ public:
     void run(QObject* context, Work work, Done done)
     {
         using Result = WorkResult<WorkValue<Work>>;
+        // For what the pool holds now, before a thread that is made for this falls idle.
+        keepOrEndIdleThreads();
         start(new Task(this, [mailbox = mailbox_, work = std::move(work), guard = QPointer<QObject>(context),
                               done = std::move(done)]() mutable {
             Result result = guardedCall(work);
@@ -118,21 +131,66 @@ public:
     }
 
 private:
+    // A thread given up for a wait or a stand-in (QThreadPool's functions may be called from
+    // any thread).
+    void lend()
+    {
+        ++lent_;
+        keepOrEndIdleThreads();
+        releaseThread();
+    }
+    void takeBack()
+    {
+        reserveThread();
+        --lent_;
+    }
+    // Sets how long a thread that falls idle from now on waits for work before it ends.
+    void keepOrEndIdleThreads()
+    {
+        const bool beyondOne = lent_.load() > 0 || threads_->load() > maxThreadCount();
+        setExpiryTimeout(beyondOne ? kLentExpiryMs : -1);
+    }
+
+    // Counts a pool thread from its first task to its end (when its thread-local storage goes,
+    // which may be after the pool itself: the count outlives both).
+    struct Counted {
+        explicit Counted(std::shared_ptr<std::atomic<int>> count) : count(std::move(count)) { ++*this->count; }
+        ~Counted() { --*count; }
+        Counted(const Counted&) = delete;
+        Counted& operator=(const Counted&) = delete;
+        std::shared_ptr<std::atomic<int>> count;
+    };
+
+    // Once per thread, at its first task: counted, and named so that a list of the program's
+    // threads tells this pool's from Qt's (all "Thread (pooled)").
+    void countThisThread()
+    {
+        thread_local std::optional<Counted> counted;
+        if (counted) return;
+        counted.emplace(threads_);
+        pthread_setname_np(pthread_self(), "velk worker");
+    }
+
     std::atomic<int> standIns_ = 0;
+    std::atomic<int> lent_ = 0;
+    std::shared_ptr<std::atomic<int>> threads_ = std::make_shared<std::atomic<int>>(0);
     // Holds its function as it is (a std::function would have to copy it).
     template <class Fn>
     struct Task : QRunnable {
         Task(WorkerPool* pool, Fn fn) : pool(pool), fn(std::move(fn)) {}
         void run() override
         {
+            pool->countThisThread();
             HttpLoader::setWaitHook([pool = pool](bool waiting) {
                 if (waiting)
-                    pool->releaseThread();
+                    pool->lend();
                 else
-                    pool->reserveThread();
+                    pool->takeBack();
             });
             fn();
             HttpLoader::setWaitHook({});
+            // Before this thread may fall idle.
+            pool->keepOrEndIdleThreads();
         }
         WorkerPool* pool;
         Fn fn;

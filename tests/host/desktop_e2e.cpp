@@ -43,11 +43,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 #include <vector>
 #ifdef VELK_HAVE_XCB
 #include <xcb/xcb.h>
+#ifdef VELK_HAVE_XCB_SHAPE
+#include <xcb/shape.h>
+#endif
 #endif
 
 using namespace velk;
@@ -758,6 +762,139 @@ TEST_F(DesktopTest, ExposuresOfTheMapAreAnsweredByOnePaint)
     QCoreApplication::sendEvent(w, &request);
     EXPECT_EQ(w->paintCount(), paints + 1);
 }
+
+#ifdef VELK_HAVE_XCB
+namespace {
+// The colour of one pixel of the screen as shown, read from the X server: the root window holds
+// what is on screen, a compositor's picture where one runs.
+std::optional<QRgb> screenPixel(xcb_connection_t* c, QPoint at)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_get_image_reply_t* r = xcb_get_image_reply(
+        c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, int16_t(at.x()), int16_t(at.y()), 1, 1, ~0u),
+        nullptr);
+    std::optional<QRgb> rgb;
+    if (r && xcb_get_image_data_length(r) >= 4) {
+        const uint8_t* p = xcb_get_image_data(r); // 24 bits in 32, least significant byte first
+        rgb = qRgb(p[2], p[1], p[0]);
+    }
+    free(r);
+    return rgb;
+}
+
+xcb_window_t selectionOwner(xcb_connection_t* c, const char* name)
+{
+    xcb_get_selection_owner_reply_t* r =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atomNamed(c, name)), nullptr);
+    const xcb_window_t owner = r ? r->owner : xcb_window_t(XCB_NONE);
+    free(r);
+    return owner;
+}
+} // namespace
+
+// Tiles are translucent windows with clear corners, which only a compositor blends with the
+// desktop; where none runs the server shows them black. There a tile is cut to its rounded
+// shape, and the cut is given up while a compositor runs (which blends the clear pixels).
+TEST_F(DesktopTest, TileCornersShowTheDesktopWithOrWithoutACompositor)
+{
+    const QString xcompmgr = QStandardPaths::findExecutable("xcompmgr");
+    if (xcompmgr.isEmpty()) GTEST_SKIP() << "no xcompmgr";
+    int screenNumber = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screenNumber);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    ASSERT_EQ(screenNumber, 0);
+    ASSERT_EQ(selectionOwner(c, "_NET_WM_CM_S0"), xcb_window_t(XCB_NONE)) << "a compositor runs already";
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    ASSERT_EQ(screen->root_depth, 24);
+    // A desktop of one colour, in place of the server's black and white weave.
+    const QRgb desktop = qRgb(0x33, 0x66, 0x99);
+    const uint32_t desktopPixel = desktop & 0xFFFFFF;
+    xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXEL, &desktopPixel);
+    xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
+    xcb_flush(c);
+
+    auto host = startHost();
+    const QString id = host->addWidget("velk.test.counter");
+    host->moveWidget(id, {400, 300});
+    WidgetWindow* w = host->window(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed() && w->paintCount() > 0; }, kWaitLimitMs));
+    // Where the window is on screen, as the server has it (inside a manager's frame or not).
+    auto origin = [&] {
+        xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, xcb_window_t(w->winId()), screen->root, 0, 0), nullptr);
+        const QPoint at = r ? QPoint(r->dst_x, r->dst_y) : QPoint();
+        free(r);
+        return at;
+    };
+    const QRgb tile = qRgb(40, 120, 200);
+    // Each corner's outermost pixel, beside the desktop just outside the tile and the tile's own
+    // colour just inside its left edge.
+    auto cornersShow = [&](std::optional<QRgb> expected) {
+        const QPoint o = origin();
+        const QSize s = w->size();
+        if (!expected) expected = screenPixel(c, o - QPoint(6, 6));
+        if (screenPixel(c, o + QPoint(8, s.height() / 2)) != tile) return false;
+        for (const QPoint corner :
+             {QPoint(0, 0), QPoint(s.width() - 1, 0), QPoint(0, s.height() - 1), QPoint(s.width() - 1, s.height() - 1)})
+            if (screenPixel(c, o + corner) != expected) return false;
+        return true;
+    };
+    // Whether the server has the window cut to a shape, and to which.
+    auto shaped = [&] {
+#ifdef VELK_HAVE_XCB_SHAPE
+        xcb_shape_query_extents_reply_t* r =
+            xcb_shape_query_extents_reply(c, xcb_shape_query_extents(c, xcb_window_t(w->winId())), nullptr);
+        const bool cut = r && r->bounding_shaped;
+        free(r);
+        return cut;
+#else
+        return !w->mask().isEmpty();
+#endif
+    };
+    auto checkShape = [&] {
+#ifdef VELK_HAVE_XCB_SHAPE
+        // As the server has it: the rounded rectangle's rows, the corners left out.
+        xcb_shape_get_rectangles_reply_t* r = xcb_shape_get_rectangles_reply(
+            c, xcb_shape_get_rectangles(c, xcb_window_t(w->winId()), XCB_SHAPE_SK_BOUNDING), nullptr);
+        ASSERT_NE(r, nullptr);
+        QRegion cut;
+        const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(r);
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(r); ++i)
+            cut += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+        free(r);
+        EXPECT_EQ(cut, roundedRegion(w->size(), Tile::kCornerRadius));
+#endif
+    };
+    // No compositor: cut, so the desktop shows at the corners (black without the cut).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shaped() && cornersShow(desktop); }, kWaitLimitMs));
+    checkShape();
+
+    {
+        QProcess compositor;
+        compositor.start(xcompmgr, {});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return selectionOwner(c, "_NET_WM_CM_S0") != XCB_NONE; }, kWaitLimitMs))
+            << compositor.readAllStandardError().toStdString();
+        // Whole again, the clear corners blended with the desktop as the compositor draws it
+        // (with no wallpaper set, xcompmgr fills the desktop grey).
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QPoint outside = origin() - QPoint(6, 6);
+                return !shaped() && screenPixel(c, outside) != desktop && cornersShow(std::nullopt);
+            },
+            kWaitLimitMs));
+        compositor.terminate();
+        ASSERT_TRUE(compositor.waitForFinished(kWaitLimitMs));
+    }
+    // The compositor gone, the tile is cut again and the server draws the desktop itself.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shaped() && cornersShow(desktop); }, kWaitLimitMs));
+    checkShape();
+    // The server's own background again for the tests after.
+    const uint32_t none = XCB_BACK_PIXMAP_NONE;
+    xcb_change_window_attributes(c, screen->root, XCB_CW_BACK_PIXMAP, &none);
+    xcb_clear_area(c, 0, screen->root, 0, 0, 0, 0);
+    xcb_disconnect(c);
+}
+#endif
 
 // What the first paint does not need (menus, clock watch) comes once every placed widget is
 // painted, or after a while when one never is (covered, on a desktop without a compositor).

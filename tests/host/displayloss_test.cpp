@@ -15,7 +15,8 @@
 // Qt's X11 plug-in then ends the program, and the host ends it itself first, with its web
 // widgets still waiting on a server that never answers. It says why, exits 1 once its quit wait
 // is over, leaves no sanitizer report (the static teardown used to run under its threads), and
-// the placements stay as they were, free for the next host.
+// the placements stay as they were, free for the next host. The same when the user's logging
+// rules hide Qt's warnings, among them the one Qt gives as the connection breaks.
 TEST(DisplayLossTest, AHostWhoseXServerGoesAwayEndsAndKeepsItsPlacements)
 {
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
@@ -24,9 +25,13 @@ TEST(DisplayLossTest, AHostWhoseXServerGoesAwayEndsAndKeepsItsPlacements)
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     struct Case {
         const char* name;
-        bool kill; // else terminated, as at the end of a session
+        bool kill;         // else terminated, as at the end of a session
+        const char* rules; // QT_LOGGING_RULES, when set
     };
-    for (const Case& c : {Case{"the X server is killed", true}, Case{"the X server is terminated", false}}) {
+    for (const Case& c :
+         {Case{"the X server is killed", true, nullptr}, Case{"the X server is terminated", false, nullptr},
+          Case{"killed, Qt's warnings hidden", true, "default.warning=false"},
+          Case{"terminated, every message hidden", false, "*=false"}}) {
         SCOPED_TRACE(c.name);
         const QTemporaryDir home;
         const velk::host::PlacementStore store(home.filePath("config/velk/widgets.json"));
@@ -50,6 +55,10 @@ TEST(DisplayLossTest, AHostWhoseXServerGoesAwayEndsAndKeepsItsPlacements)
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
         env.insert("VELK_CHART_URL", QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()));
         env.insert("VELK_HOST_FIRST_PAINT", "1");
+        if (c.rules)
+            env.insert("QT_LOGGING_RULES", c.rules);
+        else
+            env.remove("QT_LOGGING_RULES");
         QProcess host;
         host.setProcessEnvironment(env);
         host.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
@@ -75,6 +84,8 @@ TEST(DisplayLossTest, AHostWhoseXServerGoesAwayEndsAndKeepsItsPlacements)
             QStringLiteral("velk-widgets: the X server is gone (the connection to %1 broke); quitting").arg(display)))
             << err.toStdString();
         EXPECT_FALSE(err.contains(QRegularExpression("Sanitizer|runtime error"))) << err.toStdString();
+        // Qt's own warning shows only where the rules show it.
+        EXPECT_EQ(err.contains("The X11 connection broke"), !c.rules) << err.toStdString();
         EXPECT_EQ(store.load().placements, placed);
         EXPECT_TRUE(store.holdAsHost(0));
         while (silent.hasPendingConnections())

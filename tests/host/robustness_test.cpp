@@ -33,6 +33,7 @@
 #include <set>
 #include <sys/resource.h>
 #include <thread>
+#include <variant>
 
 using namespace velk;
 using namespace velk::host;
@@ -400,6 +401,66 @@ TEST(HostWorkerTest, ThreadsAreKeptAndAResultForAGoneObjectIsDropped)
     ASSERT_TRUE(pool.waitForDone(test::kWaitLimitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(delivered, 24);
+}
+
+// Threads made while others wait on the network end once the waits are over: at every start
+// the web widgets' requests wait a moment each, and the threads made meanwhile used to stay for
+// the host's life. One thread is left, and it stays.
+TEST(HostWorkerTest, ThreadsMadeDuringNetworkWaitsEndWithThem)
+{
+    test::FixtureServer slow;
+    test::FixtureResponse late = test::FixtureResponse::json("{}");
+    late.delayMs = 300;
+    slow.route("/late", late);
+    const QUrl url(slow.baseUrl() + "/late");
+    WorkerPool pool;
+    QMutex mutex;
+    std::set<QThread*> seenThreads; // every pool thread that ran work
+    std::set<QThread*> living;      // those not ended since
+    QObject context;
+    // Called on a pool thread while it runs (an ended thread may be started again).
+    auto seen = [&] {
+        QThread* thread = QThread::currentThread();
+        QMutexLocker lock(&mutex);
+        living.insert(thread);
+        if (seenThreads.insert(thread).second)
+            QObject::connect(
+                thread, &QThread::finished, &context,
+                [&, thread] {
+                    QMutexLocker lock(&mutex);
+                    living.erase(thread);
+                },
+                Qt::DirectConnection);
+    };
+    auto count = [&](const std::set<QThread*>& threads) {
+        QMutexLocker lock(&mutex);
+        return threads.size();
+    };
+    int delivered = 0;
+    for (int i = 0; i < 12; ++i)
+        pool.run(
+            &context,
+            [&, i] {
+                seen();
+                if (i % 3 == 0) return HttpLoader::get(url).failure == HttpResult::Failure::none;
+                QThread::msleep(20); // a local read
+                return true;
+            },
+            [&](const WorkResult<bool>& r) {
+                EXPECT_TRUE(r.value && *r.value);
+                ++delivered;
+            });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered == 12; }, test::kWaitLimitMs));
+    ASSERT_GT(count(seenThreads), 1u) << "no thread was made for the waits";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count(living) <= 1; }, test::kWaitLimitMs)) << count(living);
+
+    // Local work afterwards: one thread, which is kept.
+    for (int i = 0; i < 8; ++i)
+        pool.run(
+            &context, [&] { seen(); }, [&](const WorkResult<std::monostate>&) { ++delivered; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered == 20; }, test::kWaitLimitMs));
+    EXPECT_EQ(pool.expiryTimeout(), -1);
+    EXPECT_EQ(count(living), 1u);
 }
 
 class HostFileTest : public ::testing::Test {

@@ -98,7 +98,10 @@ QString VelkApp::helpText()
                       QStringLiteral("How long a web request may take, in milliseconds (default 60000).")},
                      {QStringLiteral("VELK_TILES"),
                       QStringLiteral("auto, wayland or x11: the road the widget host's tiles take, which the app's "
-                                     "windows follow (default auto).")}},
+                                     "windows follow (default auto).")},
+                     {QStringLiteral("VELK_APP_FIRST_PAINT"),
+                      QStringLiteral("Set to 1, says on standard error when the window first painted (a measuring "
+                                     "aid).")}},
                     {}},
         HelpSection{QStringLiteral("Files"),
                     {{QStringLiteral("$XDG_CONFIG_HOME/autostart/velk.desktop"),

@@ -218,6 +218,20 @@ void VelkApp::start(const Launch& launch)
         });
     }
     if (!launch.urls.isEmpty()) openUrls(launch.urls);
+    if (main_ && main_->isVisible() && !main_->isMinimized()) {
+        awaitingFirstPaint_ = true;
+        QTimer::singleShot(kFirstPaintPatienceMs, this, &VelkApp::markLaunched);
+    } else {
+        QTimer::singleShot(0, this, &VelkApp::markLaunched);
+    }
+}
+
+void VelkApp::markLaunched()
+{
+    awaitingFirstPaint_ = false;
+    if (launched_) return;
+    launched_ = true;
+    emit launched();
 }
 
 void VelkApp::showTray()
@@ -282,6 +296,11 @@ void VelkApp::addQuitShortcut(QWidget* window)
 
 bool VelkApp::eventFilter(QObject* watched, QEvent* event)
 {
+    // Once the paint has run and the picture has gone to the window system.
+    if (event->type() == QEvent::Paint && awaitingFirstPaint_ && watched == main_.get()) {
+        awaitingFirstPaint_ = false;
+        QTimer::singleShot(0, this, &VelkApp::markLaunched);
+    }
     // A closed window is let go once the close has run its course: the app in the tray keeps
     // none of what the gallery held. Without a tray the last one closed ends the app.
     if (event->type() == QEvent::Close && (watched == main_.get() || watched == settings_.get())) {

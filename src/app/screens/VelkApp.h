@@ -93,6 +93,16 @@ public:
     // Starts the widget host when none answers on the session bus; true when it was started.
     static bool ensureHostRunning();
 
+    // How long a shown window's first paint is waited for before the launch counts as done
+    // anyway (a window covered on a desktop without a compositor is not painted).
+    static constexpr int kFirstPaintPatienceMs = 3000;
+
+signals:
+    // Once, after start(): the launch's window has been painted and put on screen, or the
+    // launch shows none (a bus start, a login start into the tray or minimised). What the first
+    // paint must not wait behind (the collectors, their helper programs) starts here.
+    void launched();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -112,6 +122,7 @@ private:
     void keepMainPlace();
     // Ctrl+Q on a window of the app.
     void addQuitShortcut(QWidget* window);
+    void markLaunched();
 
     AppLinks* links_;
     std::unique_ptr<ThemeStore> theme_;
@@ -124,6 +135,8 @@ private:
     // A login-item start still waiting to see whether a tray comes (until one comes, or the
     // wait ends).
     bool waitingForTray_ = false;
+    bool awaitingFirstPaint_ = false;
+    bool launched_ = false;
 };
 
 // Shows a top-level window, un-minimised, in front and focused.

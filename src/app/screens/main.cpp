@@ -1,22 +1,60 @@
 // velk: the VELK app. One instance per session; a second start hands its links to the first.
 #include "app/screens/AppLinks.h"
+#include "app/screens/MainWindow.h"
 #include "app/screens/ServiceWiring.h"
 #include "app/screens/VelkApp.h"
 #include "platform/core/ExitWait.h"
 #include "platform/core/QuitOnSignals.h"
-#include "tileroad/DisplayLoss.h"
 #include "tileroad/TileRoad.h"
+#include "xserver/DisplayLoss.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 // How long a second start keeps asking a running VELK that does not answer yet.
 constexpr int kHandOverPatienceMs = 20000;
 // How long a program whose display is gone waits for the collectors before it ends.
 constexpr int kSettleWaitMs = 3000;
+// A measuring aid for bench/measure-app-start.sh: VELK_APP_FIRST_PAINT=1 prints "first paint
+// at NS, CPU MS" on standard error (CLOCK_REALTIME in nanoseconds, the process's CPU time in
+// milliseconds) once the window's first paint has gone out.
+class FirstPaintReport : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            // After the paint and the flush that follows it.
+            QTimer::singleShot(0, this, [] {
+                timespec now{};
+                timespec cpu{};
+                clock_gettime(CLOCK_REALTIME, &now);
+                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+                std::fprintf(stderr, "first paint at %lld, CPU %.1f ms\n",
+                             static_cast<long long>(now.tv_sec) * 1000000000 + now.tv_nsec,
+                             double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) * 1e-6);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool seen_ = false;
+};
+
+void reportFirstPaint(QWidget* window)
+{
+    if (window && !qEnvironmentVariableIsEmpty("VELK_APP_FIRST_PAINT"))
+        window->installEventFilter(new FirstPaintReport(window));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -69,7 +107,7 @@ int main(int argc, char** argv)
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
     // When the X server goes away Qt ends the program, from wherever it notices: the collectors'
     // reads still running are given a moment to finish what they write.
-    const velk::host::DisplayLoss displayLoss([] {
+    const velk::xserver::DisplayLoss displayLoss([] {
         if (!velk::app::settleServices(kSettleWaitMs))
             std::fputs("velk: a collector is still busy; quitting without waiting for it\n", stderr);
     });
@@ -97,8 +135,10 @@ int main(int argc, char** argv)
     }
     if (!velk::app::wireServices(links))
         std::fprintf(stderr, "velk: built without the collectors; the widgets show what the host reads itself\n");
+    // After the window's first paint: the collectors' first reads and the helper programs they
+    // run (the Bluetooth report's) would otherwise take the processor from the window being made.
+    QObject::connect(&velkApp, &velk::app::VelkApp::launched, &app, [] { velk::app::startServices(); });
     velkApp.start(launch);
-    // After the window is up, so a slow first collection never holds back the first paint.
-    QTimer::singleShot(0, &app, [] { velk::app::startServices(); });
+    reportFirstPaint(velkApp.mainWindow());
     return app.exec();
 }

@@ -28,6 +28,7 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace velk;
 using namespace velk::app;
@@ -91,6 +92,47 @@ TEST(VelkApp, AStartByTheBusShowsNoWindowUntilOneIsAskedFor)
     // The user asks: the window opens.
     ASSERT_TRUE(VelkApp::forwardToRunningInstance({}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return app.mainWindow() && app.mainWindow()->isVisible(); }, test::kWaitLimitMs));
+}
+
+// What the first paint must not wait behind (the collectors and their helper programs) starts
+// once the launch's window has been painted, and at once when the launch paints no window.
+TEST(VelkApp, TheLaunchIsDoneOnceItsWindowHasBeenPainted)
+{
+    struct Case {
+        const char* name;
+        VelkApp::Launch launch;
+        bool painted; // the window was painted by then
+    };
+    const Case cases[] = {
+        {"a plain start", {.loginItem = false, .urls = {}}, true},
+        // Offscreen there is no tray: the window starts minimised, never painted.
+        {"a login start", {.loginItem = true, .urls = {}}, false},
+        {"a start by the bus", {.service = true, .urls = {}}, false},
+    };
+    for (const Case& c : cases) {
+        AppLinks links;
+        VelkApp app(&links);
+        struct Paints : QObject {
+            int seen = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint) ++seen;
+                return false;
+            }
+        } paints;
+        int launched = 0;
+        std::optional<int> paintsAtLaunch;
+        QObject::connect(&app, &VelkApp::launched, [&] {
+            ++launched;
+            paintsAtLaunch = paints.seen;
+        });
+        app.start(c.launch);
+        // Shown by start(), painted only once the event loop runs.
+        if (app.mainWindow()) app.mainWindow()->installEventFilter(&paints);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return launched > 0; }, test::kWaitLimitMs)) << c.name;
+        EXPECT_EQ(launched, 1) << c.name;
+        EXPECT_EQ(*paintsAtLaunch > 0, c.painted) << c.name;
+    }
 }
 
 TEST(VelkApp, OneInstancePerSessionAndLinksGoToIt)

@@ -135,38 +135,48 @@ TEST(VelkProgram, OneInstanceAndLaterStartsHandOverAndEnd)
 }
 
 // Its X server gone (a session that ends, a server that crashes), the app says so and ends with
-// status 1 before Qt's own exit, whose static teardown ran under the collectors' threads.
+// status 1 before Qt's own exit, whose static teardown ran under the collectors' threads: also
+// when the user's logging rules hide Qt's warning that the connection broke.
 TEST(VelkProgram, EndsWhenItsXServerGoesAway)
 {
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
     if (xvfb.isEmpty()) GTEST_SKIP() << "no Xvfb";
-    // -displayfd 1 prints the display's number once the server takes connections.
-    QProcess server;
-    server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.canReadLine(); }, 60000));
-    const QString display = ':' + QString::fromLatin1(server.readLine()).trimmed();
-
     // A host already answers, so the app starts none.
     ASSERT_TRUE(QDBusConnection::sessionBus().registerService(timeline::WidgetCenter::kService));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("WAYLAND_DISPLAY");
-    env.insert("DISPLAY", display);
-    QProcess app;
-    app.setProcessEnvironment(env);
-    app.start(QStringLiteral(VELK_APP_PROGRAM), {});
-    ASSERT_TRUE(QTest::qWaitFor([] { return owned(VelkApp::kBusName); }, 120000));
+    for (const char* rules : {static_cast<const char*>(nullptr), "default.warning=false"}) {
+        SCOPED_TRACE(rules ? rules : "no logging rules");
+        // -displayfd 1 prints the display's number once the server takes connections.
+        QProcess server;
+        server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.canReadLine(); }, 60000));
+        const QString display = ':' + QString::fromLatin1(server.readLine()).trimmed();
 
-    server.kill();
-    ASSERT_TRUE(server.waitForFinished(60000));
-    ASSERT_TRUE(app.waitForFinished(60000));
-    const QString err = QString::fromUtf8(app.readAllStandardError());
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 1);
-    EXPECT_TRUE(
-        err.contains(QStringLiteral("velk: the X server is gone (the connection to %1 broke); quitting").arg(display)))
-        << err.toStdString();
-    EXPECT_FALSE(err.contains(QRegularExpression("Sanitizer|runtime error"))) << err.toStdString();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("DISPLAY", display);
+        if (rules)
+            env.insert("QT_LOGGING_RULES", rules);
+        else
+            env.remove("QT_LOGGING_RULES");
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(VELK_APP_PROGRAM), {});
+        ASSERT_TRUE(QTest::qWaitFor([] { return owned(VelkApp::kBusName); }, 120000));
+
+        server.kill();
+        ASSERT_TRUE(server.waitForFinished(60000));
+        ASSERT_TRUE(app.waitForFinished(60000));
+        const QString err = QString::fromUtf8(app.readAllStandardError());
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 1);
+        EXPECT_TRUE(err.contains(
+            QStringLiteral("velk: the X server is gone (the connection to %1 broke); quitting").arg(display)))
+            << err.toStdString();
+        EXPECT_FALSE(err.contains(QRegularExpression("Sanitizer|runtime error"))) << err.toStdString();
+        // Gone from the bus before the next start claims the name.
+        ASSERT_TRUE(QTest::qWaitFor([] { return !owned(VelkApp::kBusName); }, 60000));
+    }
     QDBusConnection::sessionBus().unregisterService(timeline::WidgetCenter::kService);
 }
 

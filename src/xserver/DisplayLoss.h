@@ -1,5 +1,5 @@
 #pragma once
-// How a program on the X11 road ends when its X server goes away.
+// How a program on X11 ends when its X server goes away.
 //
 // Qt's X11 plug-in ends the program with exit(1) once it finds its connection broken: from its
 // event source in the event loop, or from Xlib's I/O error handler wherever Xlib noticed. exit()
@@ -11,12 +11,17 @@
 // X11 connection broke ..."): while a DisplayLoss lives, that warning, given on the main thread,
 // has the program say why it quits, run `settle` (stop its work, keep what must be kept) and end
 // with kStatus at once, without the static teardown. On other platforms it does nothing.
+//
+// The warning is Qt's "default" logging category, which the user's logging rules may turn off
+// (QT_LOGGING_RULES="default.warning=false"): Qt would then not hand it to any message handler.
+// So while a DisplayLoss lives that category's warnings always reach its handler, which passes
+// on to the handler before it only those the rules show: what is printed stays the rules' choice.
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
 
-namespace velk::host {
+namespace velk::xserver {
 
 class DisplayLoss {
 public:
@@ -39,4 +44,4 @@ private:
     std::function<void()> settle_;
 };
 
-} // namespace velk::host
+} // namespace velk::xserver
