@@ -816,7 +816,7 @@ TEST_F(DesktopTest, TileCornersShowTheDesktopWithOrWithoutACompositor)
     auto host = startHost();
     const QString id = host->addWidget("velk.test.counter");
     host->moveWidget(id, {400, 300});
-    WidgetWindow* w = host->window(id);
+    WidgetWindow* w = windowOf(*host, id);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed() && w->paintCount() > 0; }, kWaitLimitMs));
     // Where the window is on screen, as the server has it (inside a manager's frame or not).
     auto origin = [&] {
