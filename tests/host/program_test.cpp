@@ -294,7 +294,8 @@ TEST(ProgramTest, AHostWhoseBusEndsQuitsAndOnlyOneHostDrawsThePlacements)
         << third.readAllStandardError().data();
     restarted.end();
     EXPECT_TRUE(third.waitForFinished(60000));
-    EXPECT_EQ(third.exitCode(), 0);
+    EXPECT_EQ(third.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(third.exitCode(), 0) << third.readAllStandardError().data();
 }
 
 TEST(ProgramTest, HelpAndVersionAnswerWithoutADisplayAndStartNothing)
