@@ -4,6 +4,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -15,10 +16,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <linux/input-event-codes.h>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <poll.h>
 
 #include "relative-pointer-unstable-v1-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -27,6 +26,13 @@
 #include <wayland-client.h>
 
 namespace velk::host {
+
+namespace {
+// How long the host waits for the compositor to take its requests before it gives up on it.
+constexpr int kSendWaitMs = 5000;
+// Surfaces made before the compositor is asked to catch up.
+constexpr int kSurfacesPerTrip = 16;
+} // namespace
 
 struct LayerDesktop::Globals {
     wl_display* display = nullptr;
@@ -49,95 +55,6 @@ QRect LayerOutput::area() const
     if (logicalKnown) return logical;
     const int s = std::max(1, scale);
     return QRect(modeAt, modeSize / s);
-}
-
-// ---------------------------------------------------------------------------------------
-// Shared memory buffers
-
-ShmBuffer::~ShmBuffer()
-{
-    drop();
-}
-
-namespace {
-const wl_buffer_listener kBufferListener = {
-    [](void* data, wl_buffer*) {
-        auto* self = static_cast<ShmBuffer*>(data);
-        self->busy = false;
-        if (self->onReleased) self->onReleased();
-    },
-};
-} // namespace
-
-bool ShmBuffer::make(LayerDesktop& desktop, QSize pixels)
-{
-    drop();
-    const size_t stride = size_t(pixels.width()) * 4;
-    const size_t bytes = stride * size_t(pixels.height());
-    if (bytes == 0 || !desktop.globals().shm) return false;
-    const int fd = memfd_create("velk-tile", MFD_CLOEXEC);
-    if (fd < 0) return false;
-    if (ftruncate(fd, off_t(bytes)) != 0) {
-        close(fd);
-        return false;
-    }
-    void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (data == MAP_FAILED) {
-        close(fd);
-        return false;
-    }
-    wl_shm_pool* pool = wl_shm_create_pool(desktop.globals().shm, fd, int32_t(bytes));
-    buffer_ =
-        wl_shm_pool_create_buffer(pool, 0, pixels.width(), pixels.height(), int32_t(stride), WL_SHM_FORMAT_ARGB8888);
-    wl_shm_pool_destroy(pool);
-    close(fd);
-    wl_buffer_add_listener(buffer_, &kBufferListener, this);
-    data_ = static_cast<uchar*>(data);
-    bytes_ = bytes;
-    pixels_ = pixels;
-    busy = false;
-    return true;
-}
-
-void ShmBuffer::drop()
-{
-    if (buffer_) wl_buffer_destroy(buffer_);
-    if (data_) munmap(data_, bytes_);
-    buffer_ = nullptr;
-    data_ = nullptr;
-    bytes_ = 0;
-    pixels_ = {};
-    busy = false;
-}
-
-QImage ShmBuffer::image()
-{
-    // ARGB8888 in the compositor's terms is Qt's ARGB32 on a little-endian machine; both
-    // premultiplied.
-    return QImage(data_, pixels_.width(), pixels_.height(), qsizetype(pixels_.width()) * 4,
-                  QImage::Format_ARGB32_Premultiplied);
-}
-
-ShmBuffer* BufferPair::take(LayerDesktop& desktop, QSize pixels)
-{
-    for (ShmBuffer& b : buffers_) {
-        if (b.busy) continue;
-        if (b.pixels() != pixels || !b.buffer()) {
-            if (!b.make(desktop, pixels)) return nullptr;
-            b.onReleased = [this, &b] {
-                if (dropReleased) b.drop();
-                if (onFree) onFree();
-            };
-        }
-        return &b;
-    }
-    return nullptr;
-}
-
-void BufferPair::drop()
-{
-    for (ShmBuffer& b : buffers_)
-        b.drop();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -175,11 +92,9 @@ private:
     int scale_ = 1;
     int hovered_ = -1;
     bool configured_ = false;
-    bool paintWaits_ = false;
     wl_surface* surface_ = nullptr;
     xdg_surface* xdgSurface_ = nullptr;
     xdg_popup* popup_ = nullptr;
-    BufferPair buffers_;
 };
 
 namespace {
@@ -239,16 +154,13 @@ LayerMenu::LayerMenu(LayerDesktop& desktop, LayerTile* parent, std::vector<TileM
     if (g.seat) xdg_popup_grab(popup_, g.seat, serial);
     xdg_positioner_destroy(positioner);
     wl_surface_commit(surface_);
-    buffers_.onFree = [this] {
-        if (paintWaits_) paint();
-    };
 }
 
 LayerMenu::~LayerMenu()
 {
     if (popup_) xdg_popup_destroy(popup_);
     if (xdgSurface_) xdg_surface_destroy(xdgSurface_);
-    buffers_.drop();
+    desktop_.buffers().forget(this);
     if (surface_) wl_surface_destroy(surface_);
 }
 
@@ -285,8 +197,7 @@ std::function<void()> LayerMenu::activate(QPointF at)
 void LayerMenu::paint()
 {
     if (!configured_) return;
-    ShmBuffer* b = buffers_.take(desktop_, size_ * scale_);
-    paintWaits_ = !b;
+    ShmBuffer* b = desktop_.buffers().take(this, size_ * scale_, [this] { paint(); });
     if (!b) return;
     QImage image = b->image();
     image.setDevicePixelRatio(scale_);
@@ -320,7 +231,7 @@ void LayerMenu::paint()
     wl_surface_attach(surface_, b->buffer(), 0, 0);
     wl_surface_damage(surface_, 0, 0, size_.width(), size_.height());
     wl_surface_commit(surface_);
-    b->busy = true;
+    desktop_.buffers().committed(this, b);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -328,8 +239,8 @@ void LayerMenu::paint()
 
 namespace {
 const zwlr_layer_surface_v1_listener kLayerSurfaceListener = {
-    [](void* data, zwlr_layer_surface_v1*, uint32_t serial, uint32_t, uint32_t) {
-        static_cast<LayerTile*>(data)->configured(serial);
+    [](void* data, zwlr_layer_surface_v1*, uint32_t serial, uint32_t width, uint32_t height) {
+        static_cast<LayerTile*>(data)->configured(serial, QSize(int(width), int(height)));
     },
     [](void* data, zwlr_layer_surface_v1*) {
         // Its output went away, or the compositor closed it: put it on another, after this
@@ -348,10 +259,6 @@ LayerTile::LayerTile(LayerDesktop& desktop, const Placement& placement, WidgetTi
     QObject::connect(&paintTimer_, &QTimer::timeout, this, [this] {
         if (paintDue()) paintNow();
     });
-    buffers_.dropReleased = true;
-    buffers_.onFree = [this] {
-        if (paintDue()) paintSoon();
-    };
     desktop.addTile(this);
 }
 
@@ -407,9 +314,19 @@ void LayerTile::place()
     // Shown inside its output; its place is kept, so it comes back there when the output does.
     shownAt_ = keptOnScreen(position_, tileSize(), {out->area()});
     if (!surface_)
-        makeSurface();
+        desktop_->wantSurface(this);
     else
         setMargins();
+}
+
+void LayerTile::makeSurfaceNow()
+{
+    if (!desktop_ || !visible_ || surface_) return;
+    const LayerOutput* out = desktop_->outputFor(QRect(position_, tileSize()));
+    if (!out) return;
+    output_ = out;
+    shownAt_ = keptOnScreen(position_, tileSize(), {out->area()});
+    makeSurface();
 }
 
 void LayerTile::makeSurface()
@@ -425,6 +342,7 @@ void LayerTile::makeSurface()
     zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
     configured_ = false;
     setMargins();
+    desktop_->send();
 }
 
 void LayerTile::setMargins()
@@ -438,6 +356,7 @@ void LayerTile::setMargins()
 
 void LayerTile::dropSurface()
 {
+    if (desktop_) desktop_->cancelSurface(this);
     if (!surface_) return;
     if (desktop_ && desktop_->menuOpenFor(this)) desktop_->closeMenu();
     zwlr_layer_surface_v1_destroy(layer_);
@@ -448,11 +367,11 @@ void LayerTile::dropSurface()
     output_ = nullptr;
     pressAt_.reset();
     // Its buffers may still be held by the compositor; they go with the surface.
-    buffers_.drop();
+    desktop_->buffers().forget(this);
     setPaintDue();
 }
 
-void LayerTile::configured(uint32_t serial)
+void LayerTile::configured(uint32_t serial, QSize size)
 {
     zwlr_layer_surface_v1_ack_configure(layer_, serial);
     closedInARow_ = 0;
@@ -460,8 +379,10 @@ void LayerTile::configured(uint32_t serial)
     configured_ = true;
     if (first || paintDue())
         paintNow();
-    else
+    else if (size != tileSize())
         wl_surface_commit(surface_);
+    // Else nothing changes: sway configures every surface of an output again whenever one of
+    // them changes, and a commit for each would be a message per tile per change.
 }
 
 void LayerTile::closed()
@@ -495,9 +416,11 @@ void LayerTile::paintNow()
 {
     if (!surface_ || !configured_) return; // the configure paints
     const int scale = std::max(1, output_->scale);
-    ShmBuffer* b = buffers_.take(*desktop_, tileSize() * scale);
+    ShmBuffer* b = desktop_->buffers().take(this, tileSize() * scale, [this] {
+        if (paintDue()) paintNow();
+    });
     if (!b) {
-        // Both held by the compositor: painted when one comes back.
+        // Painted when a buffer comes back from the compositor.
         setPaintDue();
         return;
     }
@@ -513,8 +436,9 @@ void LayerTile::paintNow()
     else
         wl_surface_damage(surface_, 0, 0, tileSize().width(), tileSize().height());
     wl_surface_commit(surface_);
-    b->busy = true;
+    desktop_->buffers().committed(this, b);
     endPaint();
+    desktop_->send();
 }
 
 void LayerTile::pressed(QPointF local)
@@ -776,6 +700,9 @@ LayerDesktop::~LayerDesktop()
     for (LayerTile* t : tiles_)
         t->detach();
     tiles_.clear();
+    buffers_.reset();
+    if (surfacesAnswered_) wl_callback_destroy(surfacesAnswered_);
+    if (spareQueue_) wl_event_queue_destroy(spareQueue_);
     if (g_->display) {
         // Everything goes with the connection; flushed first so the compositor takes the
         // surfaces off the screen at once.
@@ -804,6 +731,8 @@ std::unique_ptr<LayerDesktop> LayerDesktop::connect(QString* why)
         *why = QStringLiteral("the Wayland compositor offers no layer shell");
         return nullptr;
     }
+    d->buffers_ = std::make_unique<ShmBufferPool>(g.shm);
+    d->spareQueue_ = wl_display_create_queue(g.display);
     d->notifier_ = new QSocketNotifier(wl_display_get_fd(g.display), QSocketNotifier::Read, d.get());
     QObject::connect(d->notifier_, &QSocketNotifier::activated, d.get(), [raw = d.get()] { raw->readEvents(); });
     // What the host asked for (paints, moves) goes out before the loop sleeps.
@@ -831,18 +760,93 @@ void LayerDesktop::flush()
         dispatching_ = false;
     }
     if (menu_ && menu_->dismissed) closeMenu();
-    if (wl_display_flush(g_->display) < 0 && errno != EAGAIN) return lost();
-    if (wl_display_get_error(g_->display)) lost();
+    send();
+    if (!lost_ && wl_display_get_error(g_->display)) lost();
+}
+
+void LayerDesktop::send()
+{
+    if (lost_) return;
+    // A wave of new tiles or paints sends many requests before the event loop comes back, and
+    // the compositor answers many of them, each answer a message of its own on the socket: the
+    // compositor drops a client whose socket fills with unread messages, and libwayland ends
+    // the connection when a request finds no room in ours. So the host reads whatever has come
+    // each time it sends, and waits for room (reading meanwhile) when the socket is full.
+    wl_display* display = g_->display;
+    // Broken already (a request found no room): flushing would fail the same way for ever.
+    if (wl_display_get_error(display)) return lost();
+    const QDeadlineTimer deadline(kSendWaitMs);
+    for (;;) {
+        const bool sent = wl_display_flush(display) >= 0;
+        if (!sent && errno != EAGAIN) return lost();
+        pollfd p{wl_display_get_fd(display), short(sent ? POLLIN : POLLIN | POLLOUT), 0};
+        const int ready = poll(&p, 1, sent ? 0 : int(deadline.remainingTime()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 || (p.revents & (POLLERR | POLLNVAL)) || (!sent && ready == 0)) {
+            if (ready == 0) qCWarning(lcHost) << "the Wayland compositor takes no more requests";
+            return lost();
+        }
+        // Read into the queues without dispatching: the caller may be a handler itself. A
+        // queue of our own that is always empty lets the read go ahead whatever waits in
+        // the main one; what is read is dispatched when the event loop comes back.
+        if ((p.revents & (POLLIN | POLLHUP)) && wl_display_prepare_read_queue(display, spareQueue_) == 0 &&
+            wl_display_read_events(display) < 0)
+            return lost();
+        // Sent: once all that came is read (a compositor may answer one request with a
+        // message to every surface, such as sway laying out its layer anew for each new one).
+        if (sent && (!(p.revents & POLLIN) || deadline.hasExpired())) return;
+    }
 }
 
 void LayerDesktop::lost()
 {
+    if (lost_) return;
+    // The failed call's error, when libwayland has not kept one.
+    const int error = wl_display_get_error(g_->display) ?: errno;
     lost_ = true;
-    notifier_->setEnabled(false);
+    if (notifier_) notifier_->setEnabled(false);
     // The tiles were on that compositor: with it gone the session is over.
-    qCWarning(lcHost) << "the Wayland compositor closed the connection (error" << wl_display_get_error(g_->display)
-                      << "); quitting";
-    QCoreApplication::exit(1);
+    qCWarning(lcHost) << "the Wayland compositor closed the connection (error" << error << "); quitting";
+    // Queued: the connection may break while the tiles are made, before the event loop runs,
+    // where an exit would be lost.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+}
+
+void LayerDesktop::wantSurface(LayerTile* tile)
+{
+    if (std::find(wantSurface_.begin(), wantSurface_.end(), tile) == wantSurface_.end()) wantSurface_.push_back(tile);
+    if (!surfacesAnswered_) makeWantedSurfaces();
+}
+
+void LayerDesktop::cancelSurface(LayerTile* tile)
+{
+    std::erase(wantSurface_, tile);
+}
+
+void LayerDesktop::makeWantedSurfaces()
+{
+    if (lost_ || wantSurface_.empty()) return;
+    // A few at a time, the next few once the compositor has answered these: sway lays its
+    // layer out anew for every new surface and configures every surface on the output again,
+    // so a hundred made at once come back as thousands of messages, more than the socket
+    // holds while the host is still busy making surfaces.
+    for (int i = 0; i < kSurfacesPerTrip && !wantSurface_.empty(); ++i) {
+        LayerTile* tile = wantSurface_.front();
+        wantSurface_.pop_front();
+        tile->makeSurfaceNow();
+    }
+    static const wl_callback_listener answered = {
+        [](void* data, wl_callback* callback, uint32_t) {
+            auto* self = static_cast<LayerDesktop*>(data);
+            wl_callback_destroy(callback);
+            self->surfacesAnswered_ = nullptr;
+            self->makeWantedSurfaces();
+        },
+    };
+    surfacesAnswered_ = wl_display_sync(g_->display);
+    wl_callback_add_listener(surfacesAnswered_, &answered, this);
+    send();
 }
 
 void LayerDesktop::addTile(LayerTile* tile)
@@ -853,6 +857,7 @@ void LayerDesktop::addTile(LayerTile* tile)
 void LayerDesktop::removeTile(LayerTile* tile)
 {
     tiles_.erase(std::remove(tiles_.begin(), tiles_.end(), tile), tiles_.end());
+    cancelSurface(tile);
     if (pressed_ == tile) pressed_ = nullptr;
     if (menu_ && menu_->parent() == tile) closeMenu();
 }

@@ -11,6 +11,7 @@
 // memory buffers at the output's scale. A drag follows the pointer's relative motion (the
 // pointer's place on a surface that moves under it lags behind the move); the right-click menu
 // is a popup of the tile's surface, drawn here too.
+#include "host/ShmBufferPool.h"
 #include "host/Tile.h"
 
 #include <QObject>
@@ -18,12 +19,15 @@
 #include <QRect>
 #include <QTimer>
 #include <array>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
 
 struct wl_buffer;
+struct wl_callback;
 struct wl_display;
+struct wl_event_queue;
 struct wl_output;
 struct zxdg_output_v1;
 struct wl_surface;
@@ -35,47 +39,6 @@ namespace velk::host {
 class LayerDesktop;
 class LayerMenu;
 struct LayerOutput;
-
-// A buffer in shared memory the compositor reads a picture from; busy from its commit until
-// the compositor releases it.
-class ShmBuffer {
-public:
-    ShmBuffer() = default;
-    ~ShmBuffer();
-    ShmBuffer(const ShmBuffer&) = delete;
-    ShmBuffer& operator=(const ShmBuffer&) = delete;
-    bool make(LayerDesktop& desktop, QSize pixels);
-    void drop();
-    wl_buffer* buffer() const { return buffer_; }
-    // The buffer's pixels as an image (premultiplied ARGB, as the compositor reads them).
-    QImage image();
-    QSize pixels() const { return pixels_; }
-    bool busy = false;
-    std::function<void()> onReleased;
-
-private:
-    wl_buffer* buffer_ = nullptr;
-    uchar* data_ = nullptr;
-    size_t bytes_ = 0;
-    QSize pixels_;
-};
-
-// Two buffers of one size: one the compositor may hold while the other is drawn into.
-class BufferPair {
-public:
-    // A buffer of `pixels` the compositor does not hold, made or remade as needed; null when
-    // both are held (the next release calls onFree) or shared memory ran out.
-    ShmBuffer* take(LayerDesktop& desktop, QSize pixels);
-    void drop();
-    std::function<void()> onFree;
-    // Let go of a buffer once the compositor releases it: it then has the picture (or a newer
-    // one), and a tile that changes once a minute would otherwise keep a second copy of its
-    // pixels all the time for a paint that needs only a moment to make a buffer.
-    bool dropReleased = false;
-
-private:
-    std::array<ShmBuffer, 2> buffers_;
-};
 
 class LayerTile : public QObject, public Tile {
     Q_OBJECT
@@ -106,7 +69,9 @@ public:
     void dragBy(QPointF delta);
     void released();
     void rightPressed(QPointF local);
-    void configured(uint32_t serial);
+    void configured(uint32_t serial, QSize size);
+    // Makes its surface, when it still wants one (the desktop's turn for it came).
+    void makeSurfaceNow();
 
 protected:
     void tileResized() override;
@@ -129,7 +94,6 @@ private:
     bool configured_ = false;
     int bufferScale_ = 1;
     int closedInARow_ = 0;
-    BufferPair buffers_;
     QTimer paintTimer_;
     // A drag: the place it started from, the pointer's motion summed since the press.
     std::optional<QPointF> pressAt_;
@@ -170,6 +134,12 @@ public:
     // For tiles and their menu.
     struct Globals;
     Globals& globals() { return *g_; }
+    ShmBufferPool& buffers() { return *buffers_; }
+    // Sends what is queued now, waiting for room while the compositor is slow to read.
+    void send();
+    // A tile wants a surface: made in turn, a few per answer of the compositor.
+    void wantSurface(LayerTile* tile);
+    void cancelSurface(LayerTile* tile);
     void addTile(LayerTile* tile);
     void removeTile(LayerTile* tile);
     bool openMenu(LayerTile* parent, std::vector<TileMenuEntry> entries);
@@ -183,6 +153,7 @@ private:
     LayerDesktop();
     friend struct LayerDesktopEvents;
     void readEvents();
+    void makeWantedSurfaces();
     void flush();
     void lost();
     LayerTile* tileOf(wl_surface* surface) const;
@@ -191,6 +162,10 @@ private:
     void outputDone(LayerOutput* output);
 
     std::unique_ptr<Globals> g_;
+    std::unique_ptr<ShmBufferPool> buffers_;
+    wl_event_queue* spareQueue_ = nullptr; // always empty: see send()
+    std::deque<LayerTile*> wantSurface_;
+    wl_callback* surfacesAnswered_ = nullptr;
     QSocketNotifier* notifier_ = nullptr;
     std::vector<LayerTile*> tiles_;
     std::unique_ptr<LayerMenu> menu_;
