@@ -316,7 +316,10 @@ QString usageText()
                     {}},
         HelpSection{QStringLiteral("Exit status"),
                     {{QStringLiteral("0"), QStringLiteral("Done.")},
-                     {QStringLiteral("1"), QStringLiteral("Failed.")},
+                     {QStringLiteral("1"),
+                      QStringLiteral("Failed; for the host also: no display can be reached, or the desktop has no "
+                                     "place for widgets (a Wayland compositor with neither a layer shell nor "
+                                     "XWayland).")},
                      {QStringLiteral("2"), QStringLiteral("Bad command line.")}},
                     {}}};
     return helpText(QStringLiteral("velk-widgets"), help);

@@ -44,11 +44,17 @@ int main(int argc, char** argv)
     }
     // Tiles in a Wayland layer where the compositor offers one; else X11 windows, with Qt on
     // X11 too (a Wayland window cannot place itself).
+    // Where no display answers, or none has a place for tiles, the host says why and ends
+    // (Qt would end it with an abort, or wait for ever on a compositor that never answers).
     RoadChoice road;
     if (desktop) {
-        road = chooseTileRoad(QProcessEnvironment::systemEnvironment());
+        road = chooseTileRoad(QProcessEnvironment::systemEnvironment(), RoadNeeds::tiles);
+        if (!road.failure.isEmpty()) {
+            std::fprintf(stderr, "velk-widgets: %s\n", qPrintable(road.failure));
+            return kExitFailed;
+        }
         if (!road.warning.isEmpty()) std::fprintf(stderr, "velk-widgets: %s\n", qPrintable(road.warning));
-        preferX11ForRoad(road.road, QProcessEnvironment::systemEnvironment());
+        applyQtPlatform(road, QProcessEnvironment::systemEnvironment());
     }
     std::unique_ptr<QGuiApplication> app(desktop ? new QApplication(argc, argv) : new QGuiApplication(argc, argv));
     QGuiApplication::setApplicationName(QStringLiteral("velk-widgets"));

@@ -1,63 +1,140 @@
 #include "tileroad/TileRoad.h"
 
-#include <cstring>
-#include <wayland-client.h>
+#include "wayland/WaylandConnection.h"
+
+#include <xcb/xcb.h>
 
 namespace velk::host {
 
 RoadChoice pickTileRoad(const QString& asked, bool layerShellOffered)
 {
     const QString a = asked.trimmed().toLower();
-    if (a == QLatin1String("x11")) return {TileRoad::x11, {}};
+    if (a == QLatin1String("x11")) return {TileRoad::x11, {}, {}, {}};
     if (a == QLatin1String("wayland")) {
-        if (layerShellOffered) return {TileRoad::layer, {}};
-        return {TileRoad::x11, QStringLiteral("VELK_TILES=wayland, but the desktop offers no Wayland layer shell; "
-                                              "widgets are shown as X11 windows")};
+        if (layerShellOffered) return {TileRoad::layer, {}, {}, {}};
+        return {TileRoad::x11,
+                QStringLiteral("VELK_TILES=wayland, but the desktop offers no Wayland layer shell; "
+                               "widgets are shown as X11 windows"),
+                {},
+                {}};
     }
-    RoadChoice choice{layerShellOffered ? TileRoad::layer : TileRoad::x11, {}};
+    RoadChoice choice{layerShellOffered ? TileRoad::layer : TileRoad::x11, {}, {}, {}};
     if (!a.isEmpty() && a != QLatin1String("auto"))
         choice.warning = QStringLiteral("VELK_TILES=%1 is not one of auto, wayland, x11; taken as auto").arg(asked);
     return choice;
 }
 
-namespace {
-void onGlobal(void* data, wl_registry*, uint32_t, const char* interface, uint32_t)
+WaylandAnswer askWayland(const QProcessEnvironment& env, int answerMs, QString* detail)
 {
-    if (!std::strcmp(interface, "zwlr_layer_shell_v1")) *static_cast<bool*>(data) = true;
+    QString why;
+    const QByteArray name = env.value(QStringLiteral("WAYLAND_DISPLAY")).toLocal8Bit();
+    WaylandAnswer answer = WaylandAnswer::none;
+    if (name.isEmpty()) {
+        why = QStringLiteral("WAYLAND_DISPLAY is not set");
+    } else if (const auto connection = wayland::WaylandConnection::connectTo(name, &why)) {
+        if (connection->roundtrip(QDeadlineTimer(answerMs))) {
+            answer = connection->offers(QByteArrayLiteral("zwlr_layer_shell_v1")) ? WaylandAnswer::layerShell
+                                                                                  : WaylandAnswer::plain;
+        } else if (connection->broken()) {
+            why =
+                QStringLiteral("the Wayland compositor at %1 closed the connection").arg(QString::fromLocal8Bit(name));
+        } else {
+            answer = WaylandAnswer::silent;
+            why = QStringLiteral("the Wayland compositor at %1 did not answer within %2 s")
+                      .arg(QString::fromLocal8Bit(name))
+                      .arg(answerMs / 1000.0);
+        }
+    }
+    if (detail) *detail = why;
+    return answer;
 }
-void onGlobalRemove(void*, wl_registry*, uint32_t) {}
-const wl_registry_listener kListener = {onGlobal, onGlobalRemove};
+
+bool xDisplayAnswers(const QProcessEnvironment& env, QString* detail)
+{
+    const QByteArray name = env.value(QStringLiteral("DISPLAY")).toLocal8Bit();
+    if (name.isEmpty()) {
+        if (detail) *detail = QStringLiteral("DISPLAY is not set");
+        return false;
+    }
+    xcb_connection_t* connection = xcb_connect(name.constData(), nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (!answers && detail)
+        *detail = QStringLiteral("no X server answers at DISPLAY=%1").arg(QString::fromLocal8Bit(name));
+    return answers;
+}
+
+namespace {
+QString joined(const QString& first, const QString& second)
+{
+    if (first.isEmpty()) return second;
+    if (second.isEmpty()) return first;
+    return first + QStringLiteral("; ") + second;
+}
 } // namespace
 
-bool waylandOffersLayerShell(const QProcessEnvironment& env)
+RoadChoice settleRoad(const DisplaysFound& found, RoadNeeds needs)
 {
-    const QByteArray name = env.value(QStringLiteral("WAYLAND_DISPLAY")).toLocal8Bit();
-    if (name.isEmpty()) return false;
-    wl_display* display = wl_display_connect(name.constData());
-    if (!display) return false;
-    bool offered = false;
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &kListener, &offered);
-    wl_display_roundtrip(display);
-    wl_registry_destroy(registry);
-    wl_display_disconnect(display);
-    return offered;
+    RoadChoice choice = pickTileRoad(found.asked, found.wayland == WaylandAnswer::layerShell);
+    if (choice.road == TileRoad::layer) return choice; // Qt's platform as Qt chooses
+    if (found.x) {
+        choice.qtPlatform = "xcb";
+        if (found.wayland == WaylandAnswer::silent)
+            choice.warning = joined(choice.warning, found.waylandDetail + QStringLiteral("; taking X11"));
+        return choice;
+    }
+    // No X server: where the user chose Qt's platform, Qt finds its display or says why not.
+    if (found.platformChosen) {
+        if (found.wayland == WaylandAnswer::silent) choice.warning = joined(choice.warning, found.waylandDetail);
+        return choice;
+    }
+    if (found.wayland == WaylandAnswer::plain || found.wayland == WaylandAnswer::layerShell) {
+        // The app's windows are at home on Wayland; the tiles have no road there.
+        choice.qtPlatform = "wayland";
+        if (needs == RoadNeeds::tiles) {
+            choice.failure =
+                found.wayland == WaylandAnswer::plain
+                    ? QStringLiteral("widgets cannot be placed on this desktop: the Wayland compositor offers no layer "
+                                     "shell, and there is no X server (%1) for widgets as X11 windows; start "
+                                     "XWayland, or use a desktop that offers either")
+                          .arg(found.xDetail)
+                    : QStringLiteral("VELK_TILES=x11, but there is no X server (%1); unset VELK_TILES to place "
+                                     "widgets in the Wayland layer shell")
+                          .arg(found.xDetail);
+        }
+        return choice;
+    }
+    choice.failure = QStringLiteral("no display can be reached: %1; %2").arg(found.waylandDetail, found.xDetail);
+    return choice;
 }
 
-RoadChoice chooseTileRoad(const QProcessEnvironment& env)
+RoadChoice chooseTileRoad(const QProcessEnvironment& env, RoadNeeds needs, const QStringList& arguments)
 {
-    const QString asked = env.value(QStringLiteral("VELK_TILES"));
-    // Asking the compositor costs a connection; not when X11 is asked for.
-    const bool offered = asked.trimmed().toLower() != QLatin1String("x11") && waylandOffersLayerShell(env);
-    return pickTileRoad(asked, offered);
+    DisplaysFound found;
+    found.asked = env.value(QStringLiteral("VELK_TILES"));
+    found.platformChosen = !env.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty() ||
+                           arguments.contains(QLatin1String("-platform")) ||
+                           arguments.contains(QLatin1String("--platform"));
+    const int answerMs = wayland::WaylandConnection::kAnswerMs;
+    // Asking the compositor costs a connection; not when X11 is asked for and answers.
+    const bool x11Asked = found.asked.trimmed().toLower() == QLatin1String("x11");
+    bool asked = false;
+    if (!x11Asked) {
+        found.wayland = askWayland(env, answerMs, &found.waylandDetail);
+        asked = true;
+    }
+    if (x11Asked || found.wayland != WaylandAnswer::layerShell) {
+        found.x = xDisplayAnswers(env, &found.xDetail);
+        if (!found.x && !asked) found.wayland = askWayland(env, answerMs, &found.waylandDetail);
+    }
+    return settleRoad(found, needs);
 }
 
-bool preferX11ForRoad(TileRoad road, const QProcessEnvironment& env)
+bool applyQtPlatform(const RoadChoice& choice, const QProcessEnvironment& env)
 {
-    if (road != TileRoad::x11) return false;
-    if (env.value(QStringLiteral("DISPLAY")).isEmpty()) return false;
+    if (choice.qtPlatform.isEmpty()) return false;
     if (!env.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()) return false;
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    qputenv("QT_QPA_PLATFORM", choice.qtPlatform);
     return true;
 }
 

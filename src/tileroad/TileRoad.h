@@ -6,8 +6,14 @@
 // A Wayland window cannot place itself, so where tiles take the X11 road the host (and the app
 // the host belongs to) run Qt on X11 too, unless the user chose Qt's platform.
 // VELK_TILES=auto|wayland|x11 overrides the choice; auto takes the layer road when offered.
+//
+// The same check finds out whether the program can start at all: Qt ends a program that
+// reaches no display with an abort, and a compositor that accepts and never answers would hang
+// it, so both are found here first, with a deadline, and said in words.
+#include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 namespace velk::host {
 
@@ -15,23 +21,56 @@ enum class TileRoad { x11, layer };
 
 struct RoadChoice {
     TileRoad road = TileRoad::x11;
-    // Set when the road differs from the one asked for, or the asked-for value is unknown.
+    // Set when the road differs from the one asked for, or the asked-for value is unknown, or
+    // a display did not answer: said on standard error, and the program goes on.
     QString warning;
+    // Set when the program cannot run here: said on standard error, and it ends with status 1.
+    QString failure;
+    // Qt's platform for this road when the user has chosen none: xcb on the X11 road, wayland
+    // where a Wayland compositor is the only display that answers; empty: Qt's own choice.
+    QByteArray qtPlatform;
 };
 
 // The pure rule: what VELK_TILES asks for, whether the Wayland display offers a layer shell.
 RoadChoice pickTileRoad(const QString& asked, bool layerShellOffered);
 
-// Whether the compositor WAYLAND_DISPLAY names offers zwlr_layer_shell_v1 (a short
-// connection of its own; false without a Wayland display).
-bool waylandOffersLayerShell(const QProcessEnvironment& env);
+// What the compositor WAYLAND_DISPLAY names answered.
+enum class WaylandAnswer {
+    none,       // WAYLAND_DISPLAY unset, or nothing listens there
+    silent,     // it accepted the connection and did not answer in time
+    plain,      // it answered, with no layer shell
+    layerShell, // it answered, offering zwlr_layer_shell_v1
+};
 
-// The road for this session, from the environment.
-RoadChoice chooseTileRoad(const QProcessEnvironment& env);
+// Asks the compositor WAYLAND_DISPLAY names for its globals, on a short connection of its
+// own, waiting at most `answerMs`. `detail` (optional) gets a reason for none and silent.
+WaylandAnswer askWayland(const QProcessEnvironment& env, int answerMs, QString* detail = nullptr);
 
-// Sets QT_QPA_PLATFORM=xcb for this process (and what it starts) when tiles take the X11 road,
-// an X display is there and the user has not chosen a Qt platform. Call before the
-// QGuiApplication is made. Answers whether it did.
-bool preferX11ForRoad(TileRoad road, const QProcessEnvironment& env);
+// Whether an X server answers at DISPLAY; `detail` (optional) gets the reason when none does.
+bool xDisplayAnswers(const QProcessEnvironment& env, QString* detail = nullptr);
+
+// Who asks: the host needs a place for its tiles; the app only a display for its windows.
+enum class RoadNeeds { tiles, windows };
+
+// What was found out, for the rule below.
+struct DisplaysFound {
+    QString asked; // VELK_TILES
+    WaylandAnswer wayland = WaylandAnswer::none;
+    bool x = false;                 // an X server answers at DISPLAY
+    bool platformChosen = false;    // the user set Qt's platform
+    QString waylandDetail, xDetail; // why none answered, in words
+};
+
+// The rule: the road, and whether the program can run at all.
+RoadChoice settleRoad(const DisplaysFound& found, RoadNeeds needs);
+
+// The road for this session, from the environment (asking the displays, each with a
+// deadline). `arguments` are the program's own (Qt's -platform there is a choice of platform).
+RoadChoice chooseTileRoad(const QProcessEnvironment& env, RoadNeeds needs, const QStringList& arguments = {});
+
+// Sets QT_QPA_PLATFORM for this process to the choice's platform, unless the user has chosen
+// one. Call before the QGuiApplication is made. Answers whether it did (a program that starts
+// others takes it out again once Qt has read it, so that they choose for themselves).
+bool applyQtPlatform(const RoadChoice& choice, const QProcessEnvironment& env);
 
 } // namespace velk::host

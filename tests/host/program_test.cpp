@@ -1,6 +1,7 @@
 // The real velk-widgets against the real plug-in, as a user runs it.
 #include "fixtures/calendar/CalendarFixtures.h"
 #include "platform/core/Defaults.h"
+#include "support/SilentSocket.h"
 #include "support/WaitLimit.h"
 
 #include <QDir>
@@ -108,6 +109,19 @@ TEST(ProgramTest, ClearErrorsNeverACrash)
     EXPECT_EQ(headless.status, 1);
     EXPECT_EQ(headless.err.trimmed(), lastLine(headless.err));
     EXPECT_TRUE(headless.err.contains("DISPLAY")) << headless.err.toStdString();
+
+    // A display named that nothing answers at, or a compositor that accepts and never
+    // answers: said in one line, status 1, where Qt would abort or the host hang for good.
+    velk::test::SilentSocket silent;
+    ASSERT_TRUE(silent.ok());
+    for (const QString& wayland : {QStringLiteral("velk-no-such-display"), silent.path()}) {
+        env.insert("WAYLAND_DISPLAY", wayland);
+        const Result unreachable = velkWidgets({}, env);
+        EXPECT_EQ(unreachable.status, 1) << unreachable.err.toStdString();
+        EXPECT_EQ(unreachable.err.trimmed(), lastLine(unreachable.err));
+        EXPECT_TRUE(unreachable.err.startsWith("velk-widgets: no display can be reached: "))
+            << unreachable.err.toStdString();
+    }
 }
 
 // Today's reminders come from the user's iCalendar files through the real plug-in, and the

@@ -1,5 +1,8 @@
-// The road the tiles take (layer shell or X11) and what it asks of Qt's platform.
+// The road the tiles take (layer shell or X11), what it asks of Qt's platform, and whether the
+// program can run at all where a display is missing or never answers.
 #include "tileroad/TileRoad.h"
+
+#include "support/SilentSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -28,38 +31,127 @@ TEST(TileRoad, TheLayerShellWhenOfferedUnlessX11IsAskedFor)
     }
 }
 
-TEST(TileRoad, NoWaylandDisplayOffersNoLayerShell)
+TEST(TileRoad, TheProgramRunsWhereADisplayAnswersAndTheHostWhereTilesHaveAPlace)
 {
-    QProcessEnvironment env;
-    EXPECT_FALSE(waylandOffersLayerShell(env));
-    env.insert("WAYLAND_DISPLAY", "velk-no-such-display");
-    EXPECT_FALSE(waylandOffersLayerShell(env));
-    env.insert("VELK_TILES", "wayland");
-    EXPECT_EQ(chooseTileRoad(env).road, TileRoad::x11);
+    using W = WaylandAnswer;
+    using N = RoadNeeds;
+    enum Outcome { runs, fails };
+    struct Case {
+        const char* asked;
+        W wayland;
+        bool x;
+        bool chosen; // the user set Qt's platform
+        N needs;
+        TileRoad road;
+        const char* platform;
+        Outcome outcome;
+        const char* said; // in the warning or the failure
+    };
+    const Case cases[] = {
+        {"", W::layerShell, true, false, N::tiles, TileRoad::layer, "", runs, ""},
+        {"", W::plain, true, false, N::tiles, TileRoad::x11, "xcb", runs, ""},
+        {"", W::none, true, false, N::windows, TileRoad::x11, "xcb", runs, ""},
+        // A compositor that never answers: X11 where an X server answers, said.
+        {"", W::silent, true, false, N::tiles, TileRoad::x11, "xcb", runs, "did not answer"},
+        {"", W::silent, false, false, N::tiles, TileRoad::x11, "", fails, "no display can be reached"},
+        {"", W::silent, false, false, N::windows, TileRoad::x11, "", fails, "no display can be reached"},
+        {"", W::none, false, false, N::windows, TileRoad::x11, "", fails, "no display can be reached"},
+        // Wayland without a layer shell or an X server: no place for tiles; the app's windows
+        // are fine there.
+        {"", W::plain, false, false, N::tiles, TileRoad::x11, "wayland", fails, "XWayland"},
+        {"", W::plain, false, false, N::windows, TileRoad::x11, "wayland", runs, ""},
+        {"x11", W::layerShell, false, false, N::tiles, TileRoad::x11, "wayland", fails, "VELK_TILES=x11"},
+        {"x11", W::layerShell, false, false, N::windows, TileRoad::x11, "wayland", runs, ""},
+        // The user's choice of Qt's platform: Qt finds its own display (offscreen, say).
+        {"", W::none, false, true, N::tiles, TileRoad::x11, "", runs, ""},
+        {"", W::silent, false, true, N::tiles, TileRoad::x11, "", runs, "did not answer"},
+    };
+    for (const Case& c : cases) {
+        DisplaysFound found;
+        found.asked = QString::fromLatin1(c.asked);
+        found.wayland = c.wayland;
+        found.x = c.x;
+        found.platformChosen = c.chosen;
+        found.waylandDetail = c.wayland == W::silent ? "the Wayland compositor at w did not answer within 2 s"
+                                                     : "no Wayland compositor at w";
+        found.xDetail = "DISPLAY is not set";
+        const RoadChoice choice = settleRoad(found, c.needs);
+        const std::string label = std::string(c.asked) + " wayland " + std::to_string(int(c.wayland)) + " x " +
+                                  std::to_string(c.x) + " chosen " + std::to_string(c.chosen) + " needs " +
+                                  std::to_string(int(c.needs));
+        EXPECT_EQ(choice.road, c.road) << label;
+        EXPECT_EQ(choice.qtPlatform, QByteArray(c.platform)) << label;
+        EXPECT_EQ(choice.failure.isEmpty(), c.outcome == runs) << label << ": " << choice.failure.toStdString();
+        const QString said = c.outcome == runs ? choice.warning : choice.failure;
+        EXPECT_TRUE(said.contains(QLatin1String(c.said))) << label << ": " << said.toStdString();
+    }
 }
 
-TEST(TileRoad, QtGoesToX11OnlyOnTheX11RoadWithADisplayAndNoChoiceOfTheUsers)
+TEST(TileRoad, ACompositorThatNeverAnswersIsLeftAfterItsDeadline)
+{
+    velk::test::SilentSocket silent;
+    ASSERT_TRUE(silent.ok());
+    QProcessEnvironment env;
+    env.insert("WAYLAND_DISPLAY", silent.path());
+    QString why;
+    EXPECT_EQ(askWayland(env, 300, &why), WaylandAnswer::silent);
+    EXPECT_TRUE(why.contains("did not answer")) << why.toStdString();
+
+    // No X server: the program cannot start, and says why.
+    const RoadChoice alone = chooseTileRoad(env, RoadNeeds::tiles);
+    EXPECT_TRUE(alone.failure.contains("did not answer")) << alone.failure.toStdString();
+    EXPECT_TRUE(alone.failure.contains("DISPLAY is not set")) << alone.failure.toStdString();
+
+    // An X server beside it: X11, said.
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty() || !xDisplayAnswers(QProcessEnvironment::systemEnvironment()))
+        GTEST_SKIP() << "no X server to fall back on";
+    env.insert("DISPLAY", display);
+    const RoadChoice withX = chooseTileRoad(env, RoadNeeds::tiles);
+    EXPECT_TRUE(withX.failure.isEmpty()) << withX.failure.toStdString();
+    EXPECT_EQ(withX.road, TileRoad::x11);
+    EXPECT_EQ(withX.qtPlatform, "xcb");
+    EXPECT_TRUE(withX.warning.contains("did not answer")) << withX.warning.toStdString();
+}
+
+TEST(TileRoad, NoCompositorOrXServerThereIsSaidByName)
+{
+    QProcessEnvironment env;
+    QString why;
+    EXPECT_EQ(askWayland(env, 300, &why), WaylandAnswer::none);
+    EXPECT_TRUE(why.contains("WAYLAND_DISPLAY")) << why.toStdString();
+    env.insert("WAYLAND_DISPLAY", "velk-no-such-display");
+    EXPECT_EQ(askWayland(env, 300, &why), WaylandAnswer::none);
+    EXPECT_TRUE(why.contains("velk-no-such-display")) << why.toStdString();
+    env.insert("DISPLAY", ":velk-none");
+    EXPECT_FALSE(xDisplayAnswers(env, &why));
+    EXPECT_TRUE(why.contains(":velk-none")) << why.toStdString();
+    const RoadChoice choice = chooseTileRoad(env, RoadNeeds::windows);
+    EXPECT_TRUE(choice.failure.startsWith("no display can be reached")) << choice.failure.toStdString();
+}
+
+TEST(TileRoad, QtTakesTheRoadsPlatformUnlessTheUserChoseOne)
 {
     const QByteArray before = qgetenv("QT_QPA_PLATFORM");
     struct Case {
-        TileRoad road;
-        const char* display;
+        const char* road;
         const char* platform;
         bool set;
     };
     const Case cases[] = {
-        {TileRoad::x11, ":1", "", true},
-        {TileRoad::x11, ":1", "wayland", false}, // the user's choice stands
-        {TileRoad::x11, "", "", false},          // no X display: Qt keeps its own choice
-        {TileRoad::layer, ":1", "", false},
+        {"xcb", "", true},
+        {"xcb", "wayland", false}, // the user's choice stands
+        {"", "", false},           // Qt keeps its own choice
+        {"wayland", "", true},
     };
     for (const Case& c : cases) {
         qputenv("QT_QPA_PLATFORM", "untouched");
         QProcessEnvironment env;
-        if (*c.display) env.insert("DISPLAY", c.display);
         if (*c.platform) env.insert("QT_QPA_PLATFORM", c.platform);
-        EXPECT_EQ(preferX11ForRoad(c.road, env), c.set) << c.display << " " << c.platform;
-        EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), c.set ? QByteArray("xcb") : QByteArray("untouched"));
+        RoadChoice choice;
+        choice.qtPlatform = c.road;
+        EXPECT_EQ(applyQtPlatform(choice, env), c.set) << c.road << " " << c.platform;
+        EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), c.set ? QByteArray(c.road) : QByteArray("untouched"));
     }
     qputenv("QT_QPA_PLATFORM", before);
 }

@@ -92,6 +92,13 @@ QString VelkApp::helpText()
                     {{QStringLiteral("$XDG_CONFIG_HOME/autostart/velk.desktop"),
                       QStringLiteral("The login item, written by the Launch VELK at login switch.")},
                      {QStringLiteral("$XDG_DATA_HOME/velk/"), QStringLiteral("The state the VELK programs share.")}},
+                    {}},
+        HelpSection{QStringLiteral("Exit status"),
+                    {{QStringLiteral("0"), QStringLiteral("Done, or handed over to the VELK already running.")},
+                     {QStringLiteral("1"),
+                      QStringLiteral("Failed: no display can be reached (neither a Wayland compositor that answers "
+                                     "nor an X server), or the VELK already running did not answer.")},
+                     {QStringLiteral("2"), QStringLiteral("Bad command line.")}},
                     {}}};
     return velk::helpText(QStringLiteral("velk"), help);
 }

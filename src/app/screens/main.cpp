@@ -26,15 +26,31 @@ int main(int argc, char** argv)
     QStringList given;
     for (int i = 0; i < argc; ++i)
         given << QString::fromLocal8Bit(argv[i]);
-    if (const auto asked = velk::app::VelkApp::parseArguments(given); asked.exitStatus == 0) {
+    const auto asked = velk::app::VelkApp::parseArguments(given);
+    if (asked.exitStatus == 0) {
         std::fputs(qPrintable(asked.message), stdout);
         return 0;
     }
     // On the same platform as the widget host it starts (which inherits the environment):
-    // X11 where the tiles take the X11 road.
-    velk::host::preferX11ForRoad(velk::host::chooseTileRoad(QProcessEnvironment::systemEnvironment()).road,
-                                 QProcessEnvironment::systemEnvironment());
+    // X11 where the tiles take the X11 road. Where no display answers the app says so and
+    // ends (Qt would end it with an abort, or wait for ever on a compositor that never
+    // answers); a bad option is said first, as Qt cannot take its own options out then.
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const velk::host::RoadChoice road = velk::host::chooseTileRoad(env, velk::host::RoadNeeds::windows, given);
+    if (!road.failure.isEmpty()) {
+        if (asked.exitStatus) {
+            std::fprintf(stderr, "velk: %s\n", qPrintable(asked.message));
+            return *asked.exitStatus;
+        }
+        std::fprintf(stderr, "velk: %s\n", qPrintable(road.failure));
+        return 1;
+    }
+    if (!road.warning.isEmpty()) std::fprintf(stderr, "velk: %s\n", qPrintable(road.warning));
+    const bool platformSet = velk::host::applyQtPlatform(road, env);
     QApplication app(argc, argv);
+    // Qt has read it. What the app starts (the widget host above all) chooses for itself, and
+    // a platform left set here would pass for the user's choice there.
+    if (platformSet) qunsetenv("QT_QPA_PLATFORM");
     QApplication::setApplicationName(QStringLiteral("velk"));
     QApplication::setApplicationDisplayName(QStringLiteral("VELK"));
     QApplication::setApplicationVersion(QStringLiteral(VELK_VERSION));

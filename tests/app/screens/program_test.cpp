@@ -2,6 +2,7 @@
 // session, later starts handing over and leaving, the widget host started when none answers.
 #include "app/screens/VelkApp.h"
 #include "platform/timeline/WidgetCenter.h"
+#include "support/SilentSocket.h"
 #include "support/WaitLimit.h"
 
 #include <QDBusConnection>
@@ -151,6 +152,14 @@ TEST(VelkProgram, HelpVersionAndRefusalsStartNothing)
     QProcessEnvironment noDisplay = env;
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         noDisplay.remove(QString::fromLatin1(name));
+    // No display answers: said, before Qt would abort (or hang on a compositor that never
+    // answers); options are read before that.
+    QProcessEnvironment unreachable = noDisplay;
+    unreachable.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("velk-no-such-display"));
+    test::SilentSocket silent;
+    ASSERT_TRUE(silent.ok());
+    QProcessEnvironment hanging = noDisplay;
+    hanging.insert(QStringLiteral("WAYLAND_DISPLAY"), silent.path());
     struct Case {
         QStringList args;
         const QProcessEnvironment* env;
@@ -169,6 +178,12 @@ TEST(VelkProgram, HelpVersionAndRefusalsStartNothing)
          QRegularExpression(QStringLiteral("^Usage: velk "))},
         {{QStringLiteral("--frobnicate")}, &env, 2, QRegularExpression(QStringLiteral("(?m)^velk: .*frobnicate"))},
         {{QStringLiteral("not-a-link")}, &env, 2, QRegularExpression(QStringLiteral("(?m)^velk: .*not-a-link"))},
+        {{}, &unreachable, 1, QRegularExpression(QStringLiteral("^velk: no display can be reached: .*DISPLAY"))},
+        {{}, &hanging, 1, QRegularExpression(QStringLiteral("^velk: no display can be reached: .*did not answer"))},
+        {{QStringLiteral("--bogus")},
+         &unreachable,
+         2,
+         QRegularExpression(QStringLiteral("^velk: Unknown option 'bogus'"))},
     };
     for (const Case& c : cases) {
         QProcess p;

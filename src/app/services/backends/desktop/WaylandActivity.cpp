@@ -3,21 +3,18 @@
 #include "app/services/backends/desktop/ActivitySources.h"
 
 #include "platform/core/Log.h"
+#include "wayland/WaylandConnection.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QSocketNotifier>
 
 #include <ext-idle-notify-v1-client-protocol.h>
-#include <kde-idle-client-protocol.h>
+#include <idle-client-protocol.h>
 #include <wayland-client.h>
 #include <wlr-foreign-toplevel-management-unstable-v1-client-protocol.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <map>
-#include <poll.h>
 
 namespace velk::activity {
 
@@ -38,18 +35,18 @@ public:
     WaylandActivity() = default;
     WaylandActivity(const WaylandActivity&) = delete;
     WaylandActivity& operator=(const WaylandActivity&) = delete;
-    ~WaylandActivity() override { close(); }
+    ~WaylandActivity() override = default;
 
     // Connects, binds what the compositor offers and reads what it says at once; false when
     // there is no compositor, or it failed or took too long to answer.
     bool open();
 
-    Offers offers() const { return {toplevels_ != nullptr, extIdle_ != nullptr || kdeIdle_ != nullptr}; }
+    Offers offers() const { return {bool(toplevels_), bool(extIdle_) || bool(kdeIdle_)}; }
 
     std::optional<QString> frontmostApplicationName() override
     {
         pump();
-        if (broken_) return std::nullopt;
+        if (broken()) return std::nullopt;
         const Window* front = nullptr;
         for (const auto& [handle, window] : windows_)
             if (window->activated && (!front || window->activatedOrder > front->activatedOrder)) front = window.get();
@@ -62,71 +59,54 @@ public:
     double idleSeconds() override
     {
         pump();
-        if (broken_ || !idleSince_.isValid()) return 0;
+        if (broken() || !idleSince_.isValid()) return 0;
         return (double(kIdleStepMs) + double(idleSince_.elapsed())) / 1000.0;
     }
 
 private:
     struct Window {
         WaylandActivity* owner = nullptr;
-        zwlr_foreign_toplevel_handle_v1* handle = nullptr;
+        wayland::Proxy<zwlr_foreign_toplevel_handle_v1> handle;
         QString appId, pendingAppId;
         bool activated = false, pendingActivated = false;
         quint64 activatedOrder = 0;
     };
 
-    bool roundtrip(QDeadlineTimer deadline);
+    bool broken() const { return !connection_ || connection_->broken(); }
+    bool unanswered();
     void pump();
-    void breakDown();
-    void close();
-
-    void global(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
     void addWindow(zwlr_foreign_toplevel_handle_v1* handle);
     void removeWindow(zwlr_foreign_toplevel_handle_v1* handle);
     void watchIdle();
 
-    static const wl_registry_listener registryListener;
     static const zwlr_foreign_toplevel_manager_v1_listener managerListener;
     static const zwlr_foreign_toplevel_handle_v1_listener windowListener;
     static const ext_idle_notification_v1_listener extIdleListener;
     static const org_kde_kwin_idle_timeout_listener kdeIdleListener;
 
-    wl_display* display_ = nullptr;
-    wl_registry* registry_ = nullptr;
-    wl_seat* seat_ = nullptr;
-    zwlr_foreign_toplevel_manager_v1* toplevels_ = nullptr;
-    ext_idle_notifier_v1* extIdle_ = nullptr;
-    ext_idle_notification_v1* extIdleNotification_ = nullptr;
-    org_kde_kwin_idle* kdeIdle_ = nullptr;
-    org_kde_kwin_idle_timeout* kdeIdleTimeout_ = nullptr;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    // The connection first: everything made on it goes before it does.
+    std::unique_ptr<wayland::WaylandConnection> connection_;
+    wayland::Proxy<wl_seat> seat_;
+    wayland::Proxy<zwlr_foreign_toplevel_manager_v1> toplevels_;
+    wayland::Proxy<ext_idle_notifier_v1> extIdle_;
+    wayland::Proxy<ext_idle_notification_v1> extIdleNotification_;
+    wayland::Proxy<org_kde_kwin_idle> kdeIdle_;
+    wayland::Proxy<org_kde_kwin_idle_timeout> kdeIdleTimeout_;
     std::map<zwlr_foreign_toplevel_handle_v1*, std::unique_ptr<Window>> windows_;
     quint64 activations_ = 0;
     QElapsedTimer idleSince_; // valid while the seat is idle
-    bool broken_ = false;
     ApplicationNames names_;
-};
-
-const wl_registry_listener WaylandActivity::registryListener = {
-    [](void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
-        static_cast<WaylandActivity*>(data)->global(registry, name, interface, version);
-    },
-    // A seat or manager that goes away takes its objects with it; nothing to do here.
-    [](void*, wl_registry*, uint32_t) {},
 };
 
 const zwlr_foreign_toplevel_manager_v1_listener WaylandActivity::managerListener = {
     [](void* data, zwlr_foreign_toplevel_manager_v1*, zwlr_foreign_toplevel_handle_v1* handle) {
         static_cast<WaylandActivity*>(data)->addWindow(handle);
     },
-    [](void* data, zwlr_foreign_toplevel_manager_v1* manager) {
+    [](void* data, zwlr_foreign_toplevel_manager_v1*) {
         // The compositor stopped telling about windows: the ones known may be stale.
         auto* self = static_cast<WaylandActivity*>(data);
-        for (auto& [handle, window] : self->windows_)
-            zwlr_foreign_toplevel_handle_v1_destroy(handle);
         self->windows_.clear();
-        zwlr_foreign_toplevel_manager_v1_destroy(manager);
-        self->toplevels_ = nullptr;
+        self->toplevels_.reset();
     },
 };
 
@@ -176,35 +156,17 @@ const org_kde_kwin_idle_timeout_listener WaylandActivity::kdeIdleListener = {
     [](void* data, org_kde_kwin_idle_timeout*) { static_cast<WaylandActivity*>(data)->idleSince_.invalidate(); },
 };
 
-void WaylandActivity::global(wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
-{
-    const auto is = [interface](const wl_interface& i) { return std::strcmp(interface, i.name) == 0; };
-    if (is(wl_seat_interface) && !seat_) {
-        seat_ = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-    } else if (is(zwlr_foreign_toplevel_manager_v1_interface) && !toplevels_) {
-        toplevels_ = static_cast<zwlr_foreign_toplevel_manager_v1*>(wl_registry_bind(
-            registry, name, &zwlr_foreign_toplevel_manager_v1_interface, std::min(version, kToplevelVersion)));
-        zwlr_foreign_toplevel_manager_v1_add_listener(toplevels_, &managerListener, this);
-    } else if (is(ext_idle_notifier_v1_interface) && !extIdle_) {
-        extIdle_ =
-            static_cast<ext_idle_notifier_v1*>(wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1));
-    } else if (is(org_kde_kwin_idle_interface) && !kdeIdle_) {
-        kdeIdle_ = static_cast<org_kde_kwin_idle*>(wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1));
-    }
-}
-
 void WaylandActivity::addWindow(zwlr_foreign_toplevel_handle_v1* handle)
 {
     auto window = std::make_unique<Window>();
     window->owner = this;
-    window->handle = handle;
+    window->handle = wayland::Proxy<zwlr_foreign_toplevel_handle_v1>(handle, zwlr_foreign_toplevel_handle_v1_destroy);
     zwlr_foreign_toplevel_handle_v1_add_listener(handle, &windowListener, window.get());
     windows_[handle] = std::move(window);
 }
 
 void WaylandActivity::removeWindow(zwlr_foreign_toplevel_handle_v1* handle)
 {
-    zwlr_foreign_toplevel_handle_v1_destroy(handle);
     windows_.erase(handle);
 }
 
@@ -213,122 +175,63 @@ void WaylandActivity::watchIdle()
     if (!seat_) return;
     // The standard protocol when there is one, else KDE's; one notification is enough.
     if (extIdle_) {
-        extIdleNotification_ = ext_idle_notifier_v1_get_idle_notification(extIdle_, kIdleStepMs, seat_);
-        ext_idle_notification_v1_add_listener(extIdleNotification_, &extIdleListener, this);
-        if (kdeIdle_) {
-            org_kde_kwin_idle_destroy(kdeIdle_);
-            kdeIdle_ = nullptr;
-        }
+        extIdleNotification_ = wayland::Proxy<ext_idle_notification_v1>(
+            ext_idle_notifier_v1_get_idle_notification(extIdle_.get(), kIdleStepMs, seat_.get()),
+            ext_idle_notification_v1_destroy);
+        ext_idle_notification_v1_add_listener(extIdleNotification_.get(), &extIdleListener, this);
+        kdeIdle_.reset();
     } else if (kdeIdle_) {
-        kdeIdleTimeout_ = org_kde_kwin_idle_get_idle_timeout(kdeIdle_, seat_, kIdleStepMs);
-        org_kde_kwin_idle_timeout_add_listener(kdeIdleTimeout_, &kdeIdleListener, this);
+        kdeIdleTimeout_ = wayland::Proxy<org_kde_kwin_idle_timeout>(
+            org_kde_kwin_idle_get_idle_timeout(kdeIdle_.get(), seat_.get(), kIdleStepMs),
+            org_kde_kwin_idle_timeout_release);
+        org_kde_kwin_idle_timeout_add_listener(kdeIdleTimeout_.get(), &kdeIdleListener, this);
     }
 }
 
 bool WaylandActivity::open()
 {
-    display_ = wl_display_connect(nullptr);
-    if (!display_) return false;
-    registry_ = wl_display_get_registry(display_);
-    wl_registry_add_listener(registry_, &registryListener, this);
+    QString why;
+    connection_ = wayland::WaylandConnection::connectTo({}, &why);
+    if (!connection_) return false;
     const QDeadlineTimer deadline(kSetupLimitMs);
     // The first answer lists the globals; the second brings the windows that exist and their
     // states, so the first sample already knows the focused one.
-    if (!roundtrip(deadline)) return false;
-    if (!seat_) {
-        // Idle notifications are per seat; without one there is nothing to watch.
-        if (extIdle_) ext_idle_notifier_v1_destroy(extIdle_);
-        if (kdeIdle_) org_kde_kwin_idle_destroy(kdeIdle_);
-        extIdle_ = nullptr;
-        kdeIdle_ = nullptr;
+    if (!connection_->roundtrip(deadline)) return unanswered();
+    auto& c = *connection_;
+    seat_ = c.bindFirst<wl_seat>(wl_seat_interface, 1, wl_seat_destroy);
+    toplevels_ = c.bindFirst<zwlr_foreign_toplevel_manager_v1>(
+        zwlr_foreign_toplevel_manager_v1_interface, kToplevelVersion, zwlr_foreign_toplevel_manager_v1_destroy);
+    if (toplevels_) zwlr_foreign_toplevel_manager_v1_add_listener(toplevels_.get(), &managerListener, this);
+    // Idle notifications are per seat; without one there is nothing to watch.
+    if (seat_) {
+        extIdle_ = c.bindFirst<ext_idle_notifier_v1>(ext_idle_notifier_v1_interface, 1, ext_idle_notifier_v1_destroy);
+        if (!extIdle_)
+            kdeIdle_ = c.bindFirst<org_kde_kwin_idle>(org_kde_kwin_idle_interface, 1, org_kde_kwin_idle_destroy);
     }
     watchIdle();
-    if (!roundtrip(deadline)) return false;
-    notifier_ = std::make_unique<QSocketNotifier>(wl_display_get_fd(display_), QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { pump(); });
+    if (!connection_->roundtrip(deadline)) return unanswered();
+    QObject::connect(connection_.get(), &wayland::WaylandConnection::broke, connection_.get(), [this] {
+        // The compositor went away (or closed our connection): from now on nothing is known.
+        qCWarning(lcGeneral) << "screen time: lost the Wayland connection:" << connection_->brokenWhy();
+        idleSince_.invalidate();
+    });
+    connection_->watchInEventLoop();
     return true;
 }
 
-// wl_display_roundtrip() would wait for ever on a compositor that hangs; this waits on the
-// socket until the deadline and then gives up.
-bool WaylandActivity::roundtrip(QDeadlineTimer deadline)
+bool WaylandActivity::unanswered()
 {
-    bool done = false;
-    static const wl_callback_listener doneListener = {
-        [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; },
-    };
-    wl_callback* callback = wl_display_sync(display_);
-    wl_callback_add_listener(callback, &doneListener, &done);
-    bool ok = true;
-    while (!done && ok) {
-        if (wl_display_prepare_read(display_) != 0) {
-            ok = wl_display_dispatch_pending(display_) >= 0;
-            continue;
-        }
-        if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
-            wl_display_cancel_read(display_);
-            ok = false;
-            break;
-        }
-        pollfd fd{wl_display_get_fd(display_), POLLIN, 0};
-        const qint64 left = deadline.remainingTime();
-        const int ready = left == 0 ? 0 : ::poll(&fd, 1, int(std::clamp<qint64>(left, 0, kSetupLimitMs)));
-        if (ready <= 0) {
-            wl_display_cancel_read(display_);
-            if (ready < 0 && errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        ok = wl_display_read_events(display_) >= 0 && wl_display_dispatch_pending(display_) >= 0;
-    }
-    // Also when unanswered: a late answer then finds no listener writing to `done`.
-    wl_callback_destroy(callback);
-    if (!ok || !done) qCWarning(lcGeneral) << "screen time: the Wayland compositor did not answer in time";
-    return ok && done;
+    if (connection_->broken())
+        qCWarning(lcGeneral) << "screen time:" << connection_->brokenWhy();
+    else
+        qCWarning(lcGeneral) << "screen time: the Wayland compositor did not answer in time";
+    return false;
 }
 
 // Reads what the compositor has sent, without waiting for more.
 void WaylandActivity::pump()
 {
-    if (!display_ || broken_) return;
-    if (wl_display_prepare_read(display_) == 0) wl_display_read_events(display_); // EAGAIN: nothing there
-    wl_display_dispatch_pending(display_);
-    wl_display_flush(display_);
-    if (wl_display_get_error(display_) != 0) breakDown();
-}
-
-// The compositor went away (or closed our connection): from now on nothing is known.
-void WaylandActivity::breakDown()
-{
-    qCWarning(lcGeneral) << "screen time: lost the Wayland connection:"
-                         << qt_error_string(wl_display_get_error(display_));
-    broken_ = true;
-    if (notifier_) notifier_->setEnabled(false);
-    idleSince_.invalidate();
-}
-
-void WaylandActivity::close()
-{
-    notifier_.reset();
-    for (auto& [handle, window] : windows_)
-        zwlr_foreign_toplevel_handle_v1_destroy(handle);
-    windows_.clear();
-    if (toplevels_) zwlr_foreign_toplevel_manager_v1_destroy(toplevels_);
-    if (extIdleNotification_) ext_idle_notification_v1_destroy(extIdleNotification_);
-    if (extIdle_) ext_idle_notifier_v1_destroy(extIdle_);
-    if (kdeIdleTimeout_) org_kde_kwin_idle_timeout_release(kdeIdleTimeout_);
-    if (kdeIdle_) org_kde_kwin_idle_destroy(kdeIdle_);
-    if (seat_) wl_seat_destroy(seat_);
-    if (registry_) wl_registry_destroy(registry_);
-    if (display_) wl_display_disconnect(display_);
-    toplevels_ = nullptr;
-    extIdleNotification_ = nullptr;
-    extIdle_ = nullptr;
-    kdeIdleTimeout_ = nullptr;
-    kdeIdle_ = nullptr;
-    seat_ = nullptr;
-    registry_ = nullptr;
-    display_ = nullptr;
+    if (connection_) connection_->dispatchNow();
 }
 
 } // namespace
