@@ -240,6 +240,42 @@ def check_menu(s, pointer, six, name, Screen):
     check(wait_for(lambda: tile_absent(Screen(), x, y, w, h)), "Remove Widget takes the tile off the screen")
 
 
+def check_two_outputs():
+    """Two outputs side by side: a drag takes a tile from one to the other and back, file and
+    screen agreeing. (sway 1.7 cannot take a headless output away again: `output disable`
+    leaves it active.)"""
+    subprocess.check_call(["swaymsg", "-q", "create_output"])
+    name = [o["name"] for o in outputs() if o["name"] != "HEADLESS-1"][0]
+    subprocess.check_call(["swaymsg", "-q", "output", name, "mode", "1280x800", "position", "1280", "0",
+                           "bg", "#203040", "solid_color"])
+    wait_for(lambda: any(o["name"] == name and o["rect"]["x"] == 1280 and o["rect"]["width"] == 1280
+                         for o in outputs()))
+    pointer = Pointer(2560, 800)
+    s = Session({"XDG_SESSION_TYPE": "wayland"})
+    s.write({"A": (100, 100) + SMALL})
+    s.start()
+    try:
+        check(wait_for(lambda: tile_shown(Screen(), 100, 100, *SMALL)), "two outputs: shown on the first")
+        pointer.drag((140, 140), (1400, 0))
+        check(wait_for(lambda: (s.placed() or {}).get("A") == (1500, 100)),
+              "two outputs: a drag of +1400 saved 1500,100 (file has %s)" % ((s.placed() or {}).get("A"),))
+        check(wait_for(lambda: tile_shown(Screen(), 1500, 100, *SMALL) and tile_absent(Screen(), 100, 100, *SMALL)),
+              "two outputs: shown on the second output at 1500,100")
+        # Back on the first output by a drag the other way, kept inside it at its edge.
+        pointer.drag((1540, 140), (-300, 0))
+        check(wait_for(lambda: (s.placed() or {}).get("A") == (1120, 100)),
+              "two outputs: a drag back saved 1120,100 (file has %s)" % ((s.placed() or {}).get("A"),))
+        check(wait_for(lambda: tile_shown(Screen(), 1120, 100, *SMALL) and tile_absent(Screen(), 1500, 100, *SMALL)),
+              "two outputs: shown on the first output at its edge")
+    finally:
+        pointer.close()
+        status, text = s.stop()
+        check(status in (0, -15) and "Sanitizer" not in text and "runtime error" not in text,
+              "two outputs: the host ends without a fault (status %s)" % status)
+        if failures:
+            print(text[-4000:])
+
+
 def check_many_tiles(count):
     """A start with `count` tiles: every one is shown and the compositor keeps the host (a start
     that sends faster than it reads gets it dropped), which then still follows the file."""
@@ -388,6 +424,7 @@ def main():
               "%s: the host ends without a fault (status %s)" % (name, status))
 
     check_many_tiles(150)
+    check_two_outputs()
 
     pointer.close()
     print("%d failed" % len(failures) if failures else "all passed")
