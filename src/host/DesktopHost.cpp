@@ -3,7 +3,7 @@
 #include "host/ClockWatch.h"
 #include "host/HostMenus.h"
 #include "host/HostService.h"
-#include "host/LayerTile.h"
+#include "host/LayerShellConnection.h"
 #include "host/WidgetCommands.h"
 #include "host/WidgetHost.h"
 #include "host/X11Stacking.h"
@@ -74,10 +74,10 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     QThreadPool::globalInstance()->setMaxThreadCount(1);
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
     // Made before the host, so it outlives the tiles on it.
-    std::unique_ptr<LayerDesktop> layers;
+    std::unique_ptr<LayerShellConnection> layers;
     if (road == TileRoad::layer) {
         QString why;
-        layers = LayerDesktop::connect(&why);
+        layers = LayerShellConnection::connect(&why);
         if (!layers) err << "velk-widgets: " << why << "; widgets are shown as windows\n";
     }
     if (layers)
@@ -90,7 +90,7 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     err.flush();
     const PlacementStore store;
     WidgetHost host(bundle, registry, store);
-    host.useLayerDesktop(layers.get());
+    host.useLayerShell(layers.get());
     // When the X server goes away Qt ends the program, from wherever it notices: the host's work
     // stops first (every change is on disk already, as it is saved when made).
     const xserver::DisplayLoss displayLoss([&host, &err] {

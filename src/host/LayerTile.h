@@ -1,86 +1,37 @@
 #pragma once
-// Tiles on a Wayland desktop that offers a layer shell (wlroots compositors such as sway, and
-// KWin): each tile is a surface in the bottom layer, under every window and on every
-// workspace, placed by its margins from the top-left corner of its output, taking no keyboard
-// focus. A window cannot place itself on Wayland; a layer surface can.
+// A tile on a Wayland desktop that offers a layer shell: a surface in the bottom layer, under
+// every window and on every workspace, placed by its margins from the top-left corner of its
+// output, taking no keyboard focus. A window cannot place itself on Wayland; a layer surface
+// can. Drawn with QPainter into shared-memory buffers at its output's scale.
 //
-// The host talks to the compositor on a connection of its own, read inside Qt's event loop,
-// whatever platform Qt itself runs on (its dialogs and the tray do not need this one). Places
-// are global, in logical pixels, as the placement file keeps them: an output's logical
-// geometry (xdg-output) turns them into margins. A tile is drawn with QPainter into shared
-// memory buffers at the output's scale. A drag follows the pointer's relative motion (the
-// pointer's place on a surface that moves under it lags behind the move); the right-click menu
-// is a popup of the tile's surface, drawn here too.
+// A drag follows the pointer's relative motion (the pointer's place on a surface that moves
+// under it lags behind the move) and takes the tile to whichever output the nearest-output
+// rule gives for where the pointer has taken it; a layer surface belongs to one output, so the
+// tile gets a new surface there. The right-click menu is a popup of the tile's surface
+// (LayerMenu).
 #include "host/Tile.h"
 
 #include <QObject>
 #include <QPointF>
-#include <QRect>
 #include <QTimer>
-#include <array>
-#include <memory>
 #include <optional>
-#include <vector>
 
-struct wl_buffer;
-struct wl_display;
-struct wl_output;
-struct zxdg_output_v1;
 struct wl_surface;
 struct zwlr_layer_surface_v1;
-class QSocketNotifier;
+struct org_kde_kwin_blur;
+
+namespace velk::wayland {
+struct WaylandOutput;
+}
 
 namespace velk::host {
 
-class LayerDesktop;
-class LayerMenu;
-struct LayerOutput;
-
-// A buffer in shared memory the compositor reads a picture from; busy from its commit until
-// the compositor releases it.
-class ShmBuffer {
-public:
-    ShmBuffer() = default;
-    ~ShmBuffer();
-    ShmBuffer(const ShmBuffer&) = delete;
-    ShmBuffer& operator=(const ShmBuffer&) = delete;
-    bool make(LayerDesktop& desktop, QSize pixels);
-    void drop();
-    wl_buffer* buffer() const { return buffer_; }
-    // The buffer's pixels as an image (premultiplied ARGB, as the compositor reads them).
-    QImage image();
-    QSize pixels() const { return pixels_; }
-    bool busy = false;
-    std::function<void()> onReleased;
-
-private:
-    wl_buffer* buffer_ = nullptr;
-    uchar* data_ = nullptr;
-    size_t bytes_ = 0;
-    QSize pixels_;
-};
-
-// Two buffers of one size: one the compositor may hold while the other is drawn into.
-class BufferPair {
-public:
-    // A buffer of `pixels` the compositor does not hold, made or remade as needed; null when
-    // both are held (the next release calls onFree) or shared memory ran out.
-    ShmBuffer* take(LayerDesktop& desktop, QSize pixels);
-    void drop();
-    std::function<void()> onFree;
-    // Let go of a buffer once the compositor releases it: it then has the picture (or a newer
-    // one), and a tile that changes once a minute would otherwise keep a second copy of its
-    // pixels all the time for a paint that needs only a moment to make a buffer.
-    bool dropReleased = false;
-
-private:
-    std::array<ShmBuffer, 2> buffers_;
-};
+class LayerShellConnection;
 
 class LayerTile : public QObject, public Tile {
     Q_OBJECT
 public:
-    LayerTile(LayerDesktop& desktop, const Placement& placement, WidgetTimeline* timeline);
+    LayerTile(LayerShellConnection& connection, const Placement& placement, WidgetTimeline* timeline);
     ~LayerTile() override;
 
     QPoint tilePosition() const override { return position_; }
@@ -90,46 +41,54 @@ public:
     QObject* tileObject() override { return this; }
     bool showTileMenu(const std::vector<TileMenuEntry>& entries, QPoint globalPos) override;
 
-    // Where the tile is shown now (global, logical pixels): its place, kept inside its output.
-    QPoint shownAt() const { return shownAt_; }
-
-    // From the desktop.
+    // From the connection.
     wl_surface* surface() const { return surface_; }
     zwlr_layer_surface_v1* layerSurface() const { return layer_; }
-    const LayerOutput* output() const { return output_; }
-    void place();
-    void outputGone(const LayerOutput* output);
-    void closed();
-    void scaleChanged(const LayerOutput* output);
+    const wayland::WaylandOutput* output() const { return output_; }
+    // Makes its surface, when it still wants one (its turn came).
+    void makeSurfaceNow();
+    void outputChanged(const wayland::WaylandOutput* output);
+    void outputGone(const wayland::WaylandOutput* output);
+    // The connection goes: its surface with it.
     void detach();
+    // From the pointer.
     void pressed(QPointF local);
     void dragBy(QPointF delta);
+    // The pointer came onto the tile's surface at `local` (a new one, after a drag took it to
+    // another output: motion while no surface of ours was under the pointer never came).
+    void pointerEntered(QPointF local);
     void released();
     void rightPressed(QPointF local);
-    void configured(uint32_t serial);
 
 protected:
     void tileResized() override;
     void paintSoon() override;
 
 private:
-    friend class LayerDesktop;
+    struct Events; // the layer surface's listener
+    void place();
     void makeSurface();
     void dropSurface();
     void setMargins();
     void paintNow();
+    void configured(zwlr_layer_surface_v1* layer, uint32_t serial, QSize size);
+    void closed(zwlr_layer_surface_v1* layer);
+    void dropLeftSurface();
 
-    LayerDesktop* desktop_;
+    LayerShellConnection* connection_;
     QPoint position_; // as the user placed it
-    QPoint shownAt_;
+    QPoint shownAt_;  // where it is shown: its place, kept inside its output
     bool visible_ = false;
-    const LayerOutput* output_ = nullptr;
+    const wayland::WaylandOutput* output_ = nullptr;
     wl_surface* surface_ = nullptr;
     zwlr_layer_surface_v1* layer_ = nullptr;
+    org_kde_kwin_blur* blur_ = nullptr;
+    // The surface a drag to another output started on: kept, empty, until the drag ends, as
+    // the compositor sends the drag's motion and its release to the surface it started on.
+    wl_surface* leftSurface_ = nullptr;
+    zwlr_layer_surface_v1* leftLayer_ = nullptr;
     bool configured_ = false;
-    int bufferScale_ = 1;
     int closedInARow_ = 0;
-    BufferPair buffers_;
     QTimer paintTimer_;
     // A drag: the place it started from, the pointer's motion summed since the press.
     std::optional<QPointF> pressAt_;
@@ -137,72 +96,6 @@ private:
     QPointF dragged_;
     bool dragging_ = false;
     QPointF lastLocal_;
-};
-
-// An output as the layer road knows it.
-struct LayerOutput {
-    uint32_t name = 0; // the global's
-    ::wl_output* output = nullptr;
-    ::zxdg_output_v1* xdgOutput = nullptr;
-    QRect logical;  // from xdg-output, else from the mode and scale
-    QPoint modeAt;  // wl_output.geometry's place, the fallback
-    QSize modeSize; // the current mode, in pixels
-    int scale = 1;
-    bool logicalKnown = false;
-    QRect area() const;
-};
-
-class LayerDesktop : public QObject {
-    Q_OBJECT
-public:
-    // Connects to the compositor WAYLAND_DISPLAY names; null, with the reason in `why`, when
-    // there is none or it offers no layer shell.
-    static std::unique_ptr<LayerDesktop> connect(QString* why);
-    ~LayerDesktop() override;
-
-    // The logical area of the first output (the one at 0,0 when there is one).
-    std::optional<QRect> primaryArea() const;
-    // The output a tile at `rect` belongs on: the one holding its top-left corner, else the
-    // nearest.
-    const LayerOutput* outputFor(QRect rect) const;
-    std::vector<QRect> outputAreas() const;
-
-    // For tiles and their menu.
-    struct Globals;
-    Globals& globals() { return *g_; }
-    void addTile(LayerTile* tile);
-    void removeTile(LayerTile* tile);
-    bool openMenu(LayerTile* parent, std::vector<TileMenuEntry> entries);
-    void closeMenu();
-    bool menuOpenFor(const LayerTile* tile) const;
-
-signals:
-    void outputsChanged();
-
-private:
-    LayerDesktop();
-    friend struct LayerDesktopEvents;
-    void readEvents();
-    void flush();
-    void lost();
-    LayerTile* tileOf(wl_surface* surface) const;
-    void outputAdded(LayerOutput* output);
-    void outputRemoved(uint32_t name);
-    void outputDone(LayerOutput* output);
-
-    std::unique_ptr<Globals> g_;
-    QSocketNotifier* notifier_ = nullptr;
-    std::vector<LayerTile*> tiles_;
-    std::unique_ptr<LayerMenu> menu_;
-    // The pointer: the surface it is over, where on it, the serial of the last button press,
-    // and the tile a left press started on.
-    wl_surface* pointerOn_ = nullptr;
-    QPointF pointerAt_;
-    uint32_t pressSerial_ = 0;
-    LayerTile* pressed_ = nullptr;
-    bool relative_ = false; // relative motion arrives for drags
-    bool lost_ = false;
-    bool dispatching_ = false;
 };
 
 } // namespace velk::host

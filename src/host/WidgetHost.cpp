@@ -2,6 +2,7 @@
 
 #include "host/FreePlace.h"
 #include "host/HostLog.h"
+#include "host/LayerShellConnection.h"
 #include "host/LayerTile.h"
 #include "host/WidgetTimeline.h"
 #include "host/WidgetWindow.h"
@@ -161,12 +162,12 @@ Tile* WidgetHost::tile(const QString& id) const
     return it == shown_.end() ? nullptr : it->second.tile.get();
 }
 
-void WidgetHost::useLayerDesktop(LayerDesktop* desktop)
+void WidgetHost::useLayerShell(LayerShellConnection* connection)
 {
-    layers_ = desktop;
+    layers_ = connection;
     if (!layers_) return;
     // The outputs' free areas change what new widgets get.
-    connect(layers_, &LayerDesktop::outputsChanged, this, &WidgetHost::rememberScreen);
+    connect(layers_, &LayerShellConnection::outputsChanged, this, &WidgetHost::rememberScreen);
 }
 
 WidgetTimeline* WidgetHost::timeline(const QString& id) const

@@ -16,7 +16,7 @@
 
 namespace velk::host {
 
-class LayerDesktop;
+class LayerShellConnection;
 class Tile;
 class WidgetTimeline;
 
@@ -68,7 +68,7 @@ public:
     WorkerPool* pool() { return pool_.get(); }
     // Tiles from now on go into the desktop's bottom layer on this connection instead of
     // being X11 windows; set before start().
-    void useLayerDesktop(LayerDesktop* desktop);
+    void useLayerShell(LayerShellConnection* connection);
     // How long startedUp waits for the placed widgets' first paint at most.
     void setStartUpWaitMs(int ms) { startUpWait_.setInterval(ms); }
     // Closes every tile and waits up to `waitMs` for running providers and actions; false
@@ -146,7 +146,7 @@ private:
     view::EnvironmentValue look_;
     // Given up on purpose when a blocked task outlives the host (see shutdown).
     std::unique_ptr<WorkerPool> pool_;
-    LayerDesktop* layers_ = nullptr;
+    LayerShellConnection* layers_ = nullptr;
     // The tile draws its timeline's entry, so it goes first.
     struct Shown {
         std::unique_ptr<WidgetTimeline> timeline;

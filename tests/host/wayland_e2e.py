@@ -240,6 +240,67 @@ def check_menu(s, pointer, six, name, Screen):
     check(wait_for(lambda: tile_absent(Screen(), x, y, w, h)), "Remove Widget takes the tile off the screen")
 
 
+def check_two_outputs():
+    """Two outputs side by side: a drag takes a tile from one to the other and back, file and
+    screen agreeing. (sway 1.7 cannot take a headless output away again: `output disable`
+    leaves it active.)"""
+    subprocess.check_call(["swaymsg", "-q", "create_output"])
+    name = [o["name"] for o in outputs() if o["name"] != "HEADLESS-1"][0]
+    subprocess.check_call(["swaymsg", "-q", "output", name, "mode", "1280x800", "position", "1280", "0",
+                           "bg", "#203040", "solid_color"])
+    wait_for(lambda: any(o["name"] == name and o["rect"]["x"] == 1280 and o["rect"]["width"] == 1280
+                         for o in outputs()))
+    pointer = Pointer(2560, 800)
+    s = Session({"XDG_SESSION_TYPE": "wayland"})
+    s.write({"A": (100, 100) + SMALL})
+    s.start()
+    try:
+        check(wait_for(lambda: tile_shown(Screen(), 100, 100, *SMALL)), "two outputs: shown on the first")
+        pointer.drag((140, 140), (1400, 0))
+        check(wait_for(lambda: (s.placed() or {}).get("A") == (1500, 100)),
+              "two outputs: a drag of +1400 saved 1500,100 (file has %s)" % ((s.placed() or {}).get("A"),))
+        check(wait_for(lambda: tile_shown(Screen(), 1500, 100, *SMALL) and tile_absent(Screen(), 100, 100, *SMALL)),
+              "two outputs: shown on the second output at 1500,100")
+        # Back on the first output by a drag the other way, kept inside it at its edge.
+        pointer.drag((1540, 140), (-300, 0))
+        check(wait_for(lambda: (s.placed() or {}).get("A") == (1120, 100)),
+              "two outputs: a drag back saved 1120,100 (file has %s)" % ((s.placed() or {}).get("A"),))
+        check(wait_for(lambda: tile_shown(Screen(), 1120, 100, *SMALL) and tile_absent(Screen(), 1500, 100, *SMALL)),
+              "two outputs: shown on the first output at its edge")
+    finally:
+        pointer.close()
+        status, text = s.stop()
+        check(status in (0, -15) and "Sanitizer" not in text and "runtime error" not in text,
+              "two outputs: the host ends without a fault (status %s)" % status)
+        if failures:
+            print(text[-4000:])
+
+
+def check_many_tiles(count):
+    """A start with `count` tiles: every one is shown and the compositor keeps the host (a start
+    that sends faster than it reads gets it dropped), which then still follows the file."""
+    s = Session({"XDG_SESSION_TYPE": "wayland", "VELK_HOST_FIRST_PAINT": "1"})
+    grid = {"t%d" % i: ((i % 7) * 160, (i // 7 % 4) * 160) + SMALL for i in range(count)}
+    s.write(grid)
+    s.start()
+    try:
+        painted = wait_for(lambda: "first paint at" in s.stderr() or s.host.poll() is not None, 180)
+        check(painted and s.host.poll() is None, "%d tiles: all painted, the host still connected" % count)
+        screen = Screen()
+        check(all(screen.at(x + 12, y + 12) != BACKGROUND for x, y, _, _ in grid.values()),
+              "%d tiles: the grid is shown" % count)
+        # Outside the grid: shown there only by a host that still reads the file and talks.
+        grid["t0"] = (1120, 640) + SMALL
+        s.write(grid)
+        check(wait_for(lambda: tile_shown(Screen(), *grid["t0"])), "%d tiles: a moved tile shown" % count)
+    finally:
+        status, text = s.stop()
+        check(status in (0, -15) and "closed the connection" not in text and "Sanitizer" not in text,
+              "%d tiles: the host ends without a fault (status %s)" % (count, status))
+        if failures:
+            print(text[-4000:])
+
+
 def main():
     if not shutil.which("grim") or not shutil.which("swaymsg"):
         print("grim or swaymsg missing")
@@ -317,9 +378,10 @@ def main():
         x, y, w, h = six["mid"]
         px, py = x + 40, y + 40
         for row, title in [(4, "Edit Matrix Digital"), (4 + 26 + 9 + 78 + 9, "Add Widget")]:
+            under = Screen().at(px + 30, py + 30)
             pointer.do("to %d %d" % (px, py))
             pointer.do("click right")
-            wait_for(lambda: Screen().at(px + 30, py + 30) != Screen().at(px - 60, py + 30))
+            wait_for(lambda: Screen().at(px + 30, py + 30) != under)
             pointer.do("to %d %d" % (px + 40, py + row + 13))
             pointer.do("click left")
             check(wait_for(lambda: title in window_names()), "the menu opens the window %r (%s)" % (title, window_names()))
@@ -360,6 +422,9 @@ def main():
         status, text = s.stop()
         check(status in (0, -15) and "Sanitizer" not in text and "runtime error" not in text,
               "%s: the host ends without a fault (status %s)" % (name, status))
+
+    check_many_tiles(150)
+    check_two_outputs()
 
     pointer.close()
     print("%d failed" % len(failures) if failures else "all passed")
