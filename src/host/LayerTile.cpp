@@ -311,7 +311,7 @@ void LayerTile::released()
     if (dragging_) {
         dragging_ = false;
         position_ = shownAt_;
-        if (onMoved) onMoved(position_);
+        emit notifier()->moved(position_);
         return;
     }
     tap(at);
@@ -320,7 +320,7 @@ void LayerTile::released()
 void LayerTile::rightPressed(QPointF local)
 {
     lastLocal_ = local;
-    if (onMenu) onMenu((QPointF(shownAt_) + local).toPoint());
+    emit notifier()->menuRequested((QPointF(shownAt_) + local).toPoint());
 }
 
 bool LayerTile::showTileMenu(const std::vector<TileMenuEntry>& entries, QPoint)

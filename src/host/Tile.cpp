@@ -135,7 +135,7 @@ void Tile::endPaint()
     painted_ = true;
     paintDue_ = false;
     tree_.reset();
-    if (paints_ == 1 && onFirstPaint) onFirstPaint();
+    if (paints_ == 1) emit notifier_.firstPainted();
 }
 
 void Tile::paintTile(QPaintDevice* device)
@@ -161,9 +161,9 @@ std::optional<view::ButtonAction> Tile::actionAt(QPointF pos) const
 void Tile::tap(QPointF pos)
 {
     if (auto action = actionAt(pos)) {
-        if (onAction) onAction(*action);
+        emit notifier_.actionTapped(*action);
     } else if (auto url = view::widgetURL(tree())) {
-        if (onOpenURL) onOpenURL(*url);
+        emit notifier_.urlTapped(*url);
     }
     tree_.reset();
 }

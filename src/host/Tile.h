@@ -8,12 +8,13 @@
 #include "host/PlacementStore.h"
 #include "platform/view/Layout.h"
 
+#include <QObject>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <optional>
 #include <vector>
 
-class QObject;
 class QPaintDevice;
 
 namespace velk::host {
@@ -26,6 +27,22 @@ struct TileMenuEntry {
     QString text;
     bool checked = false;
     std::function<void()> run;
+};
+
+// What a tile tells its host. A QObject of its own, as the two carriers stem from different
+// QObjects (a window, a plain object) and the tile is neither: connected with the receiver as
+// context, a connection ends when the tile or the receiver goes, with nothing to clear by hand.
+class TileNotifier : public QObject {
+    Q_OBJECT
+signals:
+    // A drag ended at a new place; a tap on a button; a tap on the widget elsewhere when it
+    // has a URL; a right click.
+    void moved(QPoint position);
+    void actionTapped(const velk::view::ButtonAction& action);
+    void urlTapped(const QUrl& url);
+    void menuRequested(QPoint globalPos);
+    // Once, when the tile has been painted for the first time.
+    void firstPainted();
 };
 
 class Tile {
@@ -71,14 +88,8 @@ public:
     // Shows the tile's menu itself at `globalPos`; false where the host's Qt menu serves.
     virtual bool showTileMenu(const std::vector<TileMenuEntry>& entries, QPoint globalPos);
 
-    // Sent by the tile: a drag ended at a new place; a tap on a button; a tap on the widget
-    // elsewhere when it has a URL; a right click.
-    std::function<void(QPoint)> onMoved;
-    std::function<void(const view::ButtonAction&)> onAction;
-    std::function<void(const QUrl&)> onOpenURL;
-    std::function<void(QPoint globalPos)> onMenu;
-    // Called once, when the tile has been painted for the first time.
-    std::function<void()> onFirstPaint;
+    // What the tile tells: it lives as long as the tile.
+    TileNotifier* notifier() { return &notifier_; }
 
 protected:
     // The size changed (a new scale); the carrier resizes and repaints.
@@ -110,6 +121,7 @@ private:
     // shows exactly what was painted last.
     bool takeContent(const view::LaidOutTree& tree);
 
+    TileNotifier notifier_;
     QString id_;
     WidgetTimeline* timeline_;
     view::EnvironmentValue look_;

@@ -123,13 +123,13 @@ QString WidgetHost::start()
         show(p);
         if (Tile* w = tile(p.id)) {
             ++unpainted_;
-            w->onFirstPaint = [this] {
+            connect(w->notifier(), &TileNotifier::firstPainted, this, [this] {
                 if (unpainted_ > 0 && --unpainted_ == 0) {
                     unpainted_ = -1;
                     emit firstPaintDone();
                     finishStartUp();
                 }
-            };
+            });
         }
     }
     if (unpainted_ > 0)
@@ -191,10 +191,11 @@ void WidgetHost::show(const Placement& p)
     else
         window = std::make_unique<WidgetWindow>(p, tl.get());
     const QString id = p.id;
-    window->onMoved = [this, id](QPoint pos) { moveWidget(id, pos); };
-    window->onAction = [this, id](const view::ButtonAction& a) { runAction(id, a); };
-    window->onOpenURL = [this](const QUrl& url) { openURL(url); };
-    window->onMenu = [this, id](QPoint pos) { emit menuRequested(id, pos); };
+    TileNotifier* told = window->notifier();
+    connect(told, &TileNotifier::moved, this, [this, id](QPoint pos) { moveWidget(id, pos); });
+    connect(told, &TileNotifier::actionTapped, this, [this, id](const view::ButtonAction& a) { runAction(id, a); });
+    connect(told, &TileNotifier::urlTapped, this, &WidgetHost::openURL);
+    connect(told, &TileNotifier::menuRequested, this, [this, id](QPoint pos) { emit menuRequested(id, pos); });
     window->setLook(look_);
     window->showTile();
     WidgetTimeline* started = tl.get();
@@ -218,12 +219,9 @@ void WidgetHost::hide(const QString& id)
     if (auto s = shown_.find(id); s != shown_.end()) {
         // Later, as the window may be the one whose event handler got us here.
         Tile* w = s->second.tile.release();
-        // It may still get events until then, and the host may be gone by then.
-        w->onMoved = nullptr;
-        w->onAction = nullptr;
-        w->onOpenURL = nullptr;
-        w->onMenu = nullptr;
-        w->onFirstPaint = nullptr;
+        // It may still get events until then: what it tells no longer concerns the host (and
+        // the connections end by themselves should the host go first).
+        w->notifier()->disconnect(this);
         w->hideTile();
         w->tileObject()->deleteLater();
         s->second.timeline.release()->deleteLater();

@@ -338,7 +338,7 @@ bool WidgetWindow::exposedByMap(uint16_t sequence, bool last)
 void WidgetWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::RightButton) {
-        if (onMenu) onMenu(event->globalPosition().toPoint());
+        emit notifier()->menuRequested(event->globalPosition().toPoint());
         return;
     }
     if (event->button() != Qt::LeftButton) return;
@@ -366,7 +366,7 @@ void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
         showAt(startPos_ + (event->globalPosition() - *pressAt_).toPoint());
         pressAt_.reset();
         place_ = askedAt_;
-        if (onMoved) onMoved(place_);
+        emit notifier()->moved(place_);
         return;
     }
     pressAt_.reset();

@@ -33,6 +33,7 @@
 #include <QJsonDocument>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
@@ -415,8 +416,24 @@ TEST_F(DesktopTest, PlacedWidgetsComeBackWhereTheyWereMovedTo)
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed(); }, kWaitLimitMs));
     EXPECT_EQ(w->position(), moved);
     EXPECT_EQ(windowOf(*host, other)->size(), QSize(516, 240));
+    const QPointer<WidgetWindow> removed = windowOf(*host, other);
     EXPECT_TRUE(host->removeWidget(other));
     EXPECT_EQ(store->load().placements.size(), 1u);
+
+    // A removed tile lives on until the event loop deletes it, and a drag may end on it by
+    // then: that reaches neither the host nor, once the host is gone, what is left of it.
+    auto drag = [&] {
+        ASSERT_TRUE(removed);
+        const QPoint at = removed->position();
+        mouse(removed, at, QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton, Qt::LeftButton);
+        mouse(removed, at, QEvent::MouseMove, {220, 120}, Qt::NoButton, Qt::LeftButton);
+        mouse(removed, at, QEvent::MouseButtonRelease, {220, 120}, Qt::LeftButton, Qt::NoButton);
+    };
+    drag();
+    EXPECT_EQ(host->placement(other), nullptr);
+    EXPECT_EQ(store->load().placements.size(), 1u);
+    host.reset();
+    drag();
 }
 
 #ifdef VELK_HAVE_XCB
@@ -919,7 +936,7 @@ TEST_F(DesktopTest, StartUpEndsOnceThePlacedWidgetsArePainted)
         EXPECT_GT(host.timeline("A")->requestCount(), 0);
         EXPECT_GT(host.timeline("B")->requestCount(), 0);
         // As far as the host can tell, B is never painted.
-        if (covered) windowOf(host, "B")->onFirstPaint = nullptr;
+        if (covered) windowOf(host, "B")->notifier()->disconnect(&host);
         ASSERT_TRUE(QTest::qWaitFor([&] { return startedUp; }, kWaitLimitMs));
         EXPECT_EQ(paintedFirst, !covered);
     }

@@ -2,10 +2,10 @@
 """The desktop host on KWin (run by scripts/wayland-session --kwin: KWin with XWayland and two
 virtual desktops, drawing into a private Xvfb whose screen is read back). The tiles on both
 roads KWin takes: in the layer shell (at their places, under windows, on every desktop, moved
-by a drag with file and screen agreeing, the menu and its Remove Widget) and as X11 windows
-through XWayland (VELK_TILES=x11: every tile shown, on every desktop). Judged by pixel probes
-just inside and outside each tile's corners, as wayland_e2e.py does on sway; the pointer is
-KWin's fake input, driven by wayland-probe.
+by a drag with file and screen agreeing, the menu, closed by Escape, and its Remove Widget) and
+as X11 windows through XWayland (VELK_TILES=x11: every tile shown, on every desktop). Judged by
+pixel probes just inside and outside each tile's corners, as wayland_e2e.py does on sway; the
+pointer and the keyboard are KWin's fake input, driven by wayland-probe.
 
     kwin_e2e.py BUILD_DIR
 Exits 77 (a skip) when the session is not such a KWin."""
@@ -85,7 +85,7 @@ def main():
 
         e2e.check_drags(s, pointer, six, W, H, Screen)
 
-        e2e.check_menu(s, pointer, six, "origin", Screen)
+        e2e.check_menu(s, pointer, six, "origin", Screen, escape=True)
     finally:
         ended_well(s, "layer shell")
         pointer.close()

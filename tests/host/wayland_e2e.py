@@ -216,9 +216,9 @@ def check_drags(s, pointer, six, W, H, Screen):
         six[name] = want + (w, h)
 
 
-def check_menu(s, pointer, six, name, Screen):
-    """The menu of tile `name`: opens at the pointer, a click elsewhere closes it, Remove Widget
-    removes."""
+def check_menu(s, pointer, six, name, Screen, escape=False):
+    """The menu of tile `name`: opens at the pointer, a click elsewhere (and Escape, if asked)
+    closes it, Remove Widget removes."""
     x, y, w, h = six[name]
     px, py = x + 60, y + 60
     under = Screen().at(px + 30, py + 30)
@@ -230,6 +230,11 @@ def check_menu(s, pointer, six, name, Screen):
     pointer.do("click left")
     check(wait_for(lambda: Screen().at(px + 30, py + 30) == under), "a click on the desktop closes the menu")
     pointer.do("to %d %d" % (px, py))
+    if escape:
+        pointer.do("click right")
+        check(wait_for(lambda: Screen().at(px + 30, py + 30) != under), "the menu opens again")
+        check(pointer.do("key escape") == "ok", "the keyboard presses Escape")
+        check(wait_for(lambda: Screen().at(px + 30, py + 30) == under), "Escape closes the menu")
     pointer.do("click right")
     wait_for(lambda: Screen().at(px + 30, py + 30) != under)
     # Rows: 4 above; Edit 26, a separator 9, three sizes 26 each, 9, Add 26, 9, then Remove.
@@ -372,6 +377,8 @@ def main():
         check(wait_for(lambda: tile_shown(Screen(), *six["upper"])), "back at its place when the screen grows")
         check(s.placed().get("upper") == six["upper"][:2], "its place kept in the file")
 
+        # No Escape here: sway (1.7) gives a layer surface's popup no keys unless the surface
+        # asks for the keyboard, and tiles never do, so that a click on one leaves the focus be.
         check_menu(s, pointer, six, "origin", Screen)
 
         # The entries that open windows, and a size.

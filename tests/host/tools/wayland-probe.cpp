@@ -1,12 +1,14 @@
 // A small Wayland client for the desktop tests: a virtual pointer that moves and clicks as a
 // user would (relative moves reach clients as relative motion, as a mouse's do), and a plain
 // window of one colour. The pointer is the wlroots virtual pointer, or on KWin its fake input
-// (offered to any client when KWin runs with KWIN_WAYLAND_NO_PERMISSION_CHECKS=1). Commands
+// (offered to any client when KWin runs with KWIN_WAYLAND_NO_PERMISSION_CHECKS=1), which has
+// keys too. Commands
 // come one per line on standard input; each is answered with one line once the compositor has
 // taken it:
 //   to X Y           pointer to X,Y of the layout (W H of the layout given at start)
 //   move DX DY       pointer moved by DX,DY in steps of at most 10
 //   press BUTTON / release BUTTON / click BUTTON    BUTTON is left or right
+//   key escape       the Escape key pressed and released (answers "no keyboard" without one)
 //   window R G B [max]  opens the window, maximised if asked (answers once it is shown)
 //   sync             takes in what the compositor sent meanwhile (a window's new size)
 //   quit
@@ -66,10 +68,10 @@ void global(void* data, wl_registry* registry, uint32_t name, const char* interf
         p->pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
 #ifdef VELK_HAVE_FAKE_INPUT
-    // Absolute motion came with version 3.
+    // Absolute motion came with version 3, keys with 4.
     else if (!strcmp(interface, org_kde_kwin_fake_input_interface.name) && version >= 3)
         p->fake = static_cast<org_kde_kwin_fake_input*>(
-            wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, 3));
+            wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, version >= 4 ? 4 : 3));
 #endif
 }
 void globalRemove(void*, wl_registry*, uint32_t) {}
@@ -162,6 +164,19 @@ void button(Probe& p, uint32_t code, uint32_t state)
     zwlr_virtual_pointer_v1_frame(p.pointer);
 }
 
+// A key pressed or released, where the device has keys.
+bool key(Probe& p, uint32_t code, uint32_t state)
+{
+#ifdef VELK_HAVE_FAKE_INPUT
+    if (p.fake && org_kde_kwin_fake_input_get_version(p.fake) >= ORG_KDE_KWIN_FAKE_INPUT_KEYBOARD_KEY_SINCE_VERSION) {
+        org_kde_kwin_fake_input_keyboard_key(p.fake, code, state);
+        return true;
+    }
+#endif
+    (void)p, (void)code, (void)state;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -233,6 +248,16 @@ int main(int argc, char** argv)
                 if (verb == "click") wl_display_roundtrip(p.display);
                 button(p, buttonCode(name), WL_POINTER_BUTTON_STATE_RELEASED);
             }
+            done("ok");
+        } else if (verb == "key") {
+            std::string name;
+            in >> name;
+            if (name != "escape" || !key(p, KEY_ESC, WL_KEYBOARD_KEY_STATE_PRESSED)) {
+                std::cout << "no keyboard" << std::endl;
+                continue;
+            }
+            wl_display_roundtrip(p.display);
+            key(p, KEY_ESC, WL_KEYBOARD_KEY_STATE_RELEASED);
             done("ok");
         } else if (verb == "window") {
             unsigned r = 0, g = 0, b = 0;
