@@ -324,6 +324,8 @@ def main():
         shown = wait_for(lambda: all(tile_shown(Screen(), *r) for r in six.values()))
         for name, r in six.items():
             check(tile_shown(Screen(), *r), "placed at %s %s" % (name, r[:2]))
+        if not shown:
+            print("the host said:\n" + s.stderr())
 
         # Off the window list, under windows, on every workspace, never the keyboard's.
         tree = subprocess.check_output(["swaymsg", "-t", "get_tree"]).decode()
