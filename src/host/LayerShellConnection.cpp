@@ -136,10 +136,12 @@ void LayerShellConnection::send()
         }
         // Read into the queues without dispatching: the caller may be a handler itself. A
         // queue of our own that is always empty lets the read go ahead whatever waits in
-        // the main one; what is read is dispatched when the event loop comes back.
-        if ((p.revents & (POLLIN | POLLHUP)) && wl_display_prepare_read_queue(display, spareQueue_.get()) == 0 &&
-            wl_display_read_events(display) < 0)
-            return lost();
+        // the main one; what is read is dispatched when the event loop comes back (asked for
+        // here: the socket is drained, so its notifier would not say so).
+        if ((p.revents & (POLLIN | POLLHUP)) && wl_display_prepare_read_queue(display, spareQueue_.get()) == 0) {
+            if (wl_display_read_events(display) < 0) return lost();
+            connection_->dispatchSoon();
+        }
         // Sent: once all that came is read (a compositor may answer one request with a
         // message to every surface, such as sway laying out its layer anew for each new one).
         if (sent && (!(p.revents & POLLIN) || deadline.hasExpired())) return;

@@ -157,11 +157,7 @@ void WaylandConnection::watchInEventLoop()
     if (readable_) return;
     const int fd = wl_display_get_fd(display_);
     readable_ = new QSocketNotifier(fd, QSocketNotifier::Read);
-    connect(readable_, &QSocketNotifier::activated, this, [this] {
-        if (!readAndDispatch()) return;
-        flush();
-        if (!broken_) emit dispatched();
-    });
+    connect(readable_, &QSocketNotifier::activated, this, &WaylandConnection::dispatchFromLoop);
     writable_ = new QSocketNotifier(fd, QSocketNotifier::Write);
     writable_->setEnabled(false);
     connect(writable_, &QSocketNotifier::activated, this, &WaylandConnection::flush);
@@ -169,6 +165,21 @@ void WaylandConnection::watchInEventLoop()
     if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance())
         connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, &WaylandConnection::flush);
     if (broken_) readable_->setEnabled(false);
+}
+
+void WaylandConnection::dispatchFromLoop()
+{
+    dispatchQueued_ = false;
+    if (!readAndDispatch()) return;
+    flush();
+    if (!broken_) emit dispatched();
+}
+
+void WaylandConnection::dispatchSoon()
+{
+    if (dispatchQueued_ || broken_) return;
+    dispatchQueued_ = true;
+    QMetaObject::invokeMethod(this, &WaylandConnection::dispatchFromLoop, Qt::QueuedConnection);
 }
 
 void WaylandConnection::dispatchNow()

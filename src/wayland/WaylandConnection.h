@@ -92,6 +92,10 @@ public:
     // Reads what has arrived (without waiting for more), dispatches it and sends what is
     // queued: for a caller that wants to be up to date now.
     void dispatchNow();
+    // For a caller that read events into the queue outside the event loop's watch (the socket
+    // is then drained, and its notifier would not fire for them): dispatches them once the
+    // event loop comes back, as if they had just arrived.
+    void dispatchSoon();
     // Sends what is queued; when the socket is full, the rest goes once it drains (watched).
     void flush();
 
@@ -117,6 +121,7 @@ private:
     explicit WaylandConnection(wl_display* display);
     void* bindRaw(uint32_t name, const wl_interface& interface, uint32_t version);
     bool readAndDispatch();
+    void dispatchFromLoop();
     bool check();
     void breakDown(int error);
     static void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
@@ -128,6 +133,7 @@ private:
     QSocketNotifier* readable_ = nullptr;
     QSocketNotifier* writable_ = nullptr;
     bool dispatching_ = false;
+    bool dispatchQueued_ = false;
     bool broken_ = false;
     QString brokenWhy_;
 };

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <wayland-client.h>
 
 using velk::test::FakeCompositor;
@@ -154,6 +155,30 @@ TEST(WaylandConnection, WatchedItTakesWhatComesLaterAndNoticesTheHangUp)
     ASSERT_TRUE(QTest::qWaitFor([&] { return c->broken(); }, velk::test::kWaitLimitMs));
     QCoreApplication::processEvents();
     EXPECT_EQ(broke.count(), 1);
+}
+
+// A sender that reads the socket itself, to keep it from filling while it sends, drains what
+// the notifier would have announced: what it read is dispatched once the loop comes back.
+TEST(WaylandConnection, EventsReadOutsideTheLoopAreDispatchedWhenItComesBack)
+{
+    FakeCompositor fake(kDesktop);
+    const auto c = connectTo(fake);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->roundtrip());
+    c->watchInEventLoop();
+    QSignalSpy added(c.get(), &WaylandConnection::globalAdded);
+
+    fake.announce({9, "wl_output", 3});
+    wl_display* display = c->display();
+    wl_event_queue* spare = wl_display_create_queue(display);
+    pollfd p{wl_display_get_fd(display), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, velk::test::kWaitLimitMs), 1);
+    ASSERT_EQ(wl_display_prepare_read_queue(display, spare), 0);
+    ASSERT_GE(wl_display_read_events(display), 0);
+    c->dispatchSoon();
+    EXPECT_EQ(added.count(), 0);
+    EXPECT_TRUE(runLoopUntil([&] { return added.count() == 1; }));
+    wl_event_queue_destroy(spare);
 }
 
 TEST(WaylandProxy, EndsItsObjectOnceWhereverItIsMoved)
