@@ -120,15 +120,20 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     }
     // Nothing reaches a host whose bus is gone, and the session starts a new one on the new
     // bus: this one ends (every change is saved as it is made).
-    QObject::connect(service, &HostService::busLost, qApp, [&err] {
+    // Either may come before the event loop runs (in a short wait for the bus while the host
+    // starts), where Qt drops a quit: the loop is then not entered at all.
+    bool ending = false;
+    QObject::connect(service, &HostService::busLost, qApp, [&err, &ending] {
         err << "velk-widgets: the session bus ended; quitting\n";
         err.flush();
-        QCoreApplication::quit();
+        ending = true;
+        QCoreApplication::exit(0);
     });
-    QObject::connect(service, &HostService::quitRequested, qApp, [&err] {
+    QObject::connect(service, &HostService::quitRequested, qApp, [&err, &ending] {
         err << "velk-widgets: asked to quit (velk-widgets quit); quitting\n";
         err.flush();
-        QCoreApplication::quit();
+        ending = true;
+        QCoreApplication::exit(0);
     });
     reportFirstPaint(host, err);
     // What the first paint does not need waits for it: the clock watch (a system bus
@@ -169,7 +174,7 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
         err.flush();
     }
     scheduleScreenshot();
-    const int status = QApplication::exec();
+    const int status = ending ? 0 : QApplication::exec();
     if (!host.shutdown(kQuitWaitMs)) {
         // A provider blocked in a read or a request cannot be stopped, and normal exit would
         // run the plug-in's teardown under it: leave at once. Every change is saved already.

@@ -7,9 +7,11 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #ifdef VELK_HAVE_XCB
 #include <xcb/xcb.h>
@@ -158,19 +160,33 @@ TrayWatch::TrayWatch(QObject* parent) : QObject(parent)
                     } else
                         askWatcher();
                 });
-        // A panel may register its host with a watcher that another program runs.
+        // A panel may register its host with a watcher that another program runs. Matched by
+        // path and interface, from any sender: naming the service makes Qt look its owner up
+        // with a blocking call, which Qt 6.4 never ends (or aborts in) once the bus has gone.
         for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
-            bus.connect(kWatcherService, kWatcherPath, kWatcherService, QLatin1String(signal), this,
-                        SLOT(askWatcher()));
+            bus.connect(QString(), kWatcherPath, kWatcherService, QLatin1String(signal), this, SLOT(askWatcher()));
         // The first answer before the programs decide how to start.
         QDBusMessage owned = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
         owned << kWatcherService;
-        const QDBusMessage reply = bus.call(owned, QDBus::Block, kFirstAnswerTimeoutMs);
+        // Waited for on a timer of our own, not with a blocking call: a bus that goes away
+        // while the program starts (a session ending) leaves Qt 6.4's blocking call waiting
+        // for ever, or aborting in libdbus.
+        const auto ask = [&bus](const QDBusMessage& message) {
+            if (!bus.isConnected()) return QDBusMessage();
+            QDBusPendingCall call = bus.asyncCall(message, kFirstAnswerTimeoutMs);
+            QDBusPendingCallWatcher answered(call);
+            QEventLoop wait;
+            QObject::connect(&answered, &QDBusPendingCallWatcher::finished, &wait, &QEventLoop::quit);
+            QTimer::singleShot(kFirstAnswerTimeoutMs, &wait, &QEventLoop::quit);
+            if (!call.isFinished()) wait.exec(QEventLoop::ExcludeUserInputEvents);
+            return call.isFinished() ? call.reply() : QDBusMessage();
+        };
+        const QDBusMessage reply = ask(owned);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
             reply.arguments().first().toBool())
-            statusNotifierHost_ = hostRegistered(bus.call(hostRegisteredCall(), QDBus::Block, kFirstAnswerTimeoutMs));
+            statusNotifierHost_ = hostRegistered(ask(hostRegisteredCall()));
     }
 #ifdef VELK_HAVE_XCB
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {

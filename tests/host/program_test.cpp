@@ -293,7 +293,7 @@ TEST(ProgramTest, AHostWhoseBusEndsQuitsAndOnlyOneHostDrawsThePlacements)
     EXPECT_TRUE(QTest::qWaitFor([&] { return heldBy() == third.processId(); }, velk::test::kWaitLimitMs))
         << third.readAllStandardError().data();
     restarted.end();
-    EXPECT_TRUE(third.waitForFinished(60000));
+    EXPECT_TRUE(third.waitForFinished(60000)) << third.readAllStandardError().data();
     EXPECT_EQ(third.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(third.exitCode(), 0) << third.readAllStandardError().data();
 }
