@@ -7,11 +7,9 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #ifdef VELK_HAVE_XCB
 #include <xcb/xcb.h>
@@ -160,28 +158,19 @@ TrayWatch::TrayWatch(QObject* parent) : QObject(parent)
                     } else
                         askWatcher();
                 });
-        // A panel may register its host with a watcher that another program runs. Matched by
-        // path and interface, from any sender: naming the service makes Qt look its owner up
-        // with a blocking call, which Qt 6.4 never ends (or aborts in) once the bus has gone.
+        // A panel may register its host with a watcher that another program runs.
         for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
-            bus.connect(QString(), kWatcherPath, kWatcherService, QLatin1String(signal), this, SLOT(askWatcher()));
+            bus.connect(kWatcherService, kWatcherPath, kWatcherService, QLatin1String(signal), this,
+                        SLOT(askWatcher()));
         // The first answer before the programs decide how to start.
         QDBusMessage owned = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
         owned << kWatcherService;
-        // Waited for on a timer of our own, not with a blocking call: a bus that goes away
-        // while the program starts (a session ending) leaves Qt 6.4's blocking call waiting
-        // for ever, or aborting in libdbus.
+        // Asked again just before each call: Qt 6.4 aborts in libdbus on a blocking call made
+        // once the bus has gone (a session ending while the program starts).
         const auto ask = [&bus](const QDBusMessage& message) {
-            if (!bus.isConnected()) return QDBusMessage();
-            QDBusPendingCall call = bus.asyncCall(message, kFirstAnswerTimeoutMs);
-            QDBusPendingCallWatcher answered(call);
-            QEventLoop wait;
-            QObject::connect(&answered, &QDBusPendingCallWatcher::finished, &wait, &QEventLoop::quit);
-            QTimer::singleShot(kFirstAnswerTimeoutMs, &wait, &QEventLoop::quit);
-            if (!call.isFinished()) wait.exec(QEventLoop::ExcludeUserInputEvents);
-            return call.isFinished() ? call.reply() : QDBusMessage();
+            return bus.isConnected() ? bus.call(message, QDBus::Block, kFirstAnswerTimeoutMs) : QDBusMessage();
         };
         const QDBusMessage reply = ask(owned);
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&

@@ -290,12 +290,22 @@ TEST(ProgramTest, AHostWhoseBusEndsQuitsAndOnlyOneHostDrawsThePlacements)
     QProcess third;
     third.setProcessEnvironment(env);
     third.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+    QByteArray said;
     EXPECT_TRUE(QTest::qWaitFor([&] { return heldBy() == third.processId(); }, velk::test::kWaitLimitMs))
         << third.readAllStandardError().data();
+    // Started (it has looked for a tray, its last step): a bus ending in the middle of a start
+    // is another matter, where Qt 6.4's blocking calls may never return.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += third.readAllStandardError();
+            return said.contains("no system tray");
+        },
+        velk::test::kWaitLimitMs))
+        << said.data();
     restarted.end();
-    EXPECT_TRUE(third.waitForFinished(60000)) << third.readAllStandardError().data();
+    EXPECT_TRUE(third.waitForFinished(60000)) << (said + third.readAllStandardError()).data();
     EXPECT_EQ(third.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(third.exitCode(), 0) << third.readAllStandardError().data();
+    EXPECT_EQ(third.exitCode(), 0) << (said + third.readAllStandardError()).data();
 }
 
 TEST(ProgramTest, HelpAndVersionAnswerWithoutADisplayAndStartNothing)
