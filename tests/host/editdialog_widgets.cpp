@@ -3,16 +3,12 @@
 // said under the box, with what was typed kept and the earlier choice standing.
 #include "host/EditWidgetDialog.h"
 #include "host/Worker.h"
-#include "platform/core/ExitWait.h"
 #include "platform/intents/IntentRegistry.h"
-#include "support/TestEnvironment.h"
 #include "support/WaitLimit.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -98,15 +94,4 @@ TEST(EditWidgetDialogTest, ATypedPlaceThatCannotBeLookedUpIsSaidAndKept)
         EXPECT_EQ(box->lineEdit()->text(), c.typed);
         EXPECT_EQ(dialog.values().value("city").toString(), c.stored);
     }
-}
-
-int main(int argc, char** argv)
-{
-    velk::waitForOtherThreadsAtExit();
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QTemporaryDir home;
-    velk::test::pinTestEnvironment(home);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -1,4 +1,4 @@
-// The screens' tests start here: a widgets application, the zone and locale pinned, and a
+// Tests of Qt Widgets start here: a widgets application, the zone and locale pinned, and a
 // private XDG tree so no test ever touches the user's data.
 #include "platform/core/ExitWait.h"
 #include "support/TestEnvironment.h"
