@@ -1,5 +1,6 @@
 #include "platform/calendar/EventOccurrences.h"
 
+#include "platform/calendar/RecurrenceIterator.h"
 #include "platform/core/Log.h"
 
 #include <QDate>
@@ -320,8 +321,6 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
             if (!e.ruleCheck && !budget->spend(kRuleCheckSteps)) return skip(tooMuch);
             const RuleCheck check =
                 e.ruleCheck ? *e.ruleCheck : checkRule(rule, QDate(e.start.year, e.start.month, e.start.day));
-            if (!check.problem.isEmpty())
-                return skip(QStringLiteral("its repeat rule cannot be expanded: ") + check.problem);
             // Instances whose day lies well before the span cannot reach it: skip them on wall
             // fields alone, without anchoring each one.
             const double reach = std::max({span.seconds + double(span.days) * 86400.0, longestChange, 0.0}) +
@@ -334,32 +333,39 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
             // interval in step when restarted at midnight of the day.
             std::optional<IcsTime> lastStep;
             if (jump && repeatsWithinADay(rule) && !e.start.isDate) lastStep = lastStepBefore(e.start, earliest, rule);
-            icalrecur_iterator* it = icalrecur_iterator_new(rule, wallTime(lastStep ? *lastStep : e.start));
-            if (!it) return skip(QStringLiteral("its repeat rule cannot be expanded"));
-            if (jump && !lastStep) {
-                IcsTime midnight = earliest.withWall(earliest.year, earliest.month, earliest.day, 0, 0, 0);
-                midnight.isDate = e.start.isDate;
-                icalrecur_iterator_set_start(it, wallTime(midnight));
-            }
-            bool finished = false;
-            for (qint64 step = 0; step < kMaxStepsPerEvent && budget->spend(1); ++step) {
-                const icaltimetype tt = icalrecur_iterator_next(it);
-                if (icaltime_is_null_time(tt)) {
-                    finished = true;
-                    break;
+            std::optional<RecurrenceIterator> it;
+            if (check.problem.isEmpty()) it.emplace(rule, wallTime(lastStep ? *lastStep : e.start));
+            if (!it || !it->valid()) {
+                // Shown as it was written, beside its RDATEs, rather than not at all.
+                qCWarning(lcCalendar) << "event" << e.uid << "has a repeat rule that cannot be expanded:" << e.rrule
+                                      << "-" << (check.problem.isEmpty() ? QStringLiteral("refused") : check.problem)
+                                      << "- showing its first instance only";
+                if (!excluded.contains(e.start, *first) && !consider(e.start, *first, span)) return skip(tooMuch);
+            } else {
+                if (jump && !lastStep) {
+                    IcsTime midnight = earliest.withWall(earliest.year, earliest.month, earliest.day, 0, 0, 0);
+                    midnight.isDate = e.start.isDate;
+                    it->setStart(wallTime(midnight));
                 }
-                const IcsTime wall = e.start.withWall(tt.year, tt.month, tt.day, tt.hour, tt.minute, tt.second);
-                if (wallDay(wall) < wallDay(earliest)) continue;
-                const std::optional<Date> start = wall.resolve(current);
-                if (!start) continue;
-                if (until.passed(wall, *start) || *start >= to.addingSeconds(double(farthestMove))) {
-                    finished = true;
-                    break;
+                bool finished = false;
+                for (qint64 step = 0; step < kMaxStepsPerEvent && budget->spend(1); ++step) {
+                    const icaltimetype tt = it->next();
+                    if (icaltime_is_null_time(tt)) {
+                        finished = true;
+                        break;
+                    }
+                    const IcsTime wall = e.start.withWall(tt.year, tt.month, tt.day, tt.hour, tt.minute, tt.second);
+                    if (wallDay(wall) < wallDay(earliest)) continue;
+                    const std::optional<Date> start = wall.resolve(current);
+                    if (!start) continue;
+                    if (until.passed(wall, *start) || *start >= to.addingSeconds(double(farthestMove))) {
+                        finished = true;
+                        break;
+                    }
+                    if (!excluded.contains(wall, *start) && !consider(wall, *start, span)) break;
                 }
-                if (!excluded.contains(wall, *start) && !consider(wall, *start, span)) break;
+                if (!finished) return skip(QStringLiteral("it repeats too often to expand"));
             }
-            icalrecur_iterator_free(it);
-            if (!finished) return skip(QStringLiteral("it repeats too often to expand"));
         }
     }
     for (const ParsedRdate& r : e.rdates) {

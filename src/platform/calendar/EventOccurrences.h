@@ -37,10 +37,11 @@ std::vector<FutureChange> futureChanges(const ParsedEvent& series, const std::ve
 // of no length counts when it starts within the span). Floating times and dates are read in
 // `current`. In start order.
 //
-// A repeating event whose rule never gives an instance, or costs more than its share of
-// `budget` (the file's) to expand, gives nothing and says why in `skipped`. Without a budget
-// the event gets one of its own. An instance keeps its key (and its EXDATE or override still
-// finds it) when a change of `changes` moves it.
+// A repeating event whose rule cannot be expanded (it never gives an instance, or libical
+// refuses it) gives its start and its RDATEs, as one whose rule cannot be read does. One that
+// costs more than its share of `budget` (the file's) to expand gives nothing and says why in
+// `skipped`. Without a budget the event gets one of its own. An instance keeps its key (and
+// its EXDATE or override still finds it) when a change of `changes` moves it.
 std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& event, Date from, Date to, const TimeZone& current,
                                               const QSet<QString>& replacedKeys = {},
                                               RecurrenceBudget* budget = nullptr, QString* skipped = nullptr,

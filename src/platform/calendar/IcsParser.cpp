@@ -558,7 +558,8 @@ bool readPieces(const QByteArray& text, const std::vector<CalendarPieces>& piece
 
 // An instance is named by its start in the series' own terms, and producers do not always
 // write it so: a RECURRENCE-ID in a zone the file does not define (read as floating above), a
-// floating one, or a date, on a series in a zone; a time on a series of whole days. Such an id
+// floating one, or a date, on a series in a zone; a time on a series of whole days; one in UTC
+// or a zone on a floating series (its wall time is the instance's). Such an id
 // is read as its producer meant it, with the series' anchoring (and a date at the series' time
 // of day), so that it names the instance instead of standing beside it.
 void nameInstancesAsTheirSeries(std::vector<ParsedEvent>& events)
@@ -576,7 +577,8 @@ void nameInstancesAsTheirSeries(std::vector<ParsedEvent>& events)
             id = start.withWall(id.year, id.month, id.day, 0, 0, 0);
         else if (!start.isDate && id.isDate)
             id = start.withWall(id.year, id.month, id.day, start.hour, start.minute, start.second);
-        else if (!start.isDate && id.anchor == IcsTime::Anchor::floating && start.anchor != IcsTime::Anchor::floating)
+        else if (!start.isDate &&
+                 (id.anchor == IcsTime::Anchor::floating) != (start.anchor == IcsTime::Anchor::floating))
             id = start.withWall(id.year, id.month, id.day, id.hour, id.minute, id.second);
     }
 }

@@ -1,5 +1,7 @@
 #include "platform/calendar/RecurrenceCheck.h"
 
+#include "platform/calendar/RuleExpansion.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -76,6 +78,7 @@ struct Filters {
     std::vector<int> months, monthDays, yearDays, weekNumbers, setPositions;
     std::vector<WeekdayFilter> weekdays;
     bool positionsInMonth = false; // BYDAY positions count within the month, else the year
+    int weekStart = 1;             // WKST, Monday = 1
     qint64 timesPerDay = 1;
 
     bool day(const DayFields& d) const
@@ -85,8 +88,8 @@ struct Filters {
         if (!matchesCounted(yearDays, d.dayOfYear, d.daysInYear)) return false;
         if (!weekNumbers.empty()) {
             int weekYear = 0;
-            const int week = d.date.weekNumber(&weekYear);
-            if (!matchesCounted(weekNumbers, week, QDate(weekYear, 12, 28).weekNumber())) return false;
+            const int week = weekOfYear(d.date, weekStart, &weekYear);
+            if (!matchesCounted(weekNumbers, week, weeksInYear(weekYear, weekStart))) return false;
         }
         if (weekdays.empty()) return true;
         const int index = positionsInMonth ? d.day : d.dayOfYear;
@@ -125,7 +128,7 @@ struct Period {
     QDate first, last;
 };
 
-Period periodOf(icalrecurrencetype_frequency freq, QDate start, int interval, qint64 k)
+Period periodOf(icalrecurrencetype_frequency freq, QDate start, int interval, qint64 k, int weekStart)
 {
     switch (freq) {
     case ICAL_YEARLY_RECURRENCE: {
@@ -137,7 +140,7 @@ Period periodOf(icalrecurrencetype_frequency freq, QDate start, int interval, qi
         return {m, m.addDays(m.daysInMonth() - 1)};
     }
     case ICAL_WEEKLY_RECURRENCE: {
-        const QDate w = start.addDays(1 - start.dayOfWeek() + k * interval * 7);
+        const QDate w = start.addDays(-((start.dayOfWeek() - weekStart + 7) % 7) + k * interval * 7);
         return {w, w.addDays(6)};
     }
     default: {
@@ -162,7 +165,7 @@ Count walk(icalrecurrencetype_frequency freq, const Filters& f, QDate start, int
     std::optional<DayFields> d;
     const qint64 periods = periodsOf(freq);
     for (qint64 k = 0; k < periods; ++k) {
-        const Period p = periodOf(freq, start, interval, k);
+        const Period p = periodOf(freq, start, interval, k, f.weekStart);
         if (!p.first.isValid() || !p.last.isValid()) break;
         // The periods follow each other closely: step the day on to the next one's first.
         if (d && d->date < p.first && d->date.daysTo(p.first) <= 400) {
@@ -258,7 +261,8 @@ std::optional<Count> closedForm(icalrecurrencetype_frequency freq, const Filters
         std::all_of(f.weekdays.begin(), f.weekdays.end(), [](const WeekdayFilter& w) { return w.position == 0; });
     if (!plainWeekdays && !f.positionsInMonth) return std::nullopt;
     const qint64 periods = periodsOf(freq);
-    const Period first = periodOf(freq, start, interval, 0), last = periodOf(freq, start, interval, periods - 1);
+    const Period first = periodOf(freq, start, interval, 0, f.weekStart),
+                 last = periodOf(freq, start, interval, periods - 1, f.weekStart);
     if (!last.first.isValid() || !last.last.isValid()) return std::nullopt;
     Count out{0, first.first.year(), last.last.year()};
 
@@ -346,6 +350,7 @@ RuleCheck check(const icalrecurrencetype& rule, QDate start, bool closedForms)
     f.timesPerDay = qint64(std::max<size_t>(1, hours.size())) * qint64(std::max<size_t>(1, minutes.size())) *
                     qint64(std::max<size_t>(1, seconds.size()));
     f.positionsInMonth = rule.freq == ICAL_MONTHLY_RECURRENCE || !f.months.empty();
+    f.weekStart = weekStartOf(rule);
     // Without day filters libical repeats the start's day of the month (and month, yearly) or
     // weekday, which may itself never come round (yearly on the 31st of BYMONTH=2,4).
     if (f.monthDays.empty() && f.weekdays.empty() && f.yearDays.empty() && f.weekNumbers.empty()) {

@@ -135,7 +135,7 @@ TEST_F(HostileFiles, AFolderOfThemIsReadAndTheGoodItemsShown)
     EXPECT_EQ(daily.startDate, utc("2025-03-07T10:00:00"));
 }
 
-TEST_F(HostileFiles, RulesThatNeverComeRoundGiveNothingAndHarmlessOnesStillRepeat)
+TEST_F(HostileFiles, RulesThatNeverComeRoundGiveOnlyTheirStartAndHarmlessOnesStillRepeat)
 {
     const struct {
         const char* rule;
@@ -149,7 +149,7 @@ TEST_F(HostileFiles, RulesThatNeverComeRoundGiveNothingAndHarmlessOnesStillRepea
         {"FREQ=YEARLY;BYMONTH=2,4", "20250131T090000Z", 0}, // the 31st of neither
         {"FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30", "20250101T090000Z", 0},
         {"FREQ=SECONDLY;BYSECOND=60", "20250101T090000Z", 0},
-        {"FREQ=DAILY;INTERVAL=7;BYDAY=TU", "20250303T090000Z", 0}, // a Monday, every 7 days
+        {"FREQ=DAILY;INTERVAL=7;BYDAY=TU", "20250303T090000Z", 1}, // a Monday, every 7 days: the start alone
         {"FREQ=MONTHLY;BYDAY=-1FR", "20250101T090000Z", 1},
         {"FREQ=MONTHLY;BYDAY=MO;BYSETPOS=-1", "20250101T090000Z", 1},
         {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", "20200229T090000Z", 0}, // next in 2028

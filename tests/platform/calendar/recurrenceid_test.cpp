@@ -78,6 +78,24 @@ TEST(RecurrenceId, EveryFormOfTheIdReplacesTheInstanceOfAZonedSeries)
                            "standup/20250307T090000Z@2025-03-07T10:00:00Z"}));
 }
 
+TEST(RecurrenceId, AnAnchoredIdNamesItsWallTimeOnAFloatingSeries)
+{
+    test::grantCalendarAccess();
+    ClockPin clock{test::kFixtureNow};
+    // Read where 09:00 UTC is not 09:00 on the wall.
+    TimeZonePin zone{QStringLiteral("Europe/Berlin")};
+    // Weekly at 09:00 wherever it is read; the instance of the 10th is moved to 11:00.
+    const QByteArray series = "BEGIN:VEVENT\r\nUID:weekly\r\nDTSTART:20250303T090000\r\n"
+                              "DURATION:PT30M\r\nRRULE:FREQ=WEEKLY\r\nSUMMARY:weekly\r\nEND:VEVENT\r\n";
+    for (const char* id : {":20250310T090000Z", ";TZID=America/New_York:20250310T090000"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(
+            eventsOf(series + override("weekly", id, ":20250310T110000"), "2025-03-01T00:00:00", "2025-03-20T00:00:00"),
+            (QStringList{"weekly/20250303T090000@2025-03-03T08:00:00Z", "weekly/20250310T090000@2025-03-10T10:00:00Z",
+                         "weekly/20250317T090000@2025-03-17T08:00:00Z"}));
+    }
+}
+
 TEST(RecurrenceId, ATimedIdReplacesItsDayOfASeriesOfWholeDays)
 {
     test::grantCalendarAccess();

@@ -1,0 +1,260 @@
+#include "platform/calendar/RuleExpansion.h"
+
+#include <algorithm>
+
+namespace velk {
+
+namespace {
+
+// A rule that gives nothing for this long gives nothing more: the weekday and leap-year cycle
+// has come round.
+constexpr qint64 kCycleDays = qint64(28) * 366;
+
+template <size_t N>
+std::vector<int> listed(const short (&values)[N], int lowest, int highest)
+{
+    std::vector<int> out;
+    for (short v : values) {
+        if (v == ICAL_RECURRENCE_ARRAY_MAX) break;
+        if (v >= lowest && v <= highest) out.push_back(v);
+    }
+    return out;
+}
+
+// The values of a time filter, or the start's when the rule has none (a rule that lists only
+// impossible ones, BYSECOND=60, has none at all).
+template <size_t N>
+std::vector<int> listedOr(const short (&values)[N], int highest, int fromStart)
+{
+    if (values[0] == ICAL_RECURRENCE_ARRAY_MAX) return {fromStart};
+    return listed(values, 0, highest);
+}
+
+bool matchesCounted(const std::vector<int>& values, int actual, int count)
+{
+    if (values.empty()) return true;
+    return std::any_of(values.begin(), values.end(),
+                       [&](int v) { return v > 0 ? actual == v : actual == count + 1 + v; });
+}
+
+int qtWeekday(int libicalWeekday) // libical counts from Sunday = 1
+{
+    return libicalWeekday == ICAL_SUNDAY_WEEKDAY ? 7 : libicalWeekday - 1;
+}
+
+QDate weekBegun(QDate day, int weekStart)
+{
+    return day.addDays(-((day.dayOfWeek() - weekStart + 7) % 7));
+}
+
+QDate firstWeekBegun(int year, int weekStart)
+{
+    // The first week holds at least four days of its year, so it holds the 4th of January.
+    return weekBegun(QDate(year, 1, 4), weekStart);
+}
+
+} // namespace
+
+int weekStartOf(const icalrecurrencetype& rule)
+{
+    return rule.week_start == ICAL_NO_WEEKDAY ? 1 : qtWeekday(rule.week_start);
+}
+
+int weekOfYear(QDate day, int weekStart, int* weekYear)
+{
+    const QDate begun = weekBegun(day, weekStart);
+    // A week belongs to the year that holds most of it, so the one of its fourth day.
+    const int year = begun.addDays(3).year();
+    if (weekYear) *weekYear = year;
+    return int(firstWeekBegun(year, weekStart).daysTo(begun) / 7) + 1;
+}
+
+int weeksInYear(int year, int weekStart)
+{
+    return int(firstWeekBegun(year, weekStart).daysTo(firstWeekBegun(year + 1, weekStart)) / 7);
+}
+
+bool expandsOnItsOwn(const icalrecurrencetype& rule)
+{
+    if (rule.rscale && qstricmp(rule.rscale, "GREGORIAN") != 0) return false;
+    const bool setPositions = rule.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX;
+    switch (rule.freq) {
+    case ICAL_DAILY_RECURRENCE:
+        for (short d : rule.by_month_day) {
+            if (d == ICAL_RECURRENCE_ARRAY_MAX) break;
+            if (d < 0) return true;
+        }
+        return false;
+    case ICAL_WEEKLY_RECURRENCE:
+        return setPositions || (rule.interval > 1 && weekStartOf(rule) != 1);
+    case ICAL_YEARLY_RECURRENCE:
+        return rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX;
+    default:
+        return false;
+    }
+}
+
+RuleExpansion::RuleExpansion(const icalrecurrencetype& rule, const icaltimetype& start)
+    : freq_(rule.freq), interval_(std::max<int>(1, rule.interval)), count_(std::max(0, rule.count)),
+      weekStart_(weekStartOf(rule)), startDay_(start.year, start.month, start.day),
+      startTime_(start.is_date ? QTime(0, 0) : QTime(start.hour, start.minute, start.second)), isDate_(start.is_date)
+{
+    months_ = listed(rule.by_month, 1, 12);
+    monthDays_ = listed(rule.by_month_day, -31, 31);
+    yearDays_ = listed(rule.by_year_day, -366, 366);
+    weekNumbers_ = listed(rule.by_week_no, -53, 53);
+    setPositions_ = listed(rule.by_set_pos, -366 * 24 * 60 * 60, 366 * 24 * 60 * 60);
+    for (short d : rule.by_day) {
+        if (d == ICAL_RECURRENCE_ARRAY_MAX) break;
+        const int weekday = icalrecurrencetype_day_day_of_week(d);
+        if (weekday >= ICAL_SUNDAY_WEEKDAY && weekday <= ICAL_SATURDAY_WEEKDAY)
+            weekdays_.push_back({qtWeekday(weekday), icalrecurrencetype_day_position(d)});
+    }
+    // Without day filters the rule repeats the start's weekday, or day of the month and month.
+    if (monthDays_.empty() && weekdays_.empty() && yearDays_.empty() && weekNumbers_.empty()) {
+        if (freq_ == ICAL_WEEKLY_RECURRENCE) weekdays_.push_back({startDay_.dayOfWeek(), 0});
+        if (freq_ == ICAL_YEARLY_RECURRENCE) {
+            monthDays_.push_back(startDay_.day());
+            if (months_.empty()) months_.push_back(startDay_.month());
+        }
+    }
+
+    if (isDate_) {
+        times_.push_back(QTime(0, 0));
+    } else {
+        for (int h : listedOr(rule.by_hour, 23, startTime_.hour()))
+            for (int m : listedOr(rule.by_minute, 59, startTime_.minute()))
+                for (int s : listedOr(rule.by_second, 59, startTime_.second()))
+                    times_.push_back(QTime(h, m, s));
+        std::sort(times_.begin(), times_.end());
+        times_.erase(std::unique(times_.begin(), times_.end()), times_.end());
+    }
+    ended_ = !startDay_.isValid() || !startTime_.isValid();
+}
+
+bool RuleExpansion::keeps(QDate day) const
+{
+    if (!months_.empty() && std::find(months_.begin(), months_.end(), day.month()) == months_.end()) return false;
+    if (!matchesCounted(monthDays_, day.day(), day.daysInMonth())) return false;
+    if (!matchesCounted(yearDays_, day.dayOfYear(), day.daysInYear())) return false;
+    if (!weekNumbers_.empty()) {
+        int weekYear = 0;
+        const int week = weekOfYear(day, weekStart_, &weekYear);
+        if (!matchesCounted(weekNumbers_, week, weeksInYear(weekYear, weekStart_))) return false;
+    }
+    if (weekdays_.empty()) return true;
+    // An n-th weekday counts within the month when the rule picks months, else within the year.
+    const bool inMonth = !months_.empty();
+    const int index = inMonth ? day.day() : day.dayOfYear();
+    const int length = inMonth ? day.daysInMonth() : day.daysInYear();
+    return std::any_of(weekdays_.begin(), weekdays_.end(), [&](const WeekdayFilter& w) {
+        if (w.weekday != day.dayOfWeek()) return false;
+        if (w.position > 0) return (index - 1) / 7 + 1 == w.position;
+        if (w.position < 0) return (length - index) / 7 + 1 == -w.position;
+        return true;
+    });
+}
+
+void RuleExpansion::skipTo(QDate day)
+{
+    if (count_ > 0 || !day.isValid() || day <= startDay_) return;
+    qint64 period = 0;
+    switch (freq_) {
+    case ICAL_DAILY_RECURRENCE:
+        period = startDay_.daysTo(day) / interval_;
+        break;
+    case ICAL_WEEKLY_RECURRENCE:
+        period = weekBegun(startDay_, weekStart_).daysTo(day) / (7 * qint64(interval_));
+        break;
+    default:
+        period = (day.year() - startDay_.year()) / interval_;
+        break;
+    }
+    if (period <= period_) return;
+    period_ = period;
+    setSize_ = next_ = 0;
+}
+
+void RuleExpansion::fillPeriod()
+{
+    setSize_ = next_ = 0;
+    QDate searchedFrom;
+    while (setSize_ == 0) {
+        QDate first, last;
+        switch (freq_) {
+        case ICAL_DAILY_RECURRENCE:
+            first = last = startDay_.addDays(period_ * interval_);
+            break;
+        case ICAL_WEEKLY_RECURRENCE:
+            first = weekBegun(startDay_, weekStart_).addDays(period_ * interval_ * 7);
+            last = first.addDays(6);
+            break;
+        case ICAL_YEARLY_RECURRENCE: {
+            const qint64 year = startDay_.year() + period_ * interval_;
+            if (year > 9999) break;
+            first = QDate(int(year), 1, 1);
+            last = QDate(int(year), 12, 31);
+            break;
+        }
+        default:
+            break;
+        }
+        ++period_;
+        if (!first.isValid() || !last.isValid() || last.year() > 9999) {
+            ended_ = true;
+            return;
+        }
+        if (!searchedFrom.isValid()) searchedFrom = first;
+        if (searchedFrom.daysTo(first) > kCycleDays) {
+            ended_ = true;
+            return;
+        }
+
+        days_.clear();
+        for (QDate d = first; d <= last; d = d.addDays(1))
+            if (keeps(d)) days_.push_back(d);
+        setSize_ = qint64(days_.size()) * qint64(times_.size());
+        if (!setPositions_.empty() && setSize_ > 0) {
+            picked_.clear();
+            for (int p : setPositions_) {
+                const qint64 index = p > 0 ? p - 1 : setSize_ + p;
+                if (index >= 0 && index < setSize_) picked_.push_back(index);
+            }
+            std::sort(picked_.begin(), picked_.end());
+            picked_.erase(std::unique(picked_.begin(), picked_.end()), picked_.end());
+            setSize_ = qint64(picked_.size());
+        }
+    }
+}
+
+icaltimetype RuleExpansion::next()
+{
+    if (count_ > 0 && given_ >= count_) return icaltime_null_time();
+    for (;;) {
+        while (next_ >= setSize_) {
+            if (ended_) return icaltime_null_time();
+            fillPeriod();
+        }
+        const qint64 index = setPositions_.empty() ? next_ : picked_[size_t(next_)];
+        ++next_;
+        const qint64 times = qint64(times_.size());
+        const QDate day = days_[size_t(index / times)];
+        const QTime time = times_[size_t(index % times)];
+        // The first period may hold instances before the start.
+        if (std::make_pair(day, time) < std::make_pair(startDay_, startTime_)) continue;
+        ++given_;
+        icaltimetype out = icaltime_null_time();
+        out.year = day.year();
+        out.month = day.month();
+        out.day = day.day();
+        out.is_date = isDate_;
+        if (!isDate_) {
+            out.hour = time.hour();
+            out.minute = time.minute();
+            out.second = time.second();
+        }
+        return out;
+    }
+}
+
+} // namespace velk

@@ -1,0 +1,316 @@
+// Repeat rules give the instances the rule's text means: the worked examples of RFC 5545
+// (section 3.8.5.3, their results copied from its text), and shapes that are easy to expand
+// wrongly (BYSETPOS on weeks, days counted from a month's end, weeks starting on another day
+// than Monday, week numbers), each read near its start and again years later.
+#include "fixtures/calendar/CalendarFixtures.h"
+#include "platform/calendar/CalendarStore.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Locale.h"
+#include "platform/core/TimeZone.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+using namespace velk;
+
+namespace {
+
+struct Case {
+    const char* what;
+    const char* zone;  // the series' zone, and the reader's
+    const char* start; // DTSTART's local time there
+    const char* rule;
+    const char* from; // the span read, local days or times: [from, to)
+    const char* to;
+    // The instances' local starts; a day alone stands for 09:00, the time of most examples.
+    const char* expected;
+    const char* extra = ""; // more lines of the event
+};
+
+// A local day's midnight, or a local time.
+QDateTime localTime(const char* text, const QTimeZone& zone)
+{
+    const QString s = QString::fromLatin1(text);
+    if (s.contains(QLatin1Char('T')))
+        return QDateTime(QDate::fromString(s.left(10), Qt::ISODate), QTime::fromString(s.mid(11), Qt::ISODate), zone);
+    return QDateTime(QDate::fromString(s, Qt::ISODate), QTime(0, 0), zone);
+}
+
+// The local starts the store gives for one event over a span, as the table writes them.
+QString startsOf(const Case& c)
+{
+    test::grantCalendarAccess();
+    ClockPin clock{test::kFixtureNow};
+    TimeZonePin pin{QString::fromLatin1(c.zone)};
+    LocalePin locale{QStringLiteral("en_US")};
+    const QTimeZone zone(c.zone);
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("one.ics")));
+    if (!f.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write");
+    f.write(QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:r\r\n"
+                       "SUMMARY:r\r\nDTSTART;TZID=") +
+            c.zone + ":" + c.start + "\r\nDURATION:PT30M\r\nRRULE:" + c.rule + "\r\n" + c.extra +
+            "END:VEVENT\r\nEND:VCALENDAR\r\n");
+    f.close();
+    CalendarStore store(dir.path());
+    QStringList out;
+    for (const CalendarEvent& e :
+         store.events(Date::fromQDateTime(localTime(c.from, zone)), Date::fromQDateTime(localTime(c.to, zone)))) {
+        const QDateTime local = e.startDate.toQDateTime().toTimeZone(zone);
+        out << (local.time() == QTime(9, 0) ? local.toString(QStringLiteral("yyyy-MM-dd"))
+                                            : local.toString(QStringLiteral("yyyy-MM-ddTHH:mm")));
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+void expectAll(const std::vector<Case>& cases)
+{
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.rule + " from " + c.start + ", read " + c.from + " to " + c.to);
+        EXPECT_EQ(startsOf(c).toStdString(), c.expected);
+    }
+}
+
+constexpr const char* kNewYork = "America/New_York";
+constexpr const char* kBerlin = "Europe/Berlin";
+
+TEST(RecurrenceRules, TheWorkedExamplesOfTheStandard)
+{
+    expectAll({
+        {"daily, 10 times", kNewYork, "19970902T090000", "FREQ=DAILY;COUNT=10", "1997-09-01", "1997-10-01",
+         "1997-09-02 1997-09-03 1997-09-04 1997-09-05 1997-09-06 1997-09-07 1997-09-08 1997-09-09 1997-09-10 "
+         "1997-09-11"},
+        {"daily until December 24", kNewYork, "19970902T090000", "FREQ=DAILY;UNTIL=19971224T000000Z", "1997-12-20",
+         "1998-01-01", "1997-12-20 1997-12-21 1997-12-22 1997-12-23"},
+        {"every other day", kNewYork, "19970902T090000", "FREQ=DAILY;INTERVAL=2", "1997-09-01", "1997-09-12",
+         "1997-09-02 1997-09-04 1997-09-06 1997-09-08 1997-09-10"},
+        {"every other day, years on", kNewYork, "19970902T090000", "FREQ=DAILY;INTERVAL=2", "2030-01-01", "2030-01-12",
+         "2030-01-02 2030-01-04 2030-01-06 2030-01-08 2030-01-10"},
+        {"every 10 days, 5 times", kNewYork, "19970902T090000", "FREQ=DAILY;INTERVAL=10;COUNT=5", "1997-09-01",
+         "1998-01-01", "1997-09-02 1997-09-12 1997-09-22 1997-10-02 1997-10-12"},
+        {"every January day for 3 years, yearly", kNewYork, "19980101T090000",
+         "FREQ=YEARLY;UNTIL=20000131T140000Z;BYMONTH=1;BYDAY=SU,MO,TU,WE,TH,FR,SA", "2000-01-28", "2000-03-01",
+         "2000-01-28 2000-01-29 2000-01-30 2000-01-31"},
+        {"every January day for 3 years, daily", kNewYork, "19980101T090000",
+         "FREQ=DAILY;UNTIL=20000131T140000Z;BYMONTH=1", "1999-12-30", "2000-01-03", "2000-01-01 2000-01-02"},
+        {"weekly, 10 times", kNewYork, "19970902T090000", "FREQ=WEEKLY;COUNT=10", "1997-09-01", "1998-01-01",
+         "1997-09-02 1997-09-09 1997-09-16 1997-09-23 1997-09-30 1997-10-07 1997-10-14 1997-10-21 1997-10-28 "
+         "1997-11-04"},
+        {"weekly until December 24", kNewYork, "19970902T090000", "FREQ=WEEKLY;UNTIL=19971224T000000Z", "1997-12-01",
+         "1998-01-01", "1997-12-02 1997-12-09 1997-12-16 1997-12-23"},
+        {"every other week", kNewYork, "19970902T090000", "FREQ=WEEKLY;INTERVAL=2;WKST=SU", "1997-09-01", "1998-02-01",
+         "1997-09-02 1997-09-16 1997-09-30 1997-10-14 1997-10-28 1997-11-11 1997-11-25 1997-12-09 1997-12-23 "
+         "1998-01-06 1998-01-20"},
+        {"every other week, years on", kNewYork, "19970902T090000", "FREQ=WEEKLY;INTERVAL=2;WKST=SU", "2030-01-01",
+         "2030-02-01", "2030-01-08 2030-01-22"},
+        {"Tuesdays and Thursdays for five weeks, until", kNewYork, "19970902T090000",
+         "FREQ=WEEKLY;UNTIL=19971007T000000Z;WKST=SU;BYDAY=TU,TH", "1997-09-01", "1998-01-01",
+         "1997-09-02 1997-09-04 1997-09-09 1997-09-11 1997-09-16 1997-09-18 1997-09-23 1997-09-25 1997-09-30 "
+         "1997-10-02"},
+        {"Tuesdays and Thursdays for five weeks, counted", kNewYork, "19970902T090000",
+         "FREQ=WEEKLY;COUNT=10;WKST=SU;BYDAY=TU,TH", "1997-09-01", "1998-01-01",
+         "1997-09-02 1997-09-04 1997-09-09 1997-09-11 1997-09-16 1997-09-18 1997-09-23 1997-09-25 1997-09-30 "
+         "1997-10-02"},
+        {"every other week on Monday, Wednesday and Friday", kNewYork, "19970901T090000",
+         "FREQ=WEEKLY;INTERVAL=2;UNTIL=19971224T000000Z;WKST=SU;BYDAY=MO,WE,FR", "1997-09-01", "1998-01-01",
+         "1997-09-01 1997-09-03 1997-09-05 1997-09-15 1997-09-17 1997-09-19 1997-09-29 1997-10-01 1997-10-03 "
+         "1997-10-13 1997-10-15 1997-10-17 1997-10-27 1997-10-29 1997-10-31 1997-11-10 1997-11-12 1997-11-14 "
+         "1997-11-24 1997-11-26 1997-11-28 1997-12-08 1997-12-10 1997-12-12 1997-12-22"},
+        {"every other week on Tuesday and Thursday, 8 times", kNewYork, "19970902T090000",
+         "FREQ=WEEKLY;INTERVAL=2;COUNT=8;WKST=SU;BYDAY=TU,TH", "1997-09-01", "1998-01-01",
+         "1997-09-02 1997-09-04 1997-09-16 1997-09-18 1997-09-30 1997-10-02 1997-10-14 1997-10-16"},
+        {"the first Friday, 10 times", kNewYork, "19970905T090000", "FREQ=MONTHLY;COUNT=10;BYDAY=1FR", "1997-09-01",
+         "1999-01-01",
+         "1997-09-05 1997-10-03 1997-11-07 1997-12-05 1998-01-02 1998-02-06 1998-03-06 1998-04-03 1998-05-01 "
+         "1998-06-05"},
+        {"the first Friday until December 24", kNewYork, "19970905T090000",
+         "FREQ=MONTHLY;UNTIL=19971224T000000Z;BYDAY=1FR", "1997-09-01", "1999-01-01",
+         "1997-09-05 1997-10-03 1997-11-07 1997-12-05"},
+        {"the first and last Sunday of every other month", kNewYork, "19970907T090000",
+         "FREQ=MONTHLY;INTERVAL=2;COUNT=10;BYDAY=1SU,-1SU", "1997-09-01", "1999-01-01",
+         "1997-09-07 1997-09-28 1997-11-02 1997-11-30 1998-01-04 1998-01-25 1998-03-01 1998-03-29 1998-05-03 "
+         "1998-05-31"},
+        {"the second-to-last Monday, 6 times", kNewYork, "19970922T090000", "FREQ=MONTHLY;COUNT=6;BYDAY=-2MO",
+         "1997-09-01", "1999-01-01", "1997-09-22 1997-10-20 1997-11-17 1997-12-22 1998-01-19 1998-02-16"},
+        {"the third-to-last day", kNewYork, "19970928T090000", "FREQ=MONTHLY;BYMONTHDAY=-3", "1997-09-01", "1998-03-01",
+         "1997-09-28 1997-10-29 1997-11-28 1997-12-29 1998-01-29 1998-02-26"},
+        {"the third-to-last day, years on", kNewYork, "19970928T090000", "FREQ=MONTHLY;BYMONTHDAY=-3", "2029-12-01",
+         "2030-04-01", "2029-12-29 2030-01-29 2030-02-26 2030-03-29"},
+        {"the 2nd and 15th, 10 times", kNewYork, "19970902T090000", "FREQ=MONTHLY;COUNT=10;BYMONTHDAY=2,15",
+         "1997-09-01", "1999-01-01",
+         "1997-09-02 1997-09-15 1997-10-02 1997-10-15 1997-11-02 1997-11-15 1997-12-02 1997-12-15 1998-01-02 "
+         "1998-01-15"},
+        {"the first and last day, 10 times", kNewYork, "19970930T090000", "FREQ=MONTHLY;COUNT=10;BYMONTHDAY=1,-1",
+         "1997-09-01", "1999-01-01",
+         "1997-09-30 1997-10-01 1997-10-31 1997-11-01 1997-11-30 1997-12-01 1997-12-31 1998-01-01 1998-01-31 "
+         "1998-02-01"},
+        {"the 10th to 15th every 18 months", kNewYork, "19970910T090000",
+         "FREQ=MONTHLY;INTERVAL=18;COUNT=10;BYMONTHDAY=10,11,12,13,14,15", "1997-09-01", "2001-01-01",
+         "1997-09-10 1997-09-11 1997-09-12 1997-09-13 1997-09-14 1997-09-15 1999-03-10 1999-03-11 1999-03-12 "
+         "1999-03-13"},
+        {"every Tuesday, every other month", kNewYork, "19970902T090000", "FREQ=MONTHLY;INTERVAL=2;BYDAY=TU",
+         "1997-09-01", "1997-12-01",
+         "1997-09-02 1997-09-09 1997-09-16 1997-09-23 1997-09-30 1997-11-04 1997-11-11 1997-11-18 1997-11-25"},
+        {"every Tuesday, every other month, years on", kNewYork, "19970902T090000", "FREQ=MONTHLY;INTERVAL=2;BYDAY=TU",
+         "2030-01-01", "2030-04-01",
+         "2030-01-01 2030-01-08 2030-01-15 2030-01-22 2030-01-29 2030-03-05 2030-03-12 2030-03-19 2030-03-26"},
+        {"June and July, 10 times", kNewYork, "19970610T090000", "FREQ=YEARLY;COUNT=10;BYMONTH=6,7", "1997-01-01",
+         "2005-01-01",
+         "1997-06-10 1997-07-10 1998-06-10 1998-07-10 1999-06-10 1999-07-10 2000-06-10 2000-07-10 2001-06-10 "
+         "2001-07-10"},
+        {"January to March every other year", kNewYork, "19970310T090000",
+         "FREQ=YEARLY;INTERVAL=2;COUNT=10;BYMONTH=1,2,3", "1997-01-01", "2005-01-01",
+         "1997-03-10 1999-01-10 1999-02-10 1999-03-10 2001-01-10 2001-02-10 2001-03-10 2003-01-10 2003-02-10 "
+         "2003-03-10"},
+        {"days 1, 100 and 200 every third year", kNewYork, "19970101T090000",
+         "FREQ=YEARLY;INTERVAL=3;COUNT=10;BYYEARDAY=1,100,200", "1997-01-01", "2010-01-01",
+         "1997-01-01 1997-04-10 1997-07-19 2000-01-01 2000-04-09 2000-07-18 2003-01-01 2003-04-10 2003-07-19 "
+         "2006-01-01"},
+        {"the 20th Monday", kNewYork, "19970519T090000", "FREQ=YEARLY;BYDAY=20MO", "1997-01-01", "2000-01-01",
+         "1997-05-19 1998-05-18 1999-05-17"},
+        {"the 20th Monday, years on", kNewYork, "19970519T090000", "FREQ=YEARLY;BYDAY=20MO", "2029-01-01", "2031-01-01",
+         "2029-05-14 2030-05-20"},
+        {"Monday of week 20", kNewYork, "19970512T090000", "FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO", "1997-01-01",
+         "2000-01-01", "1997-05-12 1998-05-11 1999-05-17"},
+        {"Monday of week 20, years on", kNewYork, "19970512T090000", "FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO", "2029-01-01",
+         "2031-01-01", "2029-05-14 2030-05-13"},
+        {"Thursdays in March", kNewYork, "19970313T090000", "FREQ=YEARLY;BYMONTH=3;BYDAY=TH", "1997-01-01",
+         "2000-01-01",
+         "1997-03-13 1997-03-20 1997-03-27 1998-03-05 1998-03-12 1998-03-19 1998-03-26 1999-03-04 1999-03-11 "
+         "1999-03-18 1999-03-25"},
+        {"Thursdays in March, years on", kNewYork, "19970313T090000", "FREQ=YEARLY;BYMONTH=3;BYDAY=TH", "2030-01-01",
+         "2031-01-01", "2030-03-07 2030-03-14 2030-03-21 2030-03-28"},
+        {"Thursdays in June to August", kNewYork, "19970605T090000", "FREQ=YEARLY;BYDAY=TH;BYMONTH=6,7,8", "1997-01-01",
+         "1998-01-01",
+         "1997-06-05 1997-06-12 1997-06-19 1997-06-26 1997-07-03 1997-07-10 1997-07-17 1997-07-24 1997-07-31 "
+         "1997-08-07 1997-08-14 1997-08-21 1997-08-28"},
+        {"Thursdays in June to August, years on", kNewYork, "19970605T090000", "FREQ=YEARLY;BYDAY=TH;BYMONTH=6,7,8",
+         "2029-01-01", "2030-01-01",
+         "2029-06-07 2029-06-14 2029-06-21 2029-06-28 2029-07-05 2029-07-12 2029-07-19 2029-07-26 2029-08-02 "
+         "2029-08-09 2029-08-16 2029-08-23 2029-08-30"},
+        {"Friday the 13th", kNewYork, "19970902T090000", "FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13", "1997-01-01",
+         "2001-01-01", "1998-02-13 1998-03-13 1998-11-13 1999-08-13 2000-10-13",
+         "EXDATE;TZID=America/New_York:19970902T090000\r\n"},
+        {"Friday the 13th, years on", kNewYork, "19970902T090000", "FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13", "2029-01-01",
+         "2031-01-01", "2029-04-13 2029-07-13 2030-09-13 2030-12-13",
+         "EXDATE;TZID=America/New_York:19970902T090000\r\n"},
+        {"the Saturday after the first Sunday", kNewYork, "19970913T090000",
+         "FREQ=MONTHLY;BYDAY=SA;BYMONTHDAY=7,8,9,10,11,12,13", "1997-09-01", "1998-07-01",
+         "1997-09-13 1997-10-11 1997-11-08 1997-12-13 1998-01-10 1998-02-07 1998-03-07 1998-04-11 1998-05-09 "
+         "1998-06-13"},
+        {"the Saturday after the first Sunday, years on", kNewYork, "19970913T090000",
+         "FREQ=MONTHLY;BYDAY=SA;BYMONTHDAY=7,8,9,10,11,12,13", "2030-01-01", "2030-04-01",
+         "2030-01-12 2030-02-09 2030-03-09"},
+        {"election day", kNewYork, "19961105T090000",
+         "FREQ=YEARLY;INTERVAL=4;BYMONTH=11;BYDAY=TU;BYMONTHDAY=2,3,4,5,6,7,8", "1996-01-01", "2005-01-01",
+         "1996-11-05 2000-11-07 2004-11-02"},
+        {"election day, years on", kNewYork, "19961105T090000",
+         "FREQ=YEARLY;INTERVAL=4;BYMONTH=11;BYDAY=TU;BYMONTHDAY=2,3,4,5,6,7,8", "2027-01-01", "2031-01-01",
+         "2028-11-07"},
+        {"the third Tuesday, Wednesday or Thursday, 3 times", kNewYork, "19970904T090000",
+         "FREQ=MONTHLY;COUNT=3;BYDAY=TU,WE,TH;BYSETPOS=3", "1997-09-01", "1998-01-01",
+         "1997-09-04 1997-10-07 1997-11-06"},
+        {"the second-to-last weekday", kNewYork, "19970929T090000", "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-2",
+         "1997-09-01", "1998-04-01", "1997-09-29 1997-10-30 1997-11-27 1997-12-30 1998-01-29 1998-02-26 1998-03-30"},
+        {"the second-to-last weekday, years on", kNewYork, "19970929T090000",
+         "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-2", "2029-12-01", "2030-03-01",
+         "2029-12-28 2030-01-30 2030-02-27"},
+        {"every 15 minutes, 6 times", kNewYork, "19970902T090000", "FREQ=MINUTELY;INTERVAL=15;COUNT=6", "1997-09-01",
+         "1997-10-01",
+         "1997-09-02 1997-09-02T09:15 1997-09-02T09:30 1997-09-02T09:45 1997-09-02T10:00 1997-09-02T10:15"},
+        {"every hour and a half, 4 times", kNewYork, "19970902T090000", "FREQ=MINUTELY;INTERVAL=90;COUNT=4",
+         "1997-09-01", "1997-10-01", "1997-09-02 1997-09-02T10:30 1997-09-02T12:00 1997-09-02T13:30"},
+        {"every 20 minutes from 9:00 to 16:40", kNewYork, "19970902T090000",
+         "FREQ=DAILY;BYHOUR=9,10,11,12,13,14,15,16;BYMINUTE=0,20,40", "1997-09-02", "1997-09-03",
+         "1997-09-02 1997-09-02T09:20 1997-09-02T09:40 1997-09-02T10:00 1997-09-02T10:20 1997-09-02T10:40 "
+         "1997-09-02T11:00 1997-09-02T11:20 1997-09-02T11:40 1997-09-02T12:00 1997-09-02T12:20 1997-09-02T12:40 "
+         "1997-09-02T13:00 1997-09-02T13:20 1997-09-02T13:40 1997-09-02T14:00 1997-09-02T14:20 1997-09-02T14:40 "
+         "1997-09-02T15:00 1997-09-02T15:20 1997-09-02T15:40 1997-09-02T16:00 1997-09-02T16:20 1997-09-02T16:40"},
+        {"every 20 minutes from 9:00 to 16:40, years on (15:40 lasts into the span)", kNewYork, "19970902T090000",
+         "FREQ=DAILY;BYHOUR=9,10,11,12,13,14,15,16;BYMINUTE=0,20,40", "2030-01-02T16:00", "2030-01-03",
+         "2030-01-02T15:40 2030-01-02T16:00 2030-01-02T16:20 2030-01-02T16:40"},
+        {"weeks starting on Monday", kNewYork, "19970805T090000", "FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=MO",
+         "1997-08-01", "1997-09-01", "1997-08-05 1997-08-10 1997-08-19 1997-08-24"},
+        {"weeks starting on Sunday", kNewYork, "19970805T090000", "FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=SU",
+         "1997-08-01", "1997-09-01", "1997-08-05 1997-08-17 1997-08-19 1997-08-31"},
+        {"the 30th of February is not a day", kNewYork, "20070115T090000", "FREQ=MONTHLY;BYMONTHDAY=15,30;COUNT=5",
+         "2007-01-01", "2008-01-01", "2007-01-15 2007-01-30 2007-02-15 2007-03-15 2007-03-30"},
+    });
+}
+
+TEST(RecurrenceRules, ShapesEasilyExpandedWrongly)
+{
+    std::vector<Case> cases{
+        {"the last of Monday and Friday in each week", kBerlin, "20250110T090000",
+         "FREQ=WEEKLY;BYDAY=MO,FR;BYSETPOS=-1", "2025-01-01", "2025-02-01",
+         "2025-01-10 2025-01-17 2025-01-24 2025-01-31"},
+        {"the last of Monday and Friday in each week, years on", kBerlin, "20250110T090000",
+         "FREQ=WEEKLY;BYDAY=MO,FR;BYSETPOS=-1", "2030-03-01", "2030-04-01",
+         "2030-03-01 2030-03-08 2030-03-15 2030-03-22 2030-03-29"},
+        {"daily on the last day of the month", kBerlin, "20250131T090000", "FREQ=DAILY;BYMONTHDAY=-1", "2025-01-01",
+         "2025-04-01", "2025-01-31 2025-02-28 2025-03-31"},
+        {"daily on the last day of the month, years on", kBerlin, "20250131T090000", "FREQ=DAILY;BYMONTHDAY=-1",
+         "2028-01-01", "2028-04-01", "2028-01-31 2028-02-29 2028-03-31"},
+        {"daily on the 15th and the last day", kBerlin, "20250131T090000", "FREQ=DAILY;BYMONTHDAY=15,-1", "2025-01-01",
+         "2025-04-01", "2025-01-31 2025-02-15 2025-02-28 2025-03-15 2025-03-31"},
+        {"daily on the 15th and the last day, years on", kBerlin, "20250131T090000", "FREQ=DAILY;BYMONTHDAY=15,-1",
+         "2028-02-01", "2028-04-01", "2028-02-15 2028-02-29 2028-03-15 2028-03-31"},
+        {"monthly on the last day", kBerlin, "20250131T090000", "FREQ=MONTHLY;BYMONTHDAY=-1", "2028-01-01",
+         "2028-04-01", "2028-01-31 2028-02-29 2028-03-31"},
+        {"Monday of week 1", kBerlin, "20250106T090000", "FREQ=YEARLY;BYWEEKNO=1;BYDAY=MO", "2025-01-01", "2027-02-01",
+         "2025-12-29 2027-01-04"},
+        {"Monday of week 1, years on", kBerlin, "20250106T090000", "FREQ=YEARLY;BYWEEKNO=1;BYDAY=MO", "2029-01-01",
+         "2031-01-01", "2029-01-01 2029-12-31 2030-12-30"},
+        {"Sunday of the last week, 3 times", kBerlin, "20251228T090000", "FREQ=YEARLY;BYWEEKNO=-1;BYDAY=SU;COUNT=3",
+         "2025-12-01", "2031-01-01", "2025-12-28 2027-01-03 2028-01-02"},
+        {"Sunday of the last week", kBerlin, "20251228T090000", "FREQ=YEARLY;BYWEEKNO=-1;BYDAY=SU", "2028-12-01",
+         "2031-01-01", "2028-12-31 2029-12-30 2030-12-29"},
+        {"a December Sunday of week 1, weeks from Sunday", kBerlin, "20281231T090000",
+         "FREQ=YEARLY;BYWEEKNO=1;BYMONTH=12;BYDAY=SU;WKST=SU", "2028-12-01", "2029-02-01", "2028-12-31"},
+        {"a December Sunday of week 1, weeks from Sunday, years on", kBerlin, "20281231T090000",
+         "FREQ=YEARLY;BYWEEKNO=1;BYMONTH=12;BYDAY=SU;WKST=SU", "2030-01-01", "2036-01-01",
+         "2030-12-29 2034-12-31 2035-12-30"},
+    };
+    // Every other week on Tuesday and Sunday: which Sunday goes with the start's Tuesday
+    // depends on the day the weeks start.
+    const struct {
+        const char* rule;
+        const char* near;
+        const char* later;
+    } weeks[] = {
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,SU;WKST=MO", "2025-08-05 2025-08-10 2025-08-19 2025-08-24",
+         "2030-06-04 2030-06-09 2030-06-18 2030-06-23"},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,SU;WKST=TU", "2025-08-05 2025-08-10 2025-08-19 2025-08-24",
+         "2030-06-04 2030-06-09 2030-06-18 2030-06-23"},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,SU;WKST=WE", "2025-08-05 2025-08-17 2025-08-19 2025-08-31",
+         "2030-06-02 2030-06-04 2030-06-16 2030-06-18 2030-06-30"},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,SU;WKST=TH", "2025-08-05 2025-08-17 2025-08-19 2025-08-31",
+         "2030-06-02 2030-06-04 2030-06-16 2030-06-18 2030-06-30"},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,SU;WKST=FR", "2025-08-05 2025-08-17 2025-08-19 2025-08-31",
+         "2030-06-02 2030-06-04 2030-06-16 2030-06-18 2030-06-30"},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,SU;WKST=SA", "2025-08-05 2025-08-17 2025-08-19 2025-08-31",
+         "2030-06-02 2030-06-04 2030-06-16 2030-06-18 2030-06-30"},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,SU;WKST=SU", "2025-08-05 2025-08-17 2025-08-19 2025-08-31",
+         "2030-06-02 2030-06-04 2030-06-16 2030-06-18 2030-06-30"},
+    };
+    for (const auto& w : weeks) {
+        cases.push_back({"weeks from WKST", kNewYork, "20250805T090000", w.rule, "2025-08-01", "2025-09-01", w.near});
+        cases.push_back(
+            {"weeks from WKST, years on", kNewYork, "20250805T090000", w.rule, "2030-06-01", "2030-07-01", w.later});
+    }
+    expectAll(cases);
+}
+
+TEST(RecurrenceRules, ARuleNotExpandedShowsTheStartAndTheAddedDates)
+{
+    // libical refuses one (BYYEARDAY on a daily rule); the other never comes round.
+    for (const char* rule : {"FREQ=DAILY;BYYEARDAY=1", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30"}) {
+        expectAll({{"not expanded", kBerlin, "20250305T090000", rule, "2025-03-01", "2025-04-01",
+                    "2025-03-05 2025-03-12T14:00",
+                    "RDATE;TZID=Europe/Berlin:20250312T140000\r\nRDATE;TZID=Europe/Berlin:20250412T140000\r\n"}});
+    }
+}
+
+} // namespace
