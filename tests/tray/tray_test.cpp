@@ -196,3 +196,41 @@ TEST(TrayPrograms, QuitEndsTheRunningHostWithoutATray)
     EXPECT_EQ(quit.process.exitCode(), 1);
     EXPECT_EQ(quit.err, QStringLiteral("velk-widgets: no widget host is running in this session\n"));
 }
+
+// The host beside a tray on the bus from its start, the tray going and coming ten times: the
+// tray's menu is made with each icon and let go with it, the add menu in it is kept whole, and
+// nothing of either is left at the end (a build with LeakSanitizer ends the host with a failure
+// and a report on a leak).
+TEST(TrayPrograms, TheHostLeavesNothingOfItsTrayMenuWhateverTheTrayDoes)
+{
+    auto watcher = std::make_unique<FakeTrayWatcher>(true);
+    ASSERT_TRUE(watcher->start());
+    Program host(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher->items().isEmpty(); }, kWaitLimitMs)) << host.err.toStdString();
+    for (int round = 1; round <= 10; ++round) {
+        watcher.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host.says(QStringLiteral("no system tray"), round); }, kWaitLimitMs))
+            << host.err.toStdString();
+        watcher = std::make_unique<FakeTrayWatcher>(true);
+        ASSERT_TRUE(watcher->start());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !watcher->items().isEmpty(); }, kWaitLimitMs))
+            << round << host.err.toStdString();
+    }
+    // The icon that came last has the whole menu, the add menu's groups and entries in it.
+    QProcess layout;
+    layout.start(QStringLiteral("dbus-send"),
+                 {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                  QStringLiteral("--dest=") + watcher->items().constFirst(), QStringLiteral("/MenuBar"),
+                  QStringLiteral("com.canonical.dbusmenu.GetLayout"), QStringLiteral("int32:0"),
+                  QStringLiteral("int32:-1"), QStringLiteral("array:string:")});
+    ASSERT_TRUE(layout.waitForFinished(kWaitLimitMs));
+    const QString menu = QString::fromUtf8(layout.readAllStandardOutput());
+    for (const char* label : {"Add Widget", "Quit", "Clock"})
+        EXPECT_TRUE(menu.contains(QLatin1String(label))) << label << menu.left(2000).toStdString();
+    Program quit(QStringLiteral(VELK_WIDGETS_PROGRAM), {QStringLiteral("quit")});
+    ASSERT_TRUE(quit.process.waitForFinished(kWaitLimitMs));
+    ASSERT_TRUE(host.process.waitForFinished(kWaitLimitMs));
+    EXPECT_EQ(host.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.process.exitCode(), 0) << host.err.toStdString();
+    EXPECT_FALSE(host.says(QStringLiteral("LeakSanitizer"))) << host.err.toStdString();
+}
