@@ -136,8 +136,9 @@ void HostMenus::setTrayShown(bool shown)
 
 void HostMenus::dropTray()
 {
-    // The icon before its menu, which it refers to. The add menu leaves the tray's menu whole:
-    // the widgets' own menus keep it, and a tray that comes back shows it again.
+    // The icon before its menu, which it refers to. The menu is emptied before it goes (see
+    // emptyMenu), the add menu only taken out of it, whole: the widgets' own menus keep it, and a
+    // tray that comes back shows it again.
     delete tray_;
     tray_ = nullptr;
     if (trayMenu_) trayMenu_->clear();
