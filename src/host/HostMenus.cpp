@@ -67,6 +67,16 @@ public:
     }
 };
 
+// Qt's tray on the bus mirrors a menu given to the icon, and each submenu in it, in items of its
+// own, one for each entry. It lets an item go when its entry is taken out of the menu, never with
+// the menu: a menu that has been on the tray is emptied, its submenus first, before it goes.
+void emptyMenu(QMenu* menu)
+{
+    for (QAction* action : menu->actions())
+        if (QMenu* submenu = action->menu()) emptyMenu(submenu);
+    menu->clear();
+}
+
 } // namespace
 
 HostMenus::HostMenus(WidgetHost* host)
@@ -110,10 +120,7 @@ HostMenus::HostMenus(WidgetHost* host)
 void HostMenus::setTrayShown(bool shown)
 {
     if (!shown) {
-        // The icon before its menu, which it refers to.
-        delete tray_;
-        tray_ = nullptr;
-        trayMenu_.reset();
+        dropTray();
         return;
     }
     if (tray_) return;
@@ -127,7 +134,23 @@ void HostMenus::setTrayShown(bool shown)
     tray_->show();
 }
 
-HostMenus::~HostMenus() = default;
+void HostMenus::dropTray()
+{
+    // The icon before its menu, which it refers to. The menu is emptied before it goes (see
+    // emptyMenu), the add menu only taken out of it, whole: the widgets' own menus keep it, and a
+    // tray that comes back shows it again.
+    delete tray_;
+    tray_ = nullptr;
+    if (trayMenu_) trayMenu_->clear();
+    trayMenu_.reset();
+}
+
+HostMenus::~HostMenus()
+{
+    dropTray();
+    addActions_.clear();
+    emptyMenu(add_.get());
+}
 
 void HostMenus::showWidgetMenu(const QString& id, QPoint globalPos)
 {

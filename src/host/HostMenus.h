@@ -38,6 +38,8 @@ public:
     bool trayShown() const { return tray_ != nullptr; }
 
 private:
+    // The tray icon and its menu let go, the icon first.
+    void dropTray();
     void editWidget(const QString& id);
     // The widgets to add, in a window of their own (for menus that cannot hold the add menu).
     void chooseWidgetToAdd();

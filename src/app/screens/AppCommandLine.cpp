@@ -14,7 +14,8 @@ struct LaunchOptions {
     QCommandLineOption loginItem{QStringLiteral("login-item"),
                                  QStringLiteral("Starts as at login: the collectors and the tray icon, no window. "
                                                 "Where no tray has come within a few seconds, the window opens "
-                                                "minimised; a tray that comes later still gets the icon.")};
+                                                "minimised; a tray that comes later gets the icon and takes the "
+                                                "window back while it is untouched.")};
     QCommandLineOption service{QStringLiteral("gapplication-service"),
                                QStringLiteral("Starts for a call on the session bus: the collectors and the tray "
                                               "icon, no window until one is asked for.")};
@@ -75,7 +76,8 @@ QString VelkApp::helpText()
                        "forward."),
         QStringLiteral("Where the desktop has a system tray, closing the windows leaves the app in the tray; "
                        "without one, closing the last window quits it. A tray that appears while the app runs gets "
-                       "its icon, and when the tray goes the window (minimised) is the way back in."),
+                       "its icon, and when the tray goes and has not come back within a few seconds the window "
+                       "(minimised) is the way back in."),
         QStringLiteral("A call to com.harrowcrest.velk.App starts the app when it is not running "
                        "(--gapplication-service), and a login item that the Settings switch writes starts it with "
                        "--login-item; both start with the tray only.")};

@@ -57,6 +57,51 @@ QString hostProgram()
 
 } // namespace
 
+// Whether the user has done anything with a window since it was offered: a key, a click, a wheel
+// turn or a touch in it, or focusing it. The window is shown without taking the focus, so on
+// X11 its focus is the user's doing; on Wayland the compositor focuses a new window itself, so
+// there only input counts.
+class TouchWatch : public QObject {
+public:
+    explicit TouchWatch(QWidget* window)
+        : window_(window), focusCounts_(!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    {
+        qApp->installEventFilter(this);
+    }
+    bool touched() const { return touched_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        bool touch = false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin: {
+            const auto* widget = qobject_cast<QWidget*>(watched);
+            touch = widget && widget->window() == window_;
+            break;
+        }
+        case QEvent::WindowActivate:
+            touch = focusCounts_ && watched == window_;
+            break;
+        default:
+            break;
+        }
+        if (touch) {
+            touched_ = true;
+            qApp->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    bool focusCounts_;
+    bool touched_ = false;
+};
+
 void bringForward(QWidget* window)
 {
     // show() alone leaves a minimised window minimised: clear that state first, so "Open
@@ -149,10 +194,19 @@ VelkApp::Instance VelkApp::claimOrHandOver(const Launch& launch, int patienceMs)
 
 VelkApp::VelkApp(AppLinks* links, QObject* parent)
     : QObject(parent), links_(links), theme_(std::make_unique<ThemeStore>()),
-      quitAction_([] { QCoreApplication::quit(); })
+      quitAction_([] { QCoreApplication::quit(); }), trayWait_(new QTimer(this))
 {
     new ApplicationService(this);
     ButtonKeys::install();
+    trayWait_->setSingleShot(true);
+    trayWait_->setInterval(kTrayWaitMs);
+    connect(trayWait_, &QTimer::timeout, this, [this] {
+        if (tray_) return;
+        std::fprintf(stderr, "velk: no system tray here; the window stays the way back into VELK\n");
+        // A window opened meanwhile is the way back already, and stays as the user has it.
+        if ((main_ && main_->isVisible()) || (settings_ && settings_->isVisible())) return;
+        offerWindow();
+    });
 }
 
 VelkApp::~VelkApp() = default;
@@ -209,13 +263,7 @@ void VelkApp::start(const Launch& launch)
         // The panel started beside this login may take its tray a moment later: wait a little
         // for it. Without one then, a login-item start would leave no way in: the window, out of
         // the way. A tray that comes later still gets the icon.
-        waitingForTray_ = true;
-        QTimer::singleShot(kLoginTrayWaitMs, this, [this] {
-            if (!waitingForTray_) return; // a tray came meanwhile
-            waitingForTray_ = false;
-            std::fprintf(stderr, "velk: no system tray here; the window stays the way back into VELK\n");
-            showMinimisedWindow();
-        });
+        trayWait_->start();
     }
     if (!launch.urls.isEmpty()) openUrls(launch.urls);
     if (main_ && main_->isVisible() && !main_->isMinimized()) {
@@ -249,25 +297,42 @@ void VelkApp::followTray(bool available)
 {
     if (available == (tray_ != nullptr)) return;
     if (available) {
-        // A login-item start that was waiting has its answer: the tray alone.
-        waitingForTray_ = false;
+        // A login-item start or a tray that went has its answer: the tray alone.
+        trayWait_->stop();
         showTray();
         std::fprintf(stderr, "velk: a system tray is here; closing the windows leaves VELK in it\n");
+        takeBackOfferedWindow();
         return;
     }
     delete tray_;
     tray_ = nullptr;
     std::fprintf(stderr, "velk: the system tray went away; closing the last window quits VELK\n");
-    // With no window open nothing would lead back in.
+    // With no window open nothing would lead back in; but a bar that only restarts (i3 restarts
+    // i3bar at each reload) takes its tray again within a moment, and a window offered meanwhile
+    // would come up in the middle of a tiling manager's workspace.
     if ((main_ && main_->isVisible()) || (settings_ && settings_->isVisible())) return;
-    showMinimisedWindow();
+    trayWait_->start();
 }
 
-void VelkApp::showMinimisedWindow()
+void VelkApp::offerWindow()
 {
-    // Minimised from the start, never in front for a moment.
+    // Minimised from the start, never in front for a moment. Tiling managers (i3, sway) have no
+    // minimised state and show it tiled: there it leaves the focus where it was, as far as the
+    // manager lets a window ask (on X11 a user time of 0; sway focuses a new window itself).
     makeMain();
+    main_->setAttribute(Qt::WA_ShowWithoutActivating);
     main_->showMinimized();
+    offered_ = std::make_unique<TouchWatch>(main_.get());
+}
+
+void VelkApp::takeBackOfferedWindow()
+{
+    const bool untouched = offered_ && !offered_->touched();
+    offered_.reset();
+    if (!untouched || !main_ || !main_->isVisible()) return;
+    // Hidden, not closed: where the manager tiled it, its size there is not the place to keep.
+    main_->hide();
+    releaseClosedWindows();
 }
 
 void VelkApp::quit()
@@ -329,6 +394,7 @@ void VelkApp::releaseClosedWindows()
 {
     bool released = false;
     if (main_ && !main_->isVisible()) {
+        offered_.reset();
         main_.reset();
         released = true;
     }
@@ -352,7 +418,10 @@ void VelkApp::releaseClosedWindows()
 
 void VelkApp::openMain()
 {
+    // Asked for: the window is the user's now, in front and focused.
+    offered_.reset();
     makeMain();
+    main_->setAttribute(Qt::WA_ShowWithoutActivating, false);
     bringForward(main_.get());
 }
 
@@ -375,6 +444,7 @@ void VelkApp::openSettings()
 {
     // The form reads the stores when it is built: a closed form is built anew, so a value
     // changed meanwhile (by another program, or velk-defaults) shows when it opens again.
+    offered_.reset();
     if (settings_ && !settings_->isVisible()) settings_.reset();
     if (!settings_) {
         settings_ = std::make_unique<SettingsView>(links_);

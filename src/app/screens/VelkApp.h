@@ -3,8 +3,9 @@
 // menu that keeps the app reachable with no window open. With a tray, closing the windows
 // leaves the app in the tray and a login-item start opens no window; without one, closing the
 // last window quits and a login-item start opens the window minimised. A tray that comes later
-// (a panel started with the session) gets the icon; one that goes leaves the window minimised
-// when none was open, the way back in. Every window quits on
+// (a panel started with the session) gets the icon; one that goes and does not come back within
+// a few seconds leaves the window minimised when none was open, the way back in, and a tray that
+// comes while that window is still untouched takes it back. Every window quits on
 // Ctrl+Q. A second start, a reopen or a velkwidgets:// link goes to this instance over D-Bus
 // (org.freedesktop.Application). The main window's place is kept across closes and starts.
 #include <QIcon>
@@ -18,6 +19,7 @@
 class QMenu;
 class QWidget;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace velk {
 class ThemeStore;
@@ -28,15 +30,18 @@ namespace velk::app {
 class AppLinks;
 class MainWindow;
 class SettingsView;
+class TouchWatch;
 
 class VelkApp : public QObject {
     Q_OBJECT
 public:
     static inline const QString kBusName = QStringLiteral("com.harrowcrest.velk.App");
     static inline const QString kObjectPath = QStringLiteral("/com/harrowcrest/velk/App");
-    // How long a login-item start waits for a tray before it opens its window minimised: the
-    // panel started beside it at login may take a few seconds to take its tray.
-    static constexpr int kLoginTrayWaitMs = 5000;
+    // How long a login-item start waits for a tray before it opens its window minimised, and how
+    // long a tray that went has to come back before the window is offered: the panel started
+    // beside it at login may take a few seconds to take its tray, and a bar restarted with its
+    // window manager (i3 restarts i3bar at each reload) takes it again within a moment.
+    static constexpr int kTrayWaitMs = 5000;
 
     struct Launch {
         bool loginItem = false;
@@ -117,8 +122,10 @@ private:
     // The tray icon, made while the desktop has a tray (tray/TrayWatch.h) and let go when it goes.
     void showTray();
     void followTray(bool available);
-    // The window shown minimised, a way back in that needs no tray.
-    void showMinimisedWindow();
+    // At the end of the tray wait: the window, minimised, a way back in that needs no tray.
+    void offerWindow();
+    // A tray came: the offered window, untouched since, goes back into it.
+    void takeBackOfferedWindow();
     void keepMainPlace();
     // Ctrl+Q on a window of the app.
     void addQuitShortcut(QWidget* window);
@@ -132,9 +139,12 @@ private:
     QSystemTrayIcon* tray_ = nullptr;
     std::function<void()> quitAction_;
     bool afterCloseQueued_ = false;
-    // A login-item start still waiting to see whether a tray comes (until one comes, or the
-    // wait ends).
-    bool waitingForTray_ = false;
+    // Runs while there is no tray and no window open: a login-item start waiting for the panel,
+    // or a tray that went, given a moment to come back.
+    QTimer* trayWait_ = nullptr;
+    // The window offered at the end of the tray wait, watched for the user's first touch: until
+    // then it says nothing of what the user wants, and a tray that comes takes it back.
+    std::unique_ptr<TouchWatch> offered_;
     bool awaitingFirstPaint_ = false;
     bool launched_ = false;
 };
