@@ -22,7 +22,7 @@ class MailPollerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Defaults::standard().setBool(MailPoller::kEnabledKey, true);
+        MediaBridge::setMailEnabled(true);
         MailPoller::setInbox(std::nullopt);
         for (const char* sub : {"new", "cur", "tmp"})
             QDir(box.path()).mkpath(QLatin1String(sub));
@@ -139,22 +139,33 @@ TEST_F(MailPollerTest, AUserStartOpensTheMailClientThenPolls)
     EXPECT_TRUE(poller.isRunning());
 }
 
-TEST_F(MailPollerTest, SwitchedOffPollsDoNothingAndStopWithdraws)
+// Mail switched off: by the Settings switch (which stops the poller) or elsewhere, such as
+// velk-defaults, which the next poll finds. Either way the stored snapshot goes and the tiles
+// are told; a stopped poller's poll stores nothing.
+TEST_F(MailPollerTest, SwitchedOffStopsAndWithdraws)
 {
-    MailPoller poller{MaildirInbox(box.path())};
-    ASSERT_TRUE(andWait(poller, [&] { poller.start(false); }));
-    ASSERT_TRUE(MediaBridge::inbox());
-    Defaults::standard().setBool(MailPoller::kEnabledKey, false);
-    const auto status = poller.status();
-    poller.poll();
-    EXPECT_EQ(poller.status(), status);
+    for (const bool bySettings : {true, false}) {
+        SCOPED_TRACE(bySettings ? "stopped" : "found off by a poll");
+        MediaBridge::setMailEnabled(true);
+        MailPoller poller{MaildirInbox(box.path())};
+        ASSERT_TRUE(andWait(poller, [&] { poller.start(false); }));
+        ASSERT_TRUE(Defaults::shared().contains(MediaBridge::kInboxKey));
+        MediaBridge::setMailEnabled(false);
+        reloads.clear();
+        if (bySettings)
+            poller.stop();
+        else
+            poller.poll();
+        EXPECT_FALSE(poller.isRunning());
+        EXPECT_EQ(poller.status(), std::nullopt);
+        EXPECT_FALSE(Defaults::shared().contains(MediaBridge::kInboxKey));
+        EXPECT_EQ(reloads.kinds(), QStringList{"velk.inbox"});
 
-    reloads.clear();
-    poller.stop();
-    EXPECT_FALSE(poller.isRunning());
-    EXPECT_EQ(poller.status(), std::nullopt);
-    EXPECT_FALSE(MediaBridge::inbox());
-    EXPECT_EQ(reloads.kinds(), QStringList{"velk.inbox"});
+        reloads.clear();
+        poller.poll();
+        EXPECT_FALSE(Defaults::shared().contains(MediaBridge::kInboxKey));
+        EXPECT_TRUE(reloads.kinds().isEmpty());
+    }
 }
 
 // Listing a big inbox takes seconds: a poll hands the count to the poller's own thread and

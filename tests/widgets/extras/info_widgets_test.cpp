@@ -37,6 +37,7 @@ const QString kConnect = QStringLiteral("CONNECT MAILDIR IN VELK SETTINGS");
 
 class InfoWidgets : public ::testing::Test {
 protected:
+    void SetUp() override { MediaBridge::setMailEnabled(true); }
     void TearDown() override { Defaults::shared().remove(MediaBridge::kInboxKey); }
     static void store(const InboxSnapshot& s) { Defaults::shared().setData(MediaBridge::kInboxKey, *encodeJson(s)); }
     // What a placed inbox widget shows from the stored value.
@@ -102,6 +103,9 @@ TEST_F(InfoWidgets, InboxConnectedWithMail)
     const QJsonObject tree = placedInbox();
     EXPECT_EQ(flat(tree), (QStringList{"INBOX", "3", "Maya: press kit final review", "2 MIN AGO"}));
     EXPECT_EQ(textNode(tree, "Maya: press kit final review")["lineLimit"].toInt(), 1);
+    // Mail switched off: what was stored is not shown.
+    MediaBridge::setMailEnabled(false);
+    EXPECT_EQ(flat(placedInbox()), (QStringList{"INBOX", kDash, kConnect}));
 
     const QJsonObject lit = inspectAt(InboxView{InboxSnapshot{3, std::nullopt, std::nullopt, true, kNow}, ctx}, kSmall);
     EXPECT_EQ(dotColour(lit), pal.accent.hex());
