@@ -188,6 +188,33 @@ QString apply(HostCommand& c, const QString& option, const QString& value)
     return {};
 }
 
+// An argument that stands where an option's value should and is an option itself ("--size -o
+// x.png"): the value was left out. QCommandLineParser would take the option as the value and
+// blame the argument after it. A negative number ("-5x160") is a value, wrong or not.
+bool looksLikeOption(const QString& argument)
+{
+    return argument.size() > 1 && argument[0] == u'-' && !argument[1].isDigit() && argument[1] != u'.';
+}
+
+// The option among `arguments` whose value is missing, as typed, or nothing.
+std::optional<QString> optionWithoutValue(const Options& options, const QStringList& arguments)
+{
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QLatin1String("--")) break;
+        for (const QCommandLineOption& option : options.values()) {
+            if (option.valueName().isEmpty()) continue;
+            const QString name = option.names().first();
+            if (argument != QStringLiteral("--") + name && !(name.size() == 1 && argument == QLatin1Char('-') + name))
+                continue;
+            if (i + 1 == arguments.size() || looksLikeOption(arguments[i + 1])) return argument;
+            ++i; // the value, whatever it holds
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QJsonValue parameterValue(const QString& text)
@@ -200,7 +227,9 @@ QJsonValue parameterValue(const QString& text)
     return text;
 }
 
-CommandLine parseCommandLine(const QStringList& arguments)
+namespace {
+
+CommandLine parse(const QStringList& arguments)
 {
     CommandLine result;
     HostCommand& c = result.command;
@@ -212,6 +241,10 @@ CommandLine parseCommandLine(const QStringList& arguments)
     // --help and --version answer whatever else is there, and start nothing.
     if (parser.isSet(options.help) || parser.isSet(options.version)) {
         c.verb = parser.isSet(options.help) ? Verb::help : Verb::version;
+        return result;
+    }
+    if (const std::optional<QString> option = optionWithoutValue(options, arguments)) {
+        result.error = QStringLiteral("%1 needs a value (velk-widgets --help lists the options)").arg(*option);
         return result;
     }
     if (!parsed) {
@@ -286,6 +319,15 @@ CommandLine parseCommandLine(const QStringList& arguments)
         result.error = QStringLiteral("--scale %1 is larger than a render can be").arg(c.scale);
     }
     return result;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList& arguments)
+{
+    CommandLine line = parse(arguments);
+    line.error = escapedControls(line.error);
+    return line;
 }
 
 QString usageText()

@@ -22,6 +22,20 @@ namespace velk::host {
 
 namespace {
 
+// Shows `text` under the entity box. The note wraps; a window counts only one line of it in its
+// minimum height, so the form grows to the height its lines take at its width (and never
+// shrinks here, should the user have made it larger).
+void showNote(QLabel* note, const QString& text)
+{
+    note->setText(text);
+    note->show();
+    QWidget* form = note->window();
+    if (!form->layout()) return;
+    form->layout()->activate();
+    const int needed = form->heightForWidth(form->width());
+    if (needed > form->height()) form->resize(form->width(), needed);
+}
+
 // Fills `box` with entity options found on a worker; dropped when the box is gone by then.
 // `note` says when what was typed could not be looked up, or matched nothing; what was typed
 // stays in the box either way, and the choice stays the one made before.
@@ -43,18 +57,16 @@ void fillEntities(WorkerPool* pool, QComboBox* box, QLabel* note,
             if (!found.value) {
                 // The box keeps what it had and what was typed; the user sees why nothing new came.
                 qCWarning(lcHost).noquote() << "the choices could not be looked up:" << found.error;
-                note->setText(text.isEmpty()
-                                  ? QStringLiteral("The choices could not be looked up: %1.").arg(found.error)
-                                  : QStringLiteral("“%1” could not be looked up: %2. It stays here to try again; "
-                                                   "OK keeps the choice made before.")
-                                        .arg(text, found.error));
-                note->show();
+                showNote(note, text.isEmpty()
+                                   ? QStringLiteral("The choices could not be looked up: %1.").arg(found.error)
+                                   : QStringLiteral("“%1” could not be looked up: %2. It stays here to try again; "
+                                                    "OK keeps the choice made before.")
+                                         .arg(text, found.error));
                 return;
             }
             const auto& options = *found.value;
             if (!text.isEmpty() && options.empty()) {
-                note->setText(QStringLiteral("Nothing matches “%1”; OK keeps the choice made before.").arg(text));
-                note->show();
+                showNote(note, QStringLiteral("Nothing matches “%1”; OK keeps the choice made before.").arg(text));
             } else {
                 note->hide();
             }

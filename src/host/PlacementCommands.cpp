@@ -2,6 +2,7 @@
 
 #include "host/FreePlace.h"
 #include "host/WidgetCommands.h"
+#include "platform/core/ProgramHelp.h"
 #include "platform/timeline/WidgetCenter.h"
 
 #include "WidgetHostProxy.h"
@@ -17,7 +18,8 @@ namespace {
 
 int fail(QTextStream& err, int status, const QString& message)
 {
-    err << "velk-widgets: " << message << '\n';
+    // A kind or an id as typed: its control characters stay off the terminal.
+    err << "velk-widgets: " << escapedControls(message) << '\n';
     err.flush();
     return status;
 }

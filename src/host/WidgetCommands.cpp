@@ -4,6 +4,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/FileSave.h"
+#include "platform/core/ProgramHelp.h"
 #include "platform/view/Layout.h"
 
 #include <QBuffer>
@@ -26,7 +27,8 @@ namespace {
 int fail(QTextStream& err, int status, QString message)
 {
     message.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    err << "velk-widgets: " << message << '\n';
+    // A kind, an id or a parameter name as typed: its control characters stay off the terminal.
+    err << "velk-widgets: " << escapedControls(message) << '\n';
     err.flush();
     return status;
 }

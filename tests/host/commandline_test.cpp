@@ -86,6 +86,39 @@ TEST(CommandLineTest, RefusesMalformedCommandLinesWithOneLine)
     }
 }
 
+// The message names what is wrong: a value left out is named by its option, not blamed on the
+// argument after it; what was typed comes back with its control characters escaped, so it
+// cannot steer the terminal.
+TEST(CommandLineTest, MessagesNameTheFaultAndEscapeControlCharacters)
+{
+    struct Case {
+        QStringList args;
+        QString message;
+    };
+    const Case cases[] = {
+        {{"render", "k", "--size", "-o", "x.png"}, "--size needs a value (velk-widgets --help lists the options)"},
+        {{"render", "k", "-o", "--size", "344x160"}, "-o needs a value (velk-widgets --help lists the options)"},
+        {{"tree", "k", "--scale"}, "--scale needs a value (velk-widgets --help lists the options)"},
+        {{"run-intent", "T", "--param", "--list"}, "--param needs a value (velk-widgets --help lists the options)"},
+        // A negative number is a value, refused for what it says.
+        {{"tree", "k", "--size", "-5x160"}, "--size wants WIDTHxHEIGHT in points, such as 344x160, not \"-5x160\""},
+        {{"tree", "k", "--entry", "-1"}, "--entry wants an entry number from 0, not \"-1\""},
+        // After "--" everything is an argument.
+        {{"tree", "k", "--", "--size"}, "unexpected argument \"--size\""},
+        {{"draw\x1b[2J"}, "unknown command \"draw\\x1b[2J\" (velk-widgets --help lists them)"},
+        {{"tree", "k", "--mode", "live\x07\x7f\u009b"},
+         "--mode is placeholder, snapshot, preview or timeline, not "
+         "\"live\\x07\\x7f\\x9b\""},
+        {{"--fr\robnicate"}, "Unknown option 'fr\\x0dobnicate'. (velk-widgets --help lists the options)"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = parseCommandLine(c.args);
+        EXPECT_EQ(line.error, c.message) << c.args.join(' ').toStdString();
+    }
+    // What is not a control character stays as typed.
+    EXPECT_EQ(parseCommandLine({"Zoë"}).error, "unknown command \"Zoë\" (velk-widgets --help lists them)");
+}
+
 TEST(CommandLineTest, ParamValuesAreJsonWhenTheyParseElseText)
 {
     struct Case {

@@ -279,6 +279,11 @@ TEST_F(CommandsTest, FailuresAreOneLineWithTheirStatus)
     };
     for (const Case& c : {
              Case{{"render", "velk.test.nope", "-o", dir.filePath("x.png")}, kExitUsage, "unknown widget kind"},
+             // What was typed comes back with its control characters escaped.
+             Case{{"render", "velk.test.\x1b[2J", "-o", dir.filePath("x.png")},
+                  kExitUsage,
+                  "unknown widget kind \"velk.test.\\x1b[2J\""},
+             Case{{"run-intent", "PressIntent", "--param", "ti\x07mes=4"}, kExitUsage, "no parameter \"ti\\x07mes\""},
              Case{{"tree", "velk.test.gauge", "--entry", "2"}, kExitUsage, "has 2 entries"},
              Case{{"tree", "velk.test.gauge", "--size", "12"}, kExitUsage, "--size"},
              Case{

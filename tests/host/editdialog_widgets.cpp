@@ -95,3 +95,33 @@ TEST(EditWidgetDialogTest, ATypedPlaceThatCannotBeLookedUpIsSaidAndKept)
         EXPECT_EQ(dialog.values().value("city").toString(), c.stored);
     }
 }
+
+// The note that says why a search could not be made is read whole: shown in an open form, it
+// wraps and the form grows to hold it, every line inside the window.
+TEST(EditWidgetDialogTest, TheLookupNoteFitsTheForm)
+{
+    intents::IntentRegistry::shared().registerConfiguration<CityConfigIntent>();
+    const timeline::WidgetDefinition widget(QStringLiteral("test.city"), QStringLiteral("CityConfigIntent"), nullptr,
+                                            {}, {});
+    host::WorkerPool pool;
+    g_offline = true;
+    host::EditWidgetDialog dialog(widget, QJsonObject{{"city", "Paris"}}, &pool);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* box = dialog.findChild<QComboBox*>(QStringLiteral("entityBox"));
+    auto* note = dialog.findChild<QLabel*>(QStringLiteral("lookupNote"));
+    ASSERT_TRUE(box && note);
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("Saint-Remy-de-Provence"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return note->isVisible(); }, test::kWaitLimitMs));
+    // Laid out as the window shows it once the events of the change have run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(note->wordWrap());
+    EXPECT_GE(note->height(), note->heightForWidth(note->width())) << note->text().toStdString();
+    const QRect inWindow(note->mapTo(&dialog, QPoint(0, 0)), note->size());
+    EXPECT_TRUE(dialog.rect().contains(inWindow))
+        << inWindow.x() << "," << inWindow.y() << " " << inWindow.width() << "x" << inWindow.height() << " in "
+        << dialog.width() << "x" << dialog.height();
+    g_offline = false;
+}

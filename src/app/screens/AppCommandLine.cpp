@@ -43,7 +43,7 @@ VelkApp::Launch VelkApp::parseArguments(const QStringList& arguments)
     }
     if (!parsed) {
         launch.exitStatus = 2;
-        launch.message = parser.errorText() + QStringLiteral(" (velk --help lists the options)");
+        launch.message = escapedControls(parser.errorText()) + QStringLiteral(" (velk --help lists the options)");
         return launch;
     }
     launch.loginItem = parser.isSet(options.loginItem);
@@ -52,7 +52,8 @@ VelkApp::Launch VelkApp::parseArguments(const QStringList& arguments)
         const QUrl url(a);
         if (!a.contains(QLatin1String("://")) || !url.isValid()) {
             launch.exitStatus = 2;
-            launch.message = QStringLiteral("\"%1\" is not a link, such as velkwidgets://open/calendar").arg(a);
+            launch.message =
+                QStringLiteral("\"%1\" is not a link, such as velkwidgets://open/calendar").arg(escapedControls(a));
             return launch;
         }
         launch.urls << url;

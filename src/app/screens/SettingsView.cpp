@@ -179,7 +179,7 @@ SettingsView::SettingsView(AppLinks* links, QWidget* parent)
     // 6 mail
     mail_ = new QCheckBox(QStringLiteral("Show unread Mail in the Inbox widget"), this);
     mail_->setObjectName(QStringLiteral("mail"));
-    mail_->setChecked(standard.boolean(kMailEnabled));
+    mail_->setChecked(MediaBridge::mailEnabled());
     connect(mail_, &QCheckBox::toggled, this, &SettingsView::mailChanged);
     v->addWidget(mail_);
     mailFooter_ = footer(QString(), this);
@@ -258,7 +258,7 @@ void SettingsView::focusChanged(qint64 minutes)
 
 void SettingsView::mailChanged(bool on)
 {
-    Defaults::standard().setBool(kMailEnabled, on);
+    MediaBridge::setMailEnabled(on);
     if (links_) {
         if (on) {
             if (links_->startMail) links_->startMail(true);

@@ -63,7 +63,7 @@ void AppServices::start()
     started_ = true;
     collectors_.usage->start();
     collectors_.music->start();
-    if (Defaults::standard().boolean(MailPoller::kEnabledKey)) collectors_.mail->start(false);
+    if (MediaBridge::mailEnabled()) collectors_.mail->start(false);
     collectors_.batteries->start();
     if (collectors_.location->authorized())
         collectors_.location->manager().requestLocation();

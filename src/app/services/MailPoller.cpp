@@ -107,7 +107,12 @@ void MailPoller::start(bool userInitiated)
 
 void MailPoller::poll()
 {
-    if (!Defaults::standard().boolean(kEnabledKey)) return;
+    // Switched off elsewhere (velk-defaults) while the poller runs: what it stored goes, and the
+    // tiles are told at once rather than at their next refresh.
+    if (!MediaBridge::mailEnabled()) {
+        if (isRunning()) stop();
+        return;
+    }
     if (!inbox_.exists()) {
         setStatus(waitingText());
         emit polled();

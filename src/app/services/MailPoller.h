@@ -1,7 +1,8 @@
 #pragma once
 // The Inbox widget's collector: while the user has switched mail on ("velk.mail.enabled" in the
 // app's standard defaults), it reads the Maildir inbox every 300 seconds and stores an
-// InboxSnapshot under "velk.inbox.v1", with a status line for the settings screen.
+// InboxSnapshot under "velk.inbox.v1", with a status line for the settings screen. A poll that
+// finds mail switched off stops the poller, which withdraws the stored snapshot.
 //
 // The inbox is there to read when the Maildir folder exists. A start the user asked for while
 // it does not exist opens the user's mail client (the default handler of mailto: links) in the

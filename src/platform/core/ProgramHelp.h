@@ -43,6 +43,10 @@ QString helpText(const QString& program, const ProgramHelp& help);
 // "PROGRAM VERSION", one line.
 QString versionText(const QString& program, const QString& version);
 
+// `text` with its control characters (C0, DEL and C1) written as \xHH: a message that repeats
+// what was typed on the command line cannot move the terminal's cursor or change its colours.
+QString escapedControls(const QString& text);
+
 // --help and --version, in the form every VELK program reads them.
 QCommandLineOption helpOption();
 QCommandLineOption versionOption();

@@ -31,7 +31,7 @@ const char* const kUsageText =
 
 int usage(const QString& why)
 {
-    std::fprintf(stderr, "velk-defaults: %s\n%s\n", qPrintable(why), kUsageText);
+    std::fprintf(stderr, "velk-defaults: %s\n%s\n", qPrintable(velk::escapedControls(why)), kUsageText);
     return kUsage;
 }
 
@@ -100,7 +100,7 @@ velk::ProgramHelp programHelp(const Options& options)
 
 int failed(const QString& why)
 {
-    std::fprintf(stderr, "velk-defaults: %s\n", qPrintable(why));
+    std::fprintf(stderr, "velk-defaults: %s\n", qPrintable(velk::escapedControls(why)));
     return kFailed;
 }
 
@@ -230,8 +230,8 @@ int run(const QStringList& args)
         struct stat st {};
         if (::lstat(QFile::encodeName(file).constData(), &st) != 0 && errno == ENOENT) {
             if (command != QLatin1String("read")) return kDone;
-            std::fprintf(stderr, "velk-defaults: no value for %s (there is no store %s yet)\n", qPrintable(rest[0]),
-                         qPrintable(file));
+            std::fprintf(stderr, "velk-defaults: no value for %s (there is no store %s yet)\n",
+                         qPrintable(velk::escapedControls(rest[0])), qPrintable(file));
             return kAbsent;
         }
     }
@@ -273,7 +273,7 @@ int run(const QStringList& args)
         std::optional<QString> text = kind ? shown(store, key, *kind) : std::nullopt;
         if (!text && !Defaults::lastError().isEmpty()) return failed(because(QStringLiteral("cannot read ") + key));
         if (!text) {
-            std::fprintf(stderr, "velk-defaults: no value for %s\n", qPrintable(key));
+            std::fprintf(stderr, "velk-defaults: no value for %s\n", qPrintable(velk::escapedControls(key)));
             return kAbsent;
         }
         printLine(*text);

@@ -59,6 +59,9 @@ TEST(VelkApp, AnswersHelpAndVersionAndRefusesWhatItDoesNotKnow)
         {{"velk", "--no-such-option"}, 2, "Unknown option 'no-such-option'"},
         {{"velk", "--login-item=yes"}, 2, ""},
         {{"velk", "reminders"}, 2, "\"reminders\" is not a link"},
+        // What was typed comes back with its control characters escaped.
+        {{"velk", "reminders\x1b[2J"}, 2, "\"reminders\\x1b[2J\" is not a link"},
+        {{"velk", "--no\x07"}, 2, "Unknown option 'no\\x07'"},
         {{"velk", "velkwidgets://open/calendar"}, std::nullopt, ""},
     };
     for (const Case& c : cases) {

@@ -19,8 +19,9 @@ namespace {
 
 void clearKeys()
 {
-    for (const QString& k : {SettingsView::kLaunchAtLogin, SettingsView::kMailEnabled, SettingsView::kPollSeconds})
+    for (const QString& k : {SettingsView::kLaunchAtLogin, SettingsView::kPollSeconds})
         Defaults::standard().remove(k);
+    MediaBridge::setMailEnabled(false);
     for (const QString& k : {SettingsView::kBudget, SettingsView::kWaterGoal, SettingsView::kStepsGoal,
                              SettingsView::kFocusMinutes, SettingsView::kTimeFormat, SettingsView::kFocusState})
         Defaults::shared().remove(k);
@@ -214,11 +215,11 @@ TEST(Settings, MailSwitchStartsAndStopsThePollerAndShowsItsStatus)
     const auto before = frames();
     const QString explanation = view.mailFooter();
     view.mail()->click();
-    EXPECT_TRUE(Defaults::standard().boolean(SettingsView::kMailEnabled));
+    EXPECT_TRUE(MediaBridge::mailEnabled());
     EXPECT_EQ(view.mailFooter(), QStringLiteral("No Maildir inbox at ~/Maildir"));
     EXPECT_EQ(frames(), before);
     view.mail()->click();
-    EXPECT_FALSE(Defaults::standard().boolean(SettingsView::kMailEnabled));
+    EXPECT_FALSE(MediaBridge::mailEnabled());
     EXPECT_EQ(view.mailFooter(), explanation);
     EXPECT_EQ(frames(), before);
     EXPECT_EQ(calls, (QStringList{"start(user)", "stop"}));

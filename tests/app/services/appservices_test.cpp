@@ -37,7 +37,7 @@ class AppServicesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Defaults::standard().remove(MailPoller::kEnabledKey);
+        MediaBridge::setMailEnabled(false);
         Defaults::standard().remove(AppServices::kPollSecondsKey);
         CalendarAccess::setStatus(CalendarEntityType::reminder, CalendarAuthorizationStatus::notDetermined);
         CalendarAccess::setStatus(CalendarEntityType::event, CalendarAuthorizationStatus::notDetermined);
@@ -79,7 +79,7 @@ TEST_F(AppServicesTest, StartsEveryCollectorOnce)
 
 TEST_F(AppServicesTest, MailStartsWhenSwitchedOn)
 {
-    Defaults::standard().setBool(MailPoller::kEnabledKey, true);
+    MediaBridge::setMailEnabled(true);
     AppServices hub(collectors());
     hub.start();
     EXPECT_TRUE(mail.isRunning());

@@ -22,14 +22,14 @@ class MailPollerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Defaults::standard().setBool(MailPoller::kEnabledKey, true);
+        MediaBridge::setMailEnabled(true);
         MailPoller::setInbox(std::nullopt);
         for (const char* sub : {"new", "cur", "tmp"})
-            QDir(box.path()).mkpath(QLatin1String(sub));
+            QDir(box_.path()).mkpath(QLatin1String(sub));
     }
     void deliver(const char* rel, const QByteArray& headers)
     {
-        QFile f(box.path() + u'/' + QLatin1String(rel));
+        QFile f(box_.path() + u'/' + QLatin1String(rel));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(headers + "\n\nbody\n");
     }
@@ -46,9 +46,9 @@ protected:
         return done;
     }
 
-    QTemporaryDir box;
-    ClockPin pin{Date(800000000)};
-    timeline::WidgetCenterRecorder reloads;
+    QTemporaryDir box_;
+    ClockPin pin_{Date(800000000)};
+    timeline::WidgetCenterRecorder reloads_;
 };
 
 } // namespace
@@ -67,7 +67,7 @@ TEST_F(MailPollerTest, StoresTheUnreadCountAndThePreview)
 {
     deliver("cur/1.M1.h:2,S", "From: Old <o@x>\nSubject: seen");
     deliver("new/2.M2.h", "From: Ada <a@x>\nSubject: a|b");
-    MailPoller poller{MaildirInbox(box.path())};
+    MailPoller poller{MaildirInbox(box_.path())};
     ASSERT_TRUE(andWait(poller, [&] { poller.start(false); }));
     EXPECT_TRUE(poller.isRunning());
     EXPECT_EQ(poller.status(), QStringLiteral("Connected · 1 unread"));
@@ -77,7 +77,7 @@ TEST_F(MailPollerTest, StoresTheUnreadCountAndThePreview)
     EXPECT_EQ(inbox->latestPreview, QStringLiteral("Ada: a|b"));
     EXPECT_EQ(inbox->latestDate, Date(800000000));
     EXPECT_TRUE(inbox->connected);
-    EXPECT_EQ(reloads.kinds(), QStringList{"velk.inbox"});
+    EXPECT_EQ(reloads_.kinds(), QStringList{"velk.inbox"});
 
     // A message arriving is counted at the next poll.
     deliver("new/3.M3.h", "From: Bo <b@x>\nSubject: more");
@@ -88,7 +88,7 @@ TEST_F(MailPollerTest, StoresTheUnreadCountAndThePreview)
 
 TEST_F(MailPollerTest, AnEmptyInboxHasNoPreview)
 {
-    MailPoller poller{MaildirInbox(box.path())};
+    MailPoller poller{MaildirInbox(box_.path())};
     ASSERT_TRUE(andWait(poller, [&] { poller.poll(); }));
     EXPECT_EQ(poller.status(), QStringLiteral("Connected · 0 unread"));
     EXPECT_EQ(MediaBridge::inbox()->latestPreview, std::nullopt);
@@ -96,34 +96,34 @@ TEST_F(MailPollerTest, AnEmptyInboxHasNoPreview)
 
 TEST_F(MailPollerTest, AnUnreadableMaildirStoresADisconnectedInbox)
 {
-    QDir(box.path()).rmdir("new");
+    QDir(box_.path()).rmdir("new");
     deliver("new", "not a folder");
-    MailPoller poller{MaildirInbox(box.path())};
+    MailPoller poller{MaildirInbox(box_.path())};
     ASSERT_TRUE(andWait(poller, [&] { poller.poll(); }));
     EXPECT_EQ(poller.status(), poller.refusedText());
     EXPECT_TRUE(poller.status()->startsWith(QStringLiteral("Not permitted — allow VELK → read ")));
     const std::optional<InboxSnapshot> inbox = MediaBridge::inbox();
     ASSERT_TRUE(inbox);
     EXPECT_EQ(*inbox, (InboxSnapshot{0, std::nullopt, std::nullopt, false, Date(800000000)}));
-    EXPECT_EQ(reloads.kinds(), QStringList{"velk.inbox"});
+    EXPECT_EQ(reloads_.kinds(), QStringList{"velk.inbox"});
 }
 
 TEST_F(MailPollerTest, AMissingMaildirWaitsAndKeepsTheStoredInbox)
 {
     MailPoller::setInbox(InboxSnapshot{4, QStringLiteral("kept"), Date(1), true, Date(1)});
-    MailPoller poller{MaildirInbox(box.path() + "/absent")};
+    MailPoller poller{MaildirInbox(box_.path() + "/absent")};
     bool opened = false;
     poller.openInBackground = [&](const QString&) { return opened = true; };
     poller.start(false);
     EXPECT_EQ(poller.status(), poller.waitingText());
     EXPECT_FALSE(opened);
     EXPECT_EQ(MediaBridge::inbox()->latestPreview, QStringLiteral("kept"));
-    EXPECT_TRUE(reloads.kinds().isEmpty());
+    EXPECT_TRUE(reloads_.kinds().isEmpty());
 }
 
 TEST_F(MailPollerTest, AUserStartOpensTheMailClientThenPolls)
 {
-    MailPoller poller{MaildirInbox(box.path() + "/absent")};
+    MailPoller poller{MaildirInbox(box_.path() + "/absent")};
     QString opened;
     poller.findMailClient = [] { return std::optional<QString>("mail.desktop"); };
     poller.openInBackground = [&](const QString& id) {
@@ -139,22 +139,33 @@ TEST_F(MailPollerTest, AUserStartOpensTheMailClientThenPolls)
     EXPECT_TRUE(poller.isRunning());
 }
 
-TEST_F(MailPollerTest, SwitchedOffPollsDoNothingAndStopWithdraws)
+// Mail switched off: by the Settings switch (which stops the poller) or elsewhere, such as
+// velk-defaults, which the next poll finds. Either way the stored snapshot goes and the tiles
+// are told; a stopped poller's poll stores nothing.
+TEST_F(MailPollerTest, SwitchedOffStopsAndWithdraws)
 {
-    MailPoller poller{MaildirInbox(box.path())};
-    ASSERT_TRUE(andWait(poller, [&] { poller.start(false); }));
-    ASSERT_TRUE(MediaBridge::inbox());
-    Defaults::standard().setBool(MailPoller::kEnabledKey, false);
-    const auto status = poller.status();
-    poller.poll();
-    EXPECT_EQ(poller.status(), status);
+    for (const bool bySettings : {true, false}) {
+        SCOPED_TRACE(bySettings ? "stopped" : "found off by a poll");
+        MediaBridge::setMailEnabled(true);
+        MailPoller poller{MaildirInbox(box_.path())};
+        ASSERT_TRUE(andWait(poller, [&] { poller.start(false); }));
+        ASSERT_TRUE(Defaults::shared().contains(MediaBridge::kInboxKey));
+        MediaBridge::setMailEnabled(false);
+        reloads_.clear();
+        if (bySettings)
+            poller.stop();
+        else
+            poller.poll();
+        EXPECT_FALSE(poller.isRunning());
+        EXPECT_EQ(poller.status(), std::nullopt);
+        EXPECT_FALSE(Defaults::shared().contains(MediaBridge::kInboxKey));
+        EXPECT_EQ(reloads_.kinds(), QStringList{"velk.inbox"});
 
-    reloads.clear();
-    poller.stop();
-    EXPECT_FALSE(poller.isRunning());
-    EXPECT_EQ(poller.status(), std::nullopt);
-    EXPECT_FALSE(MediaBridge::inbox());
-    EXPECT_EQ(reloads.kinds(), QStringList{"velk.inbox"});
+        reloads_.clear();
+        poller.poll();
+        EXPECT_FALSE(Defaults::shared().contains(MediaBridge::kInboxKey));
+        EXPECT_TRUE(reloads_.kinds().isEmpty());
+    }
 }
 
 // Listing a big inbox takes seconds: a poll hands the count to the poller's own thread and
@@ -163,7 +174,7 @@ TEST_F(MailPollerTest, SwitchedOffPollsDoNothingAndStopWithdraws)
 TEST_F(MailPollerTest, CountsOffThePollersThread)
 {
     deliver("new/1.M1.h", "From: Ada <a@x>\nSubject: one");
-    MailPoller poller{MaildirInbox(box.path())};
+    MailPoller poller{MaildirInbox(box_.path())};
     int polled = 0;
     QObject::connect(&poller, &MailPoller::polled, [&] {
         EXPECT_EQ(QThread::currentThread(), poller.thread());

@@ -1,5 +1,6 @@
 #include "shared/data/media/MediaBridge.h"
 
+#include "platform/core/Coding.h"
 #include "platform/core/Defaults.h"
 
 #include <cmath>
@@ -15,6 +16,7 @@ protected:
     {
         Defaults::shared().remove(MediaBridge::kNowPlayingKey);
         Defaults::shared().remove(MediaBridge::kInboxKey);
+        MediaBridge::setMailEnabled(true);
     }
 };
 
@@ -66,4 +68,27 @@ TEST_F(MediaBridgeTest, DocumentsThatDoNotDecodeReadAsNothingAndStay)
         EXPECT_EQ(Defaults::shared().data(c.key), c.data);
     }
     EXPECT_EQ(MediaBridge::inbox(), (InboxSnapshot{3, std::nullopt, std::nullopt, true, Date(10)}));
+}
+
+// Mail switched off shows no inbox, whoever switched it: the Settings switch, or velk-defaults
+// writing the app's standard defaults ("velk") while the app is not running to withdraw what
+// its poller stored. The stored snapshot itself is the poller's to replace.
+TEST_F(MediaBridgeTest, MailSwitchedOffShowsNoInbox)
+{
+    const InboxSnapshot mail{7, QStringLiteral("Ada: hello"), Date(10), true, Date(10)};
+    Defaults::shared().setData(MediaBridge::kInboxKey, *encodeJson(mail));
+    ASSERT_EQ(MediaBridge::inbox(), mail);
+
+    std::optional<Defaults> app = Defaults::suite(QStringLiteral("velk"));
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(app->setBool(QStringLiteral("velk.mail.enabled"), false));
+    EXPECT_FALSE(MediaBridge::mailEnabled());
+    EXPECT_FALSE(MediaBridge::inbox());
+    EXPECT_TRUE(Defaults::shared().contains(MediaBridge::kInboxKey));
+    ASSERT_TRUE(app->remove(QStringLiteral("velk.mail.enabled"))); // never switched on reads as off
+    EXPECT_FALSE(MediaBridge::inbox());
+
+    ASSERT_TRUE(MediaBridge::setMailEnabled(true));
+    EXPECT_TRUE(app->boolean(QStringLiteral("velk.mail.enabled")));
+    EXPECT_EQ(MediaBridge::inbox(), mail);
 }

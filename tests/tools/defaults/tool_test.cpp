@@ -190,6 +190,23 @@ TEST_F(ToolTest, BadUsageExitsTwoAndWritesNothing)
     EXPECT_FALSE(QFile::exists(home_.path() + "/..sqlite"));
 }
 
+// A command or key typed with control characters comes back escaped, so it cannot steer the
+// terminal.
+TEST_F(ToolTest, MessagesEscapeControlCharacters)
+{
+    struct Case {
+        QStringList args;
+        int status;
+        const char* says;
+    };
+    for (const Case& c : {Case{{"frob\x1b[2J"}, 2, "velk-defaults: unknown command frob\\x1b[2J\n"},
+                          Case{{"read", "k\x07"}, 1, "velk-defaults: no value for k\\x07 "}}) {
+        const ToolRun got = run(c.args);
+        EXPECT_EQ(got.status, c.status) << got.err.toStdString();
+        EXPECT_TRUE(got.err.startsWith(QString::fromUtf8(c.says))) << got.err.toStdString();
+    }
+}
+
 TEST_F(ToolTest, HelpAndVersionAnswerAndOpenNoStore)
 {
     const ToolRun help = run({"--help"});

@@ -37,6 +37,7 @@ const QString kConnect = QStringLiteral("CONNECT MAILDIR IN VELK SETTINGS");
 
 class InfoWidgets : public ::testing::Test {
 protected:
+    void SetUp() override { MediaBridge::setMailEnabled(true); }
     void TearDown() override { Defaults::shared().remove(MediaBridge::kInboxKey); }
     static void store(const InboxSnapshot& s) { Defaults::shared().setData(MediaBridge::kInboxKey, *encodeJson(s)); }
     // What a placed inbox widget shows from the stored value.
@@ -47,9 +48,9 @@ protected:
         EXPECT_EQ(t.entries.size(), 1u);
         return inspectAt(w.render(t.entries.at(0)), kWide);
     }
-    ClockPin pin{kNow};
-    WCtx ctx = solidContext("green");
-    const WidgetPalette& pal = ctx.pal;
+    ClockPin pin_{kNow};
+    WCtx ctx_ = solidContext("green");
+    const WidgetPalette& pal_ = ctx_.pal;
 };
 
 // The texts with wrapped lines joined again.
@@ -82,10 +83,10 @@ TEST_F(InfoWidgets, InboxNeverConnected)
     // Nothing stored: the timeline carries no snapshot, not the sample.
     const QJsonObject tree = placedInbox();
     EXPECT_EQ(flat(tree), (QStringList{"INBOX", kDash, kConnect}));
-    const QJsonObject direct = inspectAt(InboxView{std::nullopt, ctx}, kSmall);
-    EXPECT_EQ(dotColour(direct), pal.inkFaint.hex());
+    const QJsonObject direct = inspectAt(InboxView{std::nullopt, ctx_}, kSmall);
+    EXPECT_EQ(dotColour(direct), pal_.inkFaint.hex());
     const QJsonObject prompt = nodesOfKind(direct, "Text").back();
-    EXPECT_EQ(prompt["foreground"].toString(), pal.inkDim.hex());
+    EXPECT_EQ(prompt["foreground"].toString(), pal_.inkDim.hex());
     // In the widget's own width the request keeps to one line, set smaller rather than cut
     // short, so it still says where to go.
     EXPECT_EQ(textsOf(direct).back(), kConnect);
@@ -102,20 +103,24 @@ TEST_F(InfoWidgets, InboxConnectedWithMail)
     const QJsonObject tree = placedInbox();
     EXPECT_EQ(flat(tree), (QStringList{"INBOX", "3", "Maya: press kit final review", "2 MIN AGO"}));
     EXPECT_EQ(textNode(tree, "Maya: press kit final review")["lineLimit"].toInt(), 1);
+    // Mail switched off: what was stored is not shown.
+    MediaBridge::setMailEnabled(false);
+    EXPECT_EQ(flat(placedInbox()), (QStringList{"INBOX", kDash, kConnect}));
 
-    const QJsonObject lit = inspectAt(InboxView{InboxSnapshot{3, std::nullopt, std::nullopt, true, kNow}, ctx}, kSmall);
-    EXPECT_EQ(dotColour(lit), pal.accent.hex());
+    const QJsonObject lit =
+        inspectAt(InboxView{InboxSnapshot{3, std::nullopt, std::nullopt, true, kNow}, ctx_}, kSmall);
+    EXPECT_EQ(dotColour(lit), pal_.accent.hex());
     // No preview reads "No unread mail"; no date leaves the age caption empty but in place.
     EXPECT_EQ(flat(lit), (QStringList{"INBOX", "3", "No unread mail", ""}));
 
-    const QJsonObject none = inspectAt(InboxView{InboxSnapshot{0, std::nullopt, kNow, true, kNow}, ctx}, kSmall);
-    EXPECT_EQ(dotColour(none), pal.inkFaint.hex());
+    const QJsonObject none = inspectAt(InboxView{InboxSnapshot{0, std::nullopt, kNow, true, kNow}, ctx_}, kSmall);
+    EXPECT_EQ(dotColour(none), pal_.inkFaint.hex());
     EXPECT_EQ(flat(none), (QStringList{"INBOX", "0", "No unread mail", "0 MIN AGO"}));
 
     // A damaged count never reads below none.
-    const QJsonObject negative = inspectAt(InboxView{InboxSnapshot{-4, std::nullopt, kNow, true, kNow}, ctx}, kSmall);
+    const QJsonObject negative = inspectAt(InboxView{InboxSnapshot{-4, std::nullopt, kNow, true, kNow}, ctx_}, kSmall);
     EXPECT_EQ(flat(negative).value(1), "0");
-    EXPECT_EQ(dotColour(negative), pal.inkFaint.hex());
+    EXPECT_EQ(dotColour(negative), pal_.inkFaint.hex());
 }
 
 TEST_F(InfoWidgets, InboxDisconnectedKeepsItsCount)
@@ -123,8 +128,8 @@ TEST_F(InfoWidgets, InboxDisconnectedKeepsItsCount)
     store(InboxSnapshot{5, QStringLiteral("Old news"), kNow.addingSeconds(-7200), false, kNow});
     EXPECT_EQ(flat(placedInbox()), (QStringList{"INBOX", "5", kConnect}));
     const QJsonObject tree =
-        inspectAt(InboxView{InboxSnapshot{5, std::nullopt, std::nullopt, false, kNow}, ctx}, kSmall);
-    EXPECT_EQ(dotColour(tree), pal.accent.hex());
+        inspectAt(InboxView{InboxSnapshot{5, std::nullopt, std::nullopt, false, kNow}, ctx_}, kSmall);
+    EXPECT_EQ(dotColour(tree), pal_.accent.hex());
 }
 
 TEST_F(InfoWidgets, InboxFitsItsPaddingInEveryState)
@@ -138,7 +143,7 @@ TEST_F(InfoWidgets, InboxFitsItsPaddingInEveryState)
         InboxSnapshot{3, QStringLiteral("Maya: press kit final review"), kNow.addingSeconds(-120), true, kNow},
     };
     for (const std::optional<InboxSnapshot>& state : states) {
-        const QJsonObject tree = inspectAt(InboxView{state, ctx}, kSmall);
+        const QJsonObject tree = inspectAt(InboxView{state, ctx_}, kSmall);
         EXPECT_EQ(textsOutside(tree, padded), std::vector<std::string>{}) << shown(tree);
         EXPECT_DOUBLE_EQ(frameOf(textNode(tree, "INBOX")).y(), 20) << shown(tree);
     }
@@ -153,13 +158,13 @@ TEST_F(InfoWidgets, QuoteOfTheDay)
     EXPECT_EQ(flat(tree), (QStringList{"\u201C", today.text, today.author.toUpper() + " \u00B7 DAILY"}));
 
     const QString longText = QStringLiteral("A line that goes on and on about nothing in particular ").repeated(6);
-    const QJsonObject quote = inspectAt(QuoteView{QuoteItem{longText, QString()}, ctx}, kMedium);
+    const QJsonObject quote = inspectAt(QuoteView{QuoteItem{longText, QString()}, ctx_}, kMedium);
     const QJsonObject body = nodesOfKind(quote, "Text").at(1);
     EXPECT_EQ(body["lineLimit"].toInt(), 3);
     EXPECT_EQ(textsOf(quote).value(1).count('\n'), 2);
     EXPECT_TRUE(textsOf(quote).value(1).endsWith(QStringLiteral("\u2026")));
     EXPECT_EQ(flat(quote).value(2), " \u00B7 DAILY");
-    EXPECT_EQ(colorOf(quote, "\u201C"), pal.accent.hex());
+    EXPECT_EQ(colorOf(quote, "\u201C"), pal_.accent.hex());
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "platform/core/Defaults.h"
 #include "shared/data/activity/ExtrasStore.h"
 
+#include <QFile>
+
 namespace velk {
 
 std::optional<NowPlayingSnapshot> MediaBridge::nowPlaying()
@@ -24,7 +26,21 @@ void MediaBridge::setNowPlaying(const std::optional<NowPlayingSnapshot>& snapsho
 
 std::optional<InboxSnapshot> MediaBridge::inbox()
 {
+    if (!mailEnabled()) return std::nullopt;
     return ExtrasStore::read<InboxSnapshot>(kInboxKey);
+}
+
+bool MediaBridge::mailEnabled()
+{
+    if (!QFile::exists(Defaults::fileOf(kAppDefaults))) return false;
+    const std::optional<Defaults> app = Defaults::suite(kAppDefaults);
+    return app && app->boolean(kMailEnabledKey);
+}
+
+bool MediaBridge::setMailEnabled(bool on)
+{
+    std::optional<Defaults> app = Defaults::suite(kAppDefaults);
+    return app && app->setBool(kMailEnabledKey, on);
 }
 
 } // namespace velk
