@@ -55,7 +55,9 @@ namespace {
 
 // xcb_connect waits for the server's first words with no deadline: the server's socket is
 // asked first, the way xcb finds it (a local display's abstract socket, then its file; a
-// remote one over TCP), with the opening of a connection. Any answer will do (a refusal too).
+// remote one over TCP), with the opening of a connection. Any answer will do. It asks for
+// protocol 0, which the server refuses at once: a client it accepted would be its only one, and
+// an X server whose last client leaves starts over, refusing the real connection right after.
 // False only when the server took the connection and said nothing in time.
 bool xServerSilent(const QByteArray& name, QDeadlineTimer deadline)
 {
@@ -64,8 +66,8 @@ bool xServerSilent(const QByteArray& name, QDeadlineTimer deadline)
     if (!xcb_parse_display(name.constData(), &host, &display, nullptr)) return false;
     const QByteArray hostName(host);
     std::free(host);
-    // Little-endian, protocol 11.0, no authorisation.
-    static const QByteArray kSetup = QByteArray::fromHex("6c000b000000000000000000");
+    // Little-endian, protocol 0.0, no authorisation.
+    static const QByteArray kSetup = QByteArray::fromHex("6c0000000000000000000000");
     if (hostName.isEmpty() || hostName == "unix") {
         const QByteArray socket = "/tmp/.X11-unix/X" + QByteArray::number(display);
         for (const SocketAddress::Kind kind : {SocketAddress::Kind::abstract, SocketAddress::Kind::path}) {
