@@ -100,24 +100,32 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     });
     auto* service = new HostService(&host);
     QString error;
-    if (!service->registerOnSessionBus(&error)) {
-        if (error.startsWith(QLatin1String("a widget host"))) {
-            err << "velk-widgets: " << error << '\n';
-            err.flush();
-            return kExitFailed;
-        }
-        // Without a bus the widgets still show; only reloads from outside are lost.
-        err << "velk-widgets: " << error << "; widgets will not be reloaded by the app\n";
+    const bool onBus = service->registerOnSessionBus(&error);
+    if (!onBus && error.startsWith(QLatin1String("a widget host"))) {
+        err << "velk-widgets: " << error << '\n';
         err.flush();
+        return kExitFailed;
     }
+    const QString noBus = error;
     // A host on another bus (an old one whose bus ended, a new one after a bus restart) must
-    // not draw the same placements again.
-    const std::unique_ptr<QLockFile> hold = store.holdAsHost(kHoldWaitMs, &error);
+    // not draw the same placements again. No other host answers on this bus now.
+    QString notice;
+    std::unique_ptr<QLockFile> hold = store.holdAsHost(kHoldWaitMs, &error, &notice);
     if (!hold) {
         err << "velk-widgets: " << error << '\n';
         err.flush();
         return kExitFailed;
     }
+    if (!notice.isEmpty()) err << "velk-widgets: " << notice << '\n';
+    if (!onBus) {
+        // Without a bus the widgets still show; only reloads from outside are lost. Nothing can
+        // reach this host to end it, and a host started on a session bus would find the
+        // placements held by one that `velk-widgets quit` says is not there: it lets them go.
+        hold.reset();
+        err << "velk-widgets: " << noBus
+            << "; widgets will not be reloaded by the app, and this host keeps no other from starting\n";
+    }
+    err.flush();
     // Nothing reaches a host whose bus is gone, and the session starts a new one on the new
     // bus: this one ends (every change is saved as it is made).
     // Either may come before the event loop runs (in a short wait for the bus while the host

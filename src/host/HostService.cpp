@@ -1,6 +1,7 @@
 #include "host/HostService.h"
 
 #include "host/WidgetHost.h"
+#include "platform/core/SessionBusCheck.h"
 #include "platform/timeline/WidgetCenter.h"
 
 #include "WidgetHostAdaptor.h"
@@ -22,6 +23,10 @@ HostService::HostService(WidgetHost* host) : QObject(host), host_(host)
 
 bool HostService::registerOnSessionBus(QString* error)
 {
+    if (const QString why = sessionBusProblem(); !why.isEmpty()) {
+        *error = QStringLiteral("no session bus: %1").arg(why);
+        return false;
+    }
     return registerOn(QDBusConnection::sessionBus(), error);
 }
 

@@ -13,7 +13,12 @@
 #include <QStandardPaths>
 #include <QUuid>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velk::host {
 
@@ -53,6 +58,55 @@ std::unique_ptr<QLockFile> ownerOnly(std::unique_ptr<QLockFile> held, const QStr
 {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return held;
+}
+
+// A lock path holding anything but a regular file: a folder, a FIFO (which would hold whoever
+// opens it to read the owner until someone writes to it), a socket or a device. Nothing of
+// VELK's makes one, so it is the user's and stays where it is; empty when the path is free, a
+// regular file or a link.
+QString notALockFile(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return {};
+    const QString what = S_ISDIR(st.st_mode)                          ? QStringLiteral("a folder")
+                         : S_ISFIFO(st.st_mode)                       ? QStringLiteral("a FIFO")
+                         : S_ISSOCK(st.st_mode)                       ? QStringLiteral("a socket")
+                         : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? QStringLiteral("a device")
+                                                                      : QStringLiteral("not a regular file");
+    return QStringLiteral("%1 is %2, not a lock file; move it out of the way (mv %1 %1.old) and try again")
+        .arg(path, what);
+}
+
+// A link where a lock file belongs: a lock is never made as one, so it is nobody's lock. The link
+// goes, what it names stays as it was. Answers where it led, or empty when there was no link.
+QString removeLink(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink()) return {};
+    const QString target = info.symLinkTarget();
+    ::unlink(QFile::encodeName(path).constData());
+    return target.isEmpty() ? QStringLiteral("?") : target;
+}
+
+// Whether a lock's file is held now. A QLockFile holds an flock on its file for as long as it is
+// locked (over NFS too, where the kernel passes it on), so a file nobody holds has no live owner
+// whatever it says; one that cannot be opened (another's, or mode 000) cannot be asked.
+enum class FileHold { free, held, unknown };
+FileHold fileHold(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return FileHold::unknown;
+    struct stat st {};
+    FileHold hold = FileHold::unknown;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            hold = FileHold::free;
+        else if (errno == EWOULDBLOCK)
+            hold = FileHold::held;
+    }
+    ::close(fd); // and with it the flock just taken
+    return hold;
 }
 
 } // namespace
@@ -237,13 +291,19 @@ std::unique_ptr<QLockFile> PlacementStore::lock(int waitMs, QString* error, bool
         if (error) *error = QStringLiteral("cannot write %1: %2").arg(path_, why);
         return nullptr;
     }
+    const QString file = path_ + QStringLiteral(".lock");
+    if (const QString odd = notALockFile(file); !odd.isEmpty()) {
+        if (error) *error = QStringLiteral("cannot write %1: %2").arg(path_, odd);
+        return nullptr;
+    }
+    removeLink(file);
     // Writers hold the lock for a moment, but many may queue for it (fifty commands started at
     // once on a loaded machine).
-    auto lock = std::make_unique<QLockFile>(path_ + QStringLiteral(".lock"));
+    auto lock = std::make_unique<QLockFile>(file);
     // A lock left by a writer that died is taken over at once (its process is gone); one held
     // by a live writer only once it is this old.
     lock->setStaleLockTime(kStaleLockMs);
-    if (lock->tryLock(waitMs)) return ownerOnly(std::move(lock), path_ + QStringLiteral(".lock"));
+    if (lock->tryLock(waitMs)) return ownerOnly(std::move(lock), file);
     const bool held = lock->error() == QLockFile::LockFailedError;
     if (busy) *busy = held;
     if (error)
@@ -252,26 +312,63 @@ std::unique_ptr<QLockFile> PlacementStore::lock(int waitMs, QString* error, bool
     return nullptr;
 }
 
-std::unique_ptr<QLockFile> PlacementStore::holdAsHost(int waitMs, QString* error) const
+std::unique_ptr<QLockFile> PlacementStore::holdAsHost(int waitMs, QString* error, QString* notice) const
 {
     QString why;
     if (!makePrivateDir(QFileInfo(path_).absolutePath(), &why)) {
         if (error) *error = QStringLiteral("cannot hold %1: %2").arg(path_, why);
         return nullptr;
     }
-    auto hold = std::make_unique<QLockFile>(path_ + QStringLiteral(".host"));
+    const QString file = path_ + QStringLiteral(".host");
+    // Refused at once, never waited on: no host ends to free it.
+    if (const QString odd = notALockFile(file); !odd.isEmpty()) {
+        if (error) *error = odd;
+        return nullptr;
+    }
+    auto say = [notice](const QString& what) {
+        if (notice) *notice = what;
+    };
+    if (const QString target = removeLink(file); !target.isEmpty())
+        say(QStringLiteral("%1 was a link to %2, not a widget host's lock; the link was replaced (what it names is "
+                           "left as it was)")
+                .arg(file, target));
+    auto hold = std::make_unique<QLockFile>(file);
     // Held for the whole session: never stale by age, only once its process is gone.
     hold->setStaleLockTime(0);
-    if (hold->tryLock(waitMs)) return ownerOnly(std::move(hold), path_ + QStringLiteral(".host"));
+    if (hold->tryLock(0)) return ownerOnly(std::move(hold), file);
+    if (hold->error() != QLockFile::LockFailedError) {
+        if (error) *error = QStringLiteral("cannot make %1").arg(file);
+        return nullptr;
+    }
+    // QLockFile takes over a lock whose process is gone, but only one it can read and remove:
+    // an empty file (a power cut between its making and its writing), bytes that are no lock,
+    // one that cannot be read, or one that is another user's would keep every host out for good.
+    qint64 pid = 0;
+    QString hostName, app;
+    const bool ownerKnown = hold->getLockInfo(&pid, &hostName, &app);
+    const FileHold held = fileHold(file);
+    // Nobody holds it, or nothing says who does and the caller knows no other host answers.
+    if (held == FileHold::free || (!ownerKnown && held == FileHold::unknown)) {
+        const QFileInfo info(file);
+        const QString state = ownerKnown                  ? QStringLiteral("process %1 holds it no more").arg(pid)
+                              : held == FileHold::unknown ? QStringLiteral("it cannot be read")
+                              : info.size() == 0          ? QStringLiteral("it was empty")
+                                                          : QStringLiteral("it names no widget host");
+        // The folder is the user's: a file that cannot be written (another user's) is replaced.
+        if ((::unlink(QFile::encodeName(file).constData()) == 0 || errno == ENOENT) && hold->tryLock(0)) {
+            say(QStringLiteral("%1 held no running widget host (%2); it was taken over").arg(file, state));
+            return ownerOnly(std::move(hold), file);
+        }
+    }
+    // A host that is quitting lets it go in a moment.
+    if (hold->tryLock(waitMs)) return ownerOnly(std::move(hold), file);
     if (error) {
-        qint64 pid = 0;
-        QString host, app;
         if (hold->error() != QLockFile::LockFailedError)
-            *error = QStringLiteral("cannot make %1.host").arg(path_);
-        else if (hold->getLockInfo(&pid, &host, &app))
-            *error = QStringLiteral("a widget host is already running (process %1 holds %2.host)").arg(pid).arg(path_);
+            *error = QStringLiteral("cannot make %1").arg(file);
+        else if (hold->getLockInfo(&pid, &hostName, &app))
+            *error = QStringLiteral("a widget host is already running (process %1 holds %2)").arg(pid).arg(file);
         else
-            *error = QStringLiteral("a widget host is already running (it holds %1.host)").arg(path_);
+            *error = QStringLiteral("a widget host is already running (it holds %1)").arg(file);
     }
     return nullptr;
 }

@@ -82,7 +82,8 @@ public:
     // Held while reading, changing and writing the file, so two writers never interleave.
     // Waits up to `waitMs` for another writer; null when no lock could be taken, with `error`
     // saying why and `busy` set when another writer held it (a read-only folder, by contrast,
-    // will not get better by waiting). Nothing is ever written without it.
+    // will not get better by waiting). Nothing is ever written without it. A folder, FIFO,
+    // socket or device at the lock's path is refused at once; a link there is replaced.
     static constexpr int kCommandLockWaitMs = 30000;
     std::unique_ptr<QLockFile> lock(int waitMs = kCommandLockWaitMs, QString* error = nullptr,
                                     bool* busy = nullptr) const;
@@ -91,7 +92,11 @@ public:
     // second host (one started on a new session bus while the old one still runs, say) would
     // draw every widget again. Waits up to `waitMs` for a host that is quitting; null, with
     // `error` set, while another host holds it. A host that died leaves no hold.
-    std::unique_ptr<QLockFile> holdAsHost(int waitMs, QString* error = nullptr) const;
+    // Asked once no other host answers on the session bus (this one owns the host's name, or
+    // there is no bus): a hold nobody holds, or whose owner cannot be read, is taken over then,
+    // with `notice` saying what was found; a link there is replaced. A folder, FIFO, socket or
+    // device there is refused at once.
+    std::unique_ptr<QLockFile> holdAsHost(int waitMs, QString* error = nullptr, QString* notice = nullptr) const;
 
     const QString& path() const { return path_; }
 

@@ -1,6 +1,7 @@
 #include "host/QuitCommand.h"
 
 #include "host/WidgetCommands.h"
+#include "platform/core/SessionBusCheck.h"
 #include "platform/timeline/WidgetCenter.h"
 
 #include <QDBusConnection>
@@ -35,6 +36,8 @@ QDBusMessage busCall(const QString& method, const QVariantList& arguments)
 
 int runQuitCommand(QTextStream& err, int waitMs)
 {
+    if (const QString why = sessionBusProblem(); !why.isEmpty())
+        return fail(err, QStringLiteral("no session bus (%1), so no widget host to reach").arg(why));
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return fail(err,
@@ -61,10 +64,17 @@ int runQuitCommand(QTextStream& err, int waitMs)
     QDBusMessage quit = QDBusMessage::createMethodCall(host, timeline::WidgetCenter::kPath,
                                                        timeline::WidgetCenter::kInterface, QStringLiteral("Quit"));
     const QDBusMessage reply = bus.call(quit, QDBus::Block, kBusTimeoutMs);
-    // A host that ended before its answer went out has done what was asked.
-    if (reply.type() != QDBusMessage::ReplyMessage &&
-        reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.NoReply") &&
-        reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown"))
+    // A host that ended before its answer went out, or was gone when the call came (its name
+    // let go), has done what was asked; one that has taken its service down (asked to quit by
+    // another `quit` a moment before) is on its way out, and its end is awaited as after an
+    // answer.
+    const QString refusal = reply.errorName();
+    const bool ending = refusal == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
+                        refusal == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod");
+    if (reply.type() != QDBusMessage::ReplyMessage && !ending &&
+        refusal != QLatin1String("org.freedesktop.DBus.Error.NoReply") &&
+        refusal != QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") &&
+        refusal != QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
         return fail(err, QStringLiteral("the widget host did not quit: %1").arg(reply.errorMessage()));
     const QDBusMessage still = bus.call(busCall(QStringLiteral("NameHasOwner"), {host}), QDBus::Block, kBusTimeoutMs);
     if (still.type() == QDBusMessage::ReplyMessage && !still.arguments().isEmpty() &&
@@ -72,6 +82,7 @@ int runQuitCommand(QTextStream& err, int waitMs)
         return kExitOk;
     QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
     if (!gone) loop.exec();
+    if (!gone && ending) return fail(err, QStringLiteral("the widget host did not quit: %1").arg(reply.errorMessage()));
     if (!gone)
         return fail(
             err,

@@ -6,6 +6,7 @@
 #include "host/WidgetCommands.h"
 #include "host/WidgetPlugin.h"
 #include "platform/core/ExitWait.h"
+#include "platform/core/SessionBusCheck.h"
 #include "tileroad/TileRoad.h"
 
 #include <QApplication>
@@ -33,6 +34,8 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     const bool desktop = line.command.verb == Verb::host;
+    // Before Qt or anything else connects to a bus that may never answer.
+    velk::sessionBusProblem();
     // The host runs for the whole session with a few worker threads that each would get a
     // malloc arena of their own, keeping what they freed; two arenas serve them all.
     if (desktop) mallopt(M_ARENA_MAX, 2);

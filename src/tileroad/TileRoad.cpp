@@ -1,7 +1,9 @@
 #include "tileroad/TileRoad.h"
 
+#include "platform/core/SocketProbe.h"
 #include "wayland/WaylandConnection.h"
 
+#include <cstdlib>
 #include <xcb/xcb.h>
 
 namespace velk::host {
@@ -49,11 +51,51 @@ WaylandAnswer askWayland(const QProcessEnvironment& env, int answerMs, QString* 
     return answer;
 }
 
+namespace {
+
+// xcb_connect waits for the server's first words with no deadline: the server's socket is
+// asked first, the way xcb finds it (a local display's abstract socket, then its file; a
+// remote one over TCP), with the opening of a connection. Any answer will do. It asks for
+// protocol 0, which the server refuses at once: a client it accepted would be its only one, and
+// an X server whose last client leaves starts over, refusing the real connection right after.
+// False only when the server took the connection and said nothing in time.
+bool xServerSilent(const QByteArray& name, QDeadlineTimer deadline)
+{
+    char* host = nullptr;
+    int display = 0;
+    if (!xcb_parse_display(name.constData(), &host, &display, nullptr)) return false;
+    const QByteArray hostName(host);
+    std::free(host);
+    // Little-endian, protocol 0.0, no authorisation.
+    static const QByteArray kSetup = QByteArray::fromHex("6c0000000000000000000000");
+    if (hostName.isEmpty() || hostName == "unix") {
+        const QByteArray socket = "/tmp/.X11-unix/X" + QByteArray::number(display);
+        for (const SocketAddress::Kind kind : {SocketAddress::Kind::abstract, SocketAddress::Kind::path}) {
+            const SocketAnswer answer = askSocket({kind, socket, 0}, kSetup, deadline);
+            if (answer != SocketAnswer::absent) return answer == SocketAnswer::silent;
+        }
+        return false;
+    }
+    if (hostName.contains('/')) return false; // a protocol named before the host: xcb's own affair
+    return askSocket({SocketAddress::Kind::tcp, hostName, uint16_t(6000 + display)}, kSetup, deadline) ==
+           SocketAnswer::silent;
+}
+
+} // namespace
+
 bool xDisplayAnswers(const QProcessEnvironment& env, QString* detail)
 {
     const QByteArray name = env.value(QStringLiteral("DISPLAY")).toLocal8Bit();
     if (name.isEmpty()) {
         if (detail) *detail = QStringLiteral("DISPLAY is not set");
+        return false;
+    }
+    const int answerMs = wayland::WaylandConnection::kAnswerMs;
+    if (xServerSilent(name, QDeadlineTimer(answerMs))) {
+        if (detail)
+            *detail = QStringLiteral("the X server at DISPLAY=%1 did not answer within %2 s")
+                          .arg(QString::fromLocal8Bit(name))
+                          .arg(answerMs / 1000.0);
         return false;
     }
     xcb_connection_t* connection = xcb_connect(name.constData(), nullptr);

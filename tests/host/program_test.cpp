@@ -1,13 +1,18 @@
 // The real velk-widgets against the real plug-in, as a user runs it.
 #include "fixtures/calendar/CalendarFixtures.h"
 #include "platform/core/Defaults.h"
+#include "support/PrivateBus.h"
 #include "support/SilentSocket.h"
 #include "support/WaitLimit.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -16,6 +21,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,6 +65,32 @@ QByteArray contents(const QString& path)
 QString lastLine(const QString& err)
 {
     return err.trimmed().split('\n').last();
+}
+
+// The pid in the lock file at `path`, or 0 when it names none.
+qint64 heldBy(const QString& path)
+{
+    QLockFile lock(path);
+    qint64 pid = 0;
+    QString host, app;
+    return lock.getLockInfo(&pid, &host, &app) ? pid : 0;
+}
+
+// A placement file holding one widget, in a configuration folder of its own.
+void placeOneWidget(const QTemporaryDir& home)
+{
+    QDir().mkpath(home.filePath("config/velk"));
+    QFile f(home.filePath("config/velk/widgets.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"version": 1, "widgets": [{"id": "KEPT-1", "kind": "velk.clock.analogClassic", "x": 40, "y": 60}]})");
+}
+
+QProcessEnvironment hostEnvironment(const QTemporaryDir& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
 }
 
 } // namespace
@@ -218,57 +250,24 @@ TEST(ProgramTest, AFullDiskKeepsTheOldFileAndFails)
     EXPECT_EQ(QDir(QFileInfo(placements).absolutePath()).entryList(QDir::Files), QStringList{"widgets.json"});
 }
 
-namespace {
-
-// A session bus of its own, ended at will.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        daemon_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address"});
-        if (daemon_.waitForReadyRead(30000)) address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-    }
-    ~PrivateBus() { end(); }
-    PrivateBus(const PrivateBus&) = delete;
-    PrivateBus& operator=(const PrivateBus&) = delete;
-    const QString& address() const { return address_; }
-    void end()
-    {
-        daemon_.kill();
-        daemon_.waitForFinished();
-    }
-
-private:
-    QProcess daemon_;
-    QString address_;
-};
-
-} // namespace
-
 // A session bus that ends takes its host with it; a host started on the new bus while the old
 // one still runs leaves the placements to it, and takes them once it is gone.
 TEST(ProgramTest, AHostWhoseBusEndsQuitsAndOnlyOneHostDrawsThePlacements)
 {
     const QTemporaryDir home;
-    PrivateBus old, restarted;
+    velk::test::PrivateBus old, restarted;
     ASSERT_FALSE(old.address().isEmpty());
     ASSERT_FALSE(restarted.address().isEmpty());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     const QString hold = home.filePath("config/velk/widgets.json.host");
-    auto heldBy = [&] {
-        QLockFile lock(hold);
-        qint64 pid = 0;
-        QString host, app;
-        return lock.getLockInfo(&pid, &host, &app) ? pid : 0;
-    };
 
     env.insert("DBUS_SESSION_BUS_ADDRESS", old.address());
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return heldBy() == first.processId(); }, velk::test::kWaitLimitMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldBy(hold) == first.processId(); }, velk::test::kWaitLimitMs))
         << first.readAllStandardError().data();
 
     env.insert("DBUS_SESSION_BUS_ADDRESS", restarted.address());
@@ -291,7 +290,7 @@ TEST(ProgramTest, AHostWhoseBusEndsQuitsAndOnlyOneHostDrawsThePlacements)
     third.setProcessEnvironment(env);
     third.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
     QByteArray said;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return heldBy() == third.processId(); }, velk::test::kWaitLimitMs))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heldBy(hold) == third.processId(); }, velk::test::kWaitLimitMs))
         << third.readAllStandardError().data();
     // Started (it has looked for a tray, its last step): a bus ending in the middle of a start
     // is another matter, where Qt 6.4's blocking calls may never return.
@@ -306,6 +305,175 @@ TEST(ProgramTest, AHostWhoseBusEndsQuitsAndOnlyOneHostDrawsThePlacements)
     EXPECT_TRUE(third.waitForFinished(60000)) << (said + third.readAllStandardError()).data();
     EXPECT_EQ(third.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(third.exitCode(), 0) << (said + third.readAllStandardError()).data();
+}
+
+// What can be found where the host keeps its hold: a file no running host holds (empty after a
+// power cut, bytes that are no lock, one that cannot be read, another user's with its host long
+// gone) or a link is taken over at once and said once; a folder or a FIFO is no hold of a host's
+// and is refused at once, named, and left. The user's widgets stay whatever was there.
+TEST(ProgramTest, AHoldNoHostHoldsNeverKeepsTheHostOut)
+{
+    QProcess ended;
+    ended.start("true", {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished());
+    const QByteArray gone =
+        QByteArray::number(endedPid) + "\nvelk-widgets\n" + QSysInfo::machineHostName().toUtf8() + "\n";
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    auto mode = [](const QString& path, mode_t m) { return ::chmod(QFile::encodeName(path).constData(), m) == 0; };
+    struct Case {
+        const char* form;
+        std::function<bool(const QString& hold, const QString& placements)> make;
+        const char* said; // what the refusal says, or the taking over ("": nothing)
+        bool refused;
+    };
+    const Case cases[] = {
+        {"empty", [&](const QString& h, const QString&) { return write(h, {}); }, "it was empty", false},
+        {"random bytes",
+         [&](const QString& h, const QString&) { return write(h, QByteArray::fromHex("9f3b00c1ffee7a10d2")); },
+         "was taken over", false},
+        {"mode 000", [&](const QString& h, const QString&) { return write(h, "x") && mode(h, 0); }, "was taken over",
+         false},
+        // Another user's: as root, nobody's; as anyone else, the user's own (it cannot be given away).
+        {"another user's, its host gone",
+         [&](const QString& h, const QString&) {
+             return write(h, gone) && mode(h, 0644) &&
+                    (::geteuid() != 0 || ::chown(QFile::encodeName(h).constData(), 65534, 65534) == 0);
+         },
+         "", false},
+        {"a link to the placements", [](const QString& h, const QString& p) { return QFile::link(p, h); },
+         "was a link to", false},
+        {"a link to nowhere", [](const QString& h, const QString& p) { return QFile::link(p + ".none", h); },
+         "was a link to", false},
+        {"a folder", [](const QString& h, const QString&) { return QDir().mkpath(h + "/inside"); },
+         "is a folder, not a lock file", true},
+        {"a FIFO",
+         [](const QString& h, const QString&) { return ::mkfifo(QFile::encodeName(h).constData(), 0600) == 0; },
+         "is a FIFO, not a lock file", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        const QTemporaryDir home;
+        placeOneWidget(home);
+        const QProcessEnvironment env = hostEnvironment(home);
+        const QString placements = home.filePath("config/velk/widgets.json");
+        const QString hold = placements + ".host";
+        ASSERT_TRUE(c.make(hold, placements));
+        const QByteArray before = contents(placements);
+
+        QProcess host;
+        host.setProcessEnvironment(env);
+        host.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+        const auto end = qScopeGuard([&] {
+            host.kill();
+            host.waitForFinished();
+        });
+        if (c.refused) {
+            ASSERT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
+            const QString err = QString::fromUtf8(host.readAllStandardError());
+            EXPECT_EQ(host.exitCode(), 1);
+            EXPECT_EQ(lastLine(err),
+                      QStringLiteral("velk-widgets: %1 %2; move it out of the way (mv %1 %1.old) and try again")
+                          .arg(hold, QString::fromLatin1(c.said)))
+                << err.toStdString();
+            EXPECT_FALSE(QFileInfo(hold).isFile());
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return heldBy(hold) == host.processId(); }, velk::test::kWaitLimitMs));
+            const Result quit = velkWidgets({"quit"}, env);
+            EXPECT_EQ(quit.status, 0) << quit.err.toStdString();
+            ASSERT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
+            const QString err = QString::fromUtf8(host.readAllStandardError());
+            EXPECT_EQ(host.exitCode(), 0) << err.toStdString();
+            // Said once; a lock QLockFile can take over by itself is taken silently.
+            EXPECT_TRUE(err.contains(QLatin1String(c.said))) << err.toStdString();
+            EXPECT_EQ(err.count(hold), *c.said ? 1 : 0) << err.toStdString();
+        }
+        // Untouched by the refusal, and kept by the host that ran (which remembers its screen there).
+        if (c.refused) {
+            EXPECT_EQ(contents(placements), before);
+        }
+        EXPECT_TRUE(QFileInfo(placements).isFile() && !QFileInfo(placements).isSymLink());
+        EXPECT_EQ(QDir(home.filePath("config/velk")).entryList({"*corrupt*"}), QStringList());
+        const Result placed = velkWidgets({"placed"}, env);
+        EXPECT_TRUE(placed.out.contains("KEPT-1")) << placed.out.toStdString() << placed.err.toStdString();
+    }
+}
+
+// Without a session bus that answers (a daemon killed, or one stopped: its socket takes the
+// connection and never says a word) `quit` says so at once, and the host says so in a line,
+// shows the widgets and keeps no hold: nothing could end it, and a host on a session bus would be
+// kept out by one that `quit` cannot find.
+TEST(ProgramTest, NoSessionBusThatAnswersIsSaidAndWaitedOnNowhere)
+{
+    const velk::test::UselessBuses buses;
+    ASSERT_TRUE(buses.ok());
+    for (const QString& address : {buses.dead(), buses.stopped()}) {
+        SCOPED_TRACE(address.toStdString());
+        const QTemporaryDir home;
+        placeOneWidget(home);
+        QProcessEnvironment env = hostEnvironment(home);
+        env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        const Result quit = velkWidgets({"quit"}, env);
+        EXPECT_EQ(quit.status, 1);
+        EXPECT_TRUE(lastLine(quit.err).startsWith("velk-widgets: no session bus (")) << quit.err.toStdString();
+
+        QProcess host;
+        host.setProcessEnvironment(env);
+        host.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+        QByteArray said;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                said += host.readAllStandardError();
+                return said.contains("no system tray");
+            },
+            velk::test::kWaitLimitMs))
+            << said.data();
+        EXPECT_EQ(said.count("velk-widgets: no session bus: "), 1) << said.data();
+        EXPECT_TRUE(said.contains("this host keeps no other from starting")) << said.data();
+        QLockFile free(home.filePath("config/velk/widgets.json.host"));
+        EXPECT_TRUE(free.tryLock(0));
+        host.terminate();
+        EXPECT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
+    }
+}
+
+// `quit` asked twice at once: the host ends, and each says it did (the later call may land
+// while the host is taking its service down, or once it is gone).
+TEST(ProgramTest, QuitsAtOnceAllSucceed)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const QTemporaryDir home;
+        const QProcessEnvironment env = hostEnvironment(home);
+        QProcess host;
+        host.setProcessEnvironment(env);
+        host.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+        const QString hold = home.filePath("config/velk/widgets.json.host");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return heldBy(hold) == host.processId(); }, velk::test::kWaitLimitMs));
+        QProcess quits[3];
+        for (QProcess& q : quits) {
+            q.setProcessEnvironment(env);
+            q.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {"quit"});
+        }
+        int done = 0;
+        for (QProcess& q : quits) {
+            ASSERT_TRUE(q.waitForFinished(60000));
+            const QString err = QString::fromUtf8(q.readAllStandardError());
+            // One that asks once the host is wholly gone finds none.
+            if (q.exitCode() == 0)
+                ++done;
+            else
+                EXPECT_EQ(lastLine(err), "velk-widgets: no widget host is running in this session")
+                    << err.toStdString();
+        }
+        EXPECT_GE(done, 1);
+        EXPECT_TRUE(host.waitForFinished(60000));
+        EXPECT_EQ(host.exitCode(), 0);
+    }
 }
 
 TEST(ProgramTest, HelpAndVersionAnswerWithoutADisplayAndStartNothing)

@@ -4,7 +4,16 @@
 
 #include "support/SilentSocket.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace velk::host;
 
@@ -112,6 +121,56 @@ TEST(TileRoad, ACompositorThatNeverAnswersIsLeftAfterItsDeadline)
     EXPECT_EQ(withX.road, TileRoad::x11);
     EXPECT_EQ(withX.qtPlatform, "xcb");
     EXPECT_TRUE(withX.warning.contains("did not answer")) << withX.warning.toStdString();
+}
+
+// The X server's socket, where xcb looks for display :N, taking connections and saying nothing:
+// an X server that hangs.
+TEST(TileRoad, AnXServerThatNeverAnswersIsLeftAfterItsDeadline)
+{
+    // A display number nothing else uses (no socket by that name, abstract or in the folder).
+    int number = 4000;
+    auto taken = [](int n) {
+        const QByteArray path = "/tmp/.X11-unix/X" + QByteArray::number(n);
+        sockaddr_un to{};
+        to.sun_family = AF_UNIX;
+        std::memcpy(to.sun_path + 1, path.constData(), size_t(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool abstract = ::connect(fd, reinterpret_cast<sockaddr*>(&to),
+                                        socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size())) == 0 ||
+                              errno != ECONNREFUSED;
+        ::close(fd);
+        return abstract || QFileInfo::exists(QString::fromLatin1(path));
+    };
+    while (taken(number))
+        ++number;
+    QDir().mkpath("/tmp/.X11-unix");
+    const QString path = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    std::memcpy(at.sun_path, QFile::encodeName(path).constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << path.toStdString();
+    ASSERT_EQ(::listen(fd, 16), 0);
+    const auto cleanup = qScopeGuard([&] {
+        ::close(fd);
+        QFile::remove(path);
+    });
+
+    QProcessEnvironment env;
+    env.insert("DISPLAY", QStringLiteral(":%1").arg(number));
+    QString why;
+    EXPECT_FALSE(xDisplayAnswers(env, &why));
+    EXPECT_TRUE(why.contains(QStringLiteral("the X server at DISPLAY=:%1 did not answer").arg(number)))
+        << why.toStdString();
+    const RoadChoice choice = chooseTileRoad(env, RoadNeeds::windows);
+    EXPECT_TRUE(choice.failure.contains("did not answer")) << choice.failure.toStdString();
+
+    // Both displays silent: said, as for neither there.
+    velk::test::SilentSocket silent;
+    ASSERT_TRUE(silent.ok());
+    env.insert("WAYLAND_DISPLAY", silent.path());
+    const RoadChoice neither = chooseTileRoad(env, RoadNeeds::tiles);
+    EXPECT_TRUE(neither.failure.startsWith("no display can be reached")) << neither.failure.toStdString();
 }
 
 TEST(TileRoad, NoCompositorOrXServerThereIsSaidByName)

@@ -4,6 +4,7 @@
 #include "app/screens/ServiceWiring.h"
 #include "app/screens/VelkApp.h"
 
+#include <QDBusConnection>
 #include <QDBusVariant>
 #include <QTimer>
 #include <QUrl>
@@ -13,6 +14,10 @@ namespace velk::app {
 ApplicationService::ApplicationService(VelkApp* app) : QObject(app), app_(app)
 {
     new ApplicationAdaptor(this);
+    // The bus tells its own end as a local signal.
+    QDBusConnection::sessionBus().connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                                          QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"),
+                                          this, SLOT(disconnected()));
 }
 
 // Each call is answered at once and carried out from the event loop afterwards: building a

@@ -17,6 +17,10 @@ public:
     // A child of the app; its adaptor is made with it.
     explicit ApplicationService(VelkApp* app);
 
+signals:
+    // The session bus this app is on ended.
+    void busLost();
+
 public slots:
     // The interface's own method names, as the bus calls them.
     // NOLINTBEGIN(readability-identifier-naming)
@@ -24,6 +28,9 @@ public slots:
     void Open(const QStringList& uris, const QVariantMap& platformData);
     void ActivateAction(const QString& name, const QVariantList& parameter, const QVariantMap& platformData);
     // NOLINTEND(readability-identifier-naming)
+
+private slots:
+    void disconnected() { emit busLost(); }
 
 private:
     VelkApp* app_;

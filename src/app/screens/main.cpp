@@ -1,14 +1,18 @@
 // velk: the VELK app. One instance per session; a second start hands its links to the first.
 #include "app/screens/AppLinks.h"
+#include "app/screens/ApplicationService.h"
 #include "app/screens/MainWindow.h"
 #include "app/screens/ServiceWiring.h"
 #include "app/screens/VelkApp.h"
 #include "platform/core/ExitWait.h"
 #include "platform/core/QuitOnSignals.h"
+#include "platform/core/SessionBusCheck.h"
 #include "tileroad/TileRoad.h"
 #include "xserver/DisplayLoss.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusError>
 #include <QEvent>
 #include <QThreadPool>
 #include <QTimer>
@@ -86,6 +90,8 @@ int main(int argc, char** argv)
     }
     if (!road.warning.isEmpty()) std::fprintf(stderr, "velk: %s\n", qPrintable(road.warning));
     const bool platformSet = velk::host::applyQtPlatform(road, env);
+    // Before Qt or anything else connects to a bus that may never answer.
+    const QString noBus = velk::sessionBusProblem();
     QApplication app(argc, argv);
     // Qt has read it. What the app starts (the widget host above all) chooses for itself, and
     // a platform left set here would pass for the user's choice there.
@@ -133,6 +139,17 @@ int main(int argc, char** argv)
                      kHandOverPatienceMs / 1000);
         return 1;
     }
+    if (QDBusConnection bus = QDBusConnection::sessionBus(); !bus.isConnected())
+        std::fprintf(
+            stderr,
+            "velk: no session bus (%s); this VELK runs alone: neither a second start nor the widgets reach it\n",
+            qPrintable(noBus.isEmpty() ? bus.lastError().message() : noBus));
+    // Nothing reaches an app whose bus is gone, and the session starts a new one on the new bus.
+    QObject::connect(velkApp.findChild<velk::app::ApplicationService*>(), &velk::app::ApplicationService::busLost,
+                     &velkApp, [&velkApp] {
+                         std::fputs("velk: the session bus ended; quitting\n", stderr);
+                         velkApp.quit();
+                     });
     if (!velk::app::wireServices(links))
         std::fprintf(stderr, "velk: built without the collectors; the widgets show what the host reads itself\n");
     // After the window's first paint: the collectors' first reads and the helper programs they

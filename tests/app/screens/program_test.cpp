@@ -2,6 +2,7 @@
 // session, later starts handing over and leaving, the widget host started when none answers.
 #include "app/screens/VelkApp.h"
 #include "platform/timeline/WidgetCenter.h"
+#include "support/PrivateBus.h"
 #include "support/SilentSocket.h"
 #include "support/WaitLimit.h"
 
@@ -226,6 +227,59 @@ TEST(VelkProgram, ASignalEndsTheAppWithItsKWinScriptGone)
         EXPECT_FALSE(owned(VelkApp::kBusName));
     }
     QDBusConnection::sessionBus().unregisterService(timeline::WidgetCenter::kService);
+}
+
+// The app ends with its session bus, and says so: a session whose bus restarts gets an app of its
+// own on the new bus, never a second one beside this. Without a bus that answers (nothing
+// listening at its address, or a daemon that was stopped) it says so in one line and runs alone.
+TEST(VelkProgram, EndsWithItsBusAndSaysWhenThereIsNone)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    // A host the app starts ends at once: it finds no plug-in.
+    env.insert(QStringLiteral("VELK_WIDGETS_PLUGIN"), home.path() + QStringLiteral("/no-plugin"));
+    {
+        test::PrivateBus bus;
+        ASSERT_FALSE(bus.address().isEmpty());
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        const QDBusConnection watch = QDBusConnection::connectToBus(bus.address(), QStringLiteral("app-bus-watch"));
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(VELK_APP_PROGRAM), {});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return watch.interface()->isServiceRegistered(VelkApp::kBusName).value(); },
+                                    test::kWaitLimitMs));
+        bus.end();
+        EXPECT_TRUE(app.waitForFinished(60000));
+        const QString err = QString::fromUtf8(app.readAllStandardError());
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("velk: the session bus ended; quitting"))) << err.toStdString();
+        QDBusConnection::disconnectFromBus(QStringLiteral("app-bus-watch"));
+    }
+    const test::UselessBuses useless;
+    ASSERT_TRUE(useless.ok());
+    for (const QString& address : {useless.dead(), useless.stopped()}) {
+        SCOPED_TRACE(address.toStdString());
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(VELK_APP_PROGRAM), {});
+        QString err;
+        // Started: the window is up, with no tray beside it.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                err += QString::fromUtf8(app.readAllStandardError());
+                return err.contains(QStringLiteral("no system tray"));
+            },
+            test::kWaitLimitMs))
+            << err.toStdString();
+        EXPECT_EQ(err.count(QStringLiteral("velk: no session bus (")), 1) << err.toStdString();
+        app.terminate();
+        EXPECT_TRUE(app.waitForFinished(60000));
+        EXPECT_EQ(app.exitCode(), 0);
+    }
 }
 
 TEST(VelkProgram, HelpVersionAndRefusalsStartNothing)
