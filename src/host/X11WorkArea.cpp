@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 #ifdef VELK_HAVE_XCB
@@ -77,6 +78,8 @@ X11WorkArea::X11WorkArea(void* connection) : connection_(connection)
     workAreaAtom_ = atomNamed(c, "_NET_WORKAREA");
     strutAtom_ = atomNamed(c, "_NET_WM_STRUT");
     strutPartialAtom_ = atomNamed(c, "_NET_WM_STRUT_PARTIAL");
+    typeAtom_ = atomNamed(c, "_NET_WM_WINDOW_TYPE");
+    dockAtom_ = atomNamed(c, "_NET_WM_WINDOW_TYPE_DOCK");
     // Windows mapped, unmapped, framed or gone on the root, and the root's own properties.
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
@@ -184,26 +187,31 @@ void X11WorkArea::reread()
     }
     struct Asked {
         xcb_get_window_attributes_cookie_t attributes;
-        xcb_get_property_cookie_t partial, plain;
+        xcb_get_property_cookie_t partial, plain, type;
     };
     std::vector<Asked> asked;
     asked.reserve(windows.size());
     for (xcb_window_t window : windows)
         asked.push_back({xcb_get_window_attributes(c, window),
                          xcb_get_property(c, 0, window, strutPartialAtom_, XCB_ATOM_CARDINAL, 0, 12),
-                         xcb_get_property(c, 0, window, strutAtom_, XCB_ATOM_CARDINAL, 0, 4)});
+                         xcb_get_property(c, 0, window, strutAtom_, XCB_ATOM_CARDINAL, 0, 4),
+                         xcb_get_property(c, 0, window, typeAtom_, XCB_ATOM_ATOM, 0, 8)});
     for (size_t i = 0; i < windows.size(); ++i) {
         xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, asked[i].attributes, nullptr);
         xcb_get_property_reply_t* partial = xcb_get_property_reply(c, asked[i].partial, nullptr);
         xcb_get_property_reply_t* plain = xcb_get_property_reply(c, asked[i].plain, nullptr);
+        xcb_get_property_reply_t* type = xcb_get_property_reply(c, asked[i].type, nullptr);
+        const std::vector<uint32_t> types = cardinals(type);
+        const bool dock = std::find(types.begin(), types.end(), dockAtom_) != types.end();
         const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
         // Partial first: a window that sets both means the partial one.
         std::optional<Strut> strut = strutFrom(cardinals(partial), rootSize_);
         if (!strut) strut = strutFrom(cardinals(plain), rootSize_);
         if (strut && viewable) struts_.push_back(*strut);
-        // Followed from now on: a bar that changes what it keeps, or starts keeping something
-        // after it was mapped. Only this connection's own selection on the window changes.
-        if (a && !watched_.count(windows[i])) {
+        // Followed from now on: a bar that changes what it keeps, or a dock that starts keeping
+        // something after it was mapped (other windows' many property changes would only wake
+        // the host). Only this connection's own selection on the window changes.
+        if (a && (strut || dock) && !watched_.count(windows[i])) {
             const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
             xcb_change_window_attributes(c, windows[i], XCB_CW_EVENT_MASK, &mask);
             watched_.insert(windows[i]);
@@ -211,6 +219,7 @@ void X11WorkArea::reread()
         free(a);
         free(partial);
         free(plain);
+        free(type);
     }
     // Windows that are gone are forgotten (their ids may come back for others).
     const std::set<uint32_t> present(windows.begin(), windows.end());

@@ -45,10 +45,12 @@ private:
     uint32_t workAreaAtom_ = 0;
     uint32_t strutAtom_ = 0;
     uint32_t strutPartialAtom_ = 0;
+    uint32_t typeAtom_ = 0;
+    uint32_t dockAtom_ = 0;
     QSize rootSize_;
     bool published_ = false;
     std::vector<Strut> struts_;
-    std::set<uint32_t> watched_; // windows whose property changes this connection selected
+    std::set<uint32_t> watched_; // bars and docks whose property changes this connection selected
     std::unique_ptr<QSocketNotifier> notifier_;
     QTimer rereadSoon_; // once for a burst of maps and property changes
 };

@@ -744,6 +744,9 @@ TEST_F(BarTest, TilesKeepClearOfABarWhereTheManagerPublishesNoWorkArea)
     const int barBottom = *topBarBottom(x);
     ASSERT_GT(barBottom, 0);
     ASSERT_TRUE(property32(x.connection(), x.screen()->root, "_NET_WORKAREA").empty());
+    // The host has seen i3 come (it keeps tiles unmanaged there) before it shows any.
+    ASSERT_TRUE(X11Stacking::instance());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !X11Stacking::instance()->managerKeepsBelow(); }, kWaitLimitMs));
 
     auto host = startHost();
     const QString under = host->addWidget("velk.test.counter", QPoint(300, 0));
@@ -753,7 +756,7 @@ TEST_F(BarTest, TilesKeepClearOfABarWhereTheManagerPublishesNoWorkArea)
         return w && w->isExposed() ? x.rootPosition(xcb_window_t(w->winId())) : std::nullopt;
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt(under) == QPoint(300, barBottom); }, kWaitLimitMs))
-        << shownAt(under).value_or(QPoint(-1, -1)).y();
+        << "shown at y " << shownAt(under).value_or(QPoint(-1, -1)).y() << ", the bar ends at " << barBottom;
     EXPECT_EQ(host->placement(under)->position, QPoint(300, 0));
     EXPECT_EQ(store->load().placements.at(0).position, QPoint(300, 0));
 
