@@ -48,13 +48,14 @@ X11WorkArea* X11WorkArea::instance()
 {
 #ifdef VELK_HAVE_XCB
     static QPointer<X11WorkArea> made;
-    static bool tried = false;
-    if (made) return made;
+    static xcb_connection_t* triedFor = nullptr;
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection() || xcb_connection_has_error(x11->connection())) return nullptr;
-    // Once per program: a display that refused the connection would refuse it again.
-    if (tried) return nullptr;
-    tried = true;
+    // Once per connection of Qt's (a new application object has its own): a display that
+    // refused the second connection would refuse it again.
+    if (triedFor == x11->connection()) return made;
+    triedFor = x11->connection();
+    delete made;
     // The display Qt opened, as DISPLAY names it.
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
