@@ -1,6 +1,8 @@
 #include "host/LayerShellConnection.h"
 
+#include "host/FreePlace.h"
 #include "host/HostLog.h"
+#include "host/LayerFreeAreas.h"
 #include "host/LayerMenu.h"
 #include "host/LayerPointer.h"
 #include "host/LayerTile.h"
@@ -55,11 +57,14 @@ std::unique_ptr<LayerShellConnection> LayerShellConnection::connect(QString* why
         return nullptr;
     }
     std::unique_ptr<LayerShellConnection> d(new LayerShellConnection(std::move(c)));
-    // What the new objects tell at once: the outputs' places, the seat's pointer.
-    if (!d->connection_->roundtrip()) {
-        *why = d->connection_->broken() ? d->connection_->brokenWhy()
-                                        : QStringLiteral("the Wayland compositor did not answer");
-        return nullptr;
+    // What the new objects tell at once: the outputs' places, the seat's pointer; then what
+    // the zones of bars leave of each output, for the first tiles' places.
+    for (int trip = 0; trip < 2; ++trip) {
+        if (!d->connection_->roundtrip()) {
+            *why = d->connection_->broken() ? d->connection_->brokenWhy()
+                                            : QStringLiteral("the Wayland compositor did not answer");
+            return nullptr;
+        }
     }
     d->connection_->watchInEventLoop();
     return d;
@@ -83,6 +88,8 @@ LayerShellConnection::LayerShellConnection(std::unique_ptr<wayland::WaylandConne
                      &LayerShellConnection::outputChanged);
     QObject::connect(outputs_.get(), &wayland::WaylandOutputs::outputRemoved, this,
                      &LayerShellConnection::outputRemoved);
+    freeAreas_ = std::make_unique<LayerFreeAreas>(compositor_.get(), layerShell_.get(), [this] { send(); });
+    QObject::connect(freeAreas_.get(), &LayerFreeAreas::changed, this, &LayerShellConnection::freeAreaChanged);
     buffers_ = std::make_unique<ShmBufferPool>(shm_.get());
     pointer_ = std::make_unique<LayerPointer>(*this, c);
     spareQueue_ = wayland::Proxy<wl_event_queue>(wl_display_create_queue(c.display()), wl_event_queue_destroy);
@@ -98,6 +105,7 @@ LayerShellConnection::~LayerShellConnection()
     tiles_.clear();
     buffers_.reset();
     pointer_.reset();
+    freeAreas_.reset();
     // Everything else goes with the connection, whose end flushes first so the compositor
     // takes the surfaces off the screen at once.
 }
@@ -240,8 +248,31 @@ bool LayerShellConnection::menuOpenFor(const LayerTile* tile) const
     return menu_ && menu_->parent() == tile;
 }
 
+QRect LayerShellConnection::clearArea(const wayland::WaylandOutput* output) const
+{
+    const std::optional<QSize> free = freeAreas_->freeSize(output);
+    return free ? areaClearOfZones(output->area(), *free) : output->area();
+}
+
+std::optional<QRect> LayerShellConnection::primaryClearArea() const
+{
+    const std::optional<QRect> area = primaryArea();
+    const wayland::WaylandOutput* output = area ? outputFor(*area) : nullptr;
+    if (!output) return area;
+    return clearArea(output);
+}
+
+void LayerShellConnection::freeAreaChanged()
+{
+    // A bar came, went or changed its zone: tiles under it are shown clear of it.
+    for (LayerTile* t : std::vector<LayerTile*>(tiles_))
+        t->areaChanged();
+    emit outputsChanged();
+}
+
 void LayerShellConnection::outputChanged(const wayland::WaylandOutput* output)
 {
+    freeAreas_->follow(output);
     // Any tile may belong elsewhere now (a tile kept inside another output goes back to this
     // one when it covers its place again).
     for (LayerTile* t : std::vector<LayerTile*>(tiles_))
@@ -251,6 +282,7 @@ void LayerShellConnection::outputChanged(const wayland::WaylandOutput* output)
 
 void LayerShellConnection::outputRemoved(const wayland::WaylandOutput* output)
 {
+    freeAreas_->forget(output);
     // Its tiles move to the outputs that are left (the tracker no longer lists it).
     for (LayerTile* t : std::vector<LayerTile*>(tiles_))
         t->outputGone(output);

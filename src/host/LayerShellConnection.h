@@ -31,6 +31,7 @@ struct org_kde_kwin_blur_manager;
 
 namespace velk::host {
 
+class LayerFreeAreas;
 class LayerMenu;
 class LayerPointer;
 class LayerTile;
@@ -45,6 +46,10 @@ public:
 
     // The logical area of the first output (the one at 0,0 when there is one).
     std::optional<QRect> primaryArea() const { return outputs_->primaryArea(); }
+    // Where tiles on `output` are clear of other surfaces' exclusive zones (bars), in its
+    // logical area; the first output's, for placing new tiles.
+    QRect clearArea(const wayland::WaylandOutput* output) const;
+    std::optional<QRect> primaryClearArea() const;
     // The output a tile at `rect` belongs on: the one holding its top-left corner, else the
     // nearest.
     const wayland::WaylandOutput* outputFor(QRect rect) const { return outputs_->outputFor(rect); }
@@ -82,6 +87,7 @@ private:
     void lost();
     void outputChanged(const wayland::WaylandOutput* output);
     void outputRemoved(const wayland::WaylandOutput* output);
+    void freeAreaChanged();
 
     // Declared first, so that it goes last: everything below is made on it.
     std::unique_ptr<wayland::WaylandConnection> connection_;
@@ -91,6 +97,7 @@ private:
     wayland::Proxy<zwlr_layer_shell_v1> layerShell_;
     wayland::Proxy<org_kde_kwin_blur_manager> blurManager_;
     std::unique_ptr<wayland::WaylandOutputs> outputs_;
+    std::unique_ptr<LayerFreeAreas> freeAreas_;
     std::unique_ptr<ShmBufferPool> buffers_;
     std::unique_ptr<LayerPointer> pointer_;
     wayland::Proxy<wl_event_queue> spareQueue_; // always empty: see send()

@@ -93,8 +93,9 @@ void LayerTile::place()
     if (!out) return; // placed when an output comes
     if (surface_ && out != output_) dropSurface();
     output_ = out;
-    // Shown inside its output; its place is kept, so it comes back there when the output does.
-    shownAt_ = keptOnScreen(position_, tileSize(), {out->area()});
+    // Shown inside its output, clear of its bars; its place is kept, so it comes back there when
+    // the output or the room does.
+    shownAt_ = keptOnScreen(position_, tileSize(), {connection_->clearArea(out)});
     if (!surface_)
         connection_->wantSurface(this);
     else
@@ -107,7 +108,7 @@ void LayerTile::makeSurfaceNow()
     const wayland::WaylandOutput* out = connection_->outputFor(QRect(position_, tileSize()));
     if (!out) return;
     output_ = out;
-    shownAt_ = keptOnScreen(position_, tileSize(), {out->area()});
+    shownAt_ = keptOnScreen(position_, tileSize(), {connection_->clearArea(out)});
     makeSurface();
 }
 
@@ -268,7 +269,7 @@ void LayerTile::dragBy(QPointF delta)
     const QPoint wanted = dragStart_ + dragged_.toPoint();
     const wayland::WaylandOutput* out = connection_->outputFor(QRect(wanted, tileSize()));
     if (!out) return;
-    const QPoint to = keptOnScreen(wanted, tileSize(), {out->area()});
+    const QPoint to = keptOnScreen(wanted, tileSize(), {connection_->clearArea(out)});
     if (to == shownAt_ && out == output_) return;
     shownAt_ = to;
     if (out == output_) return setMargins();

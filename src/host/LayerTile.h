@@ -49,6 +49,8 @@ public:
     void makeSurfaceNow();
     void outputChanged(const wayland::WaylandOutput* output);
     void outputGone(const wayland::WaylandOutput* output);
+    // What bars leave of its output changed: shown clear of them, its place kept.
+    void areaChanged() { place(); }
     // The connection goes: its surface with it.
     void detach();
     // From the pointer.

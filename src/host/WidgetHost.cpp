@@ -7,6 +7,7 @@
 #include "host/WidgetTimeline.h"
 #include "host/WidgetWindow.h"
 #include "host/Worker.h"
+#include "host/X11WorkArea.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -144,6 +145,8 @@ QString WidgetHost::start()
         };
         connect(app, &QGuiApplication::primaryScreenChanged, this, follow);
         follow(QGuiApplication::primaryScreen());
+        if (X11WorkArea* bars = layers_ ? nullptr : X11WorkArea::instance())
+            connect(bars, &X11WorkArea::changed, this, &WidgetHost::rememberScreen);
     }
     if (!loaded.warning.isEmpty()) qCWarning(lcHost).noquote() << loaded.warning;
     return loaded.warning;
@@ -332,10 +335,13 @@ bool WidgetHost::save()
 QRect WidgetHost::screenArea() const
 {
     if (layers_) {
-        if (const std::optional<QRect> area = layers_->primaryArea()) return *area;
+        if (const std::optional<QRect> area = layers_->primaryClearArea()) return *area;
     }
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : screenArea_.value_or(kFallbackScreenArea);
+    if (!screen) return screenArea_.value_or(kFallbackScreenArea);
+    // On X11 also clear of bars where the window manager publishes no work area.
+    if (const X11WorkArea* bars = layers_ ? nullptr : X11WorkArea::instance()) return bars->clearArea(screen);
+    return screen->availableGeometry();
 }
 
 Placement* WidgetHost::findPlacement(const QString& id)
@@ -354,7 +360,17 @@ bool WidgetHost::refuse(QString* error)
 
 QPoint WidgetHost::freeSpot(QSizeF size, const std::vector<Placement>& around) const
 {
-    return freePlace(size.toSize(), screenArea(), placedRects(around, bundle_));
+    const QRect area = screenArea();
+    std::vector<QRect> taken = placedRects(around, bundle_);
+    // The tiles on this screen count where they are shown: one placed under a bar is shown
+    // clear of it, and a new one must not land on it there.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const std::optional<QRect> whole = layers_ && layers_->primaryArea() ? layers_->primaryArea()
+                                       : screen                          ? std::optional(screen->geometry())
+                                                                         : area;
+    for (QRect& r : taken)
+        if (whole->contains(r.topLeft())) r.moveTopLeft(keptOnScreen(r.topLeft(), r.size(), {area}));
+    return freePlace(size.toSize(), area, taken);
 }
 
 void WidgetHost::rememberScreen()

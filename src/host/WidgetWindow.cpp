@@ -3,6 +3,7 @@
 #include "host/CompositorWatch.h"
 #include "host/WidgetTimeline.h"
 #include "host/X11Stacking.h"
+#include "host/X11WorkArea.h"
 
 #include <QBackingStore>
 #include <QExposeEvent>
@@ -100,6 +101,7 @@ WidgetWindow::WidgetWindow(const Placement& placement, WidgetTimeline* timeline)
     // A screen that shrinks or goes away would leave tiles out of reach.
     auto follow = [this](QScreen* screen) {
         connect(screen, &QScreen::geometryChanged, this, &WidgetWindow::keepOnScreen);
+        connect(screen, &QScreen::availableGeometryChanged, this, &WidgetWindow::keepOnScreen);
     };
     for (QScreen* screen : QGuiApplication::screens())
         follow(screen);
@@ -110,6 +112,9 @@ WidgetWindow::WidgetWindow(const Placement& placement, WidgetTimeline* timeline)
     // After the screen has left the list.
     connect(qGuiApp, &QGuiApplication::screenRemoved, this,
             [this] { QTimer::singleShot(0, this, &WidgetWindow::keepOnScreen); });
+    // A bar that comes or grows may cover it.
+    if (X11WorkArea* bars = X11WorkArea::instance())
+        connect(bars, &X11WorkArea::changed, this, &WidgetWindow::keepOnScreen);
     // Managed or not is fixed while the window is mapped: a new manager shows it again.
     if (X11Stacking* stacking = X11Stacking::instance())
         connect(stacking, &X11Stacking::managerChanged, this, [this] {
@@ -165,8 +170,10 @@ void WidgetWindow::moveTile(QPoint position)
 void WidgetWindow::keepOnScreen()
 {
     std::vector<QRect> areas;
+    // On X11 clear of the desktop's bars, which sit over the tiles.
+    const X11WorkArea* bars = X11WorkArea::instance();
     for (const QScreen* screen : QGuiApplication::screens())
-        areas.push_back(screen->geometry());
+        areas.push_back(bars ? bars->clearArea(screen) : screen->geometry());
     // Set even where the window already is: a window Qt never positioned gets no position hint
     // (it starts at the origin), and a manager such as KWin then places it itself, so a tile
     // stored at the origin would open in the middle of the screen.
@@ -367,6 +374,8 @@ void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
         pressAt_.reset();
         place_ = askedAt_;
         emit notifier()->moved(place_);
+        // Dropped under a bar: kept there, shown clear of it.
+        keepOnScreen();
         return;
     }
     pressAt_.reset();

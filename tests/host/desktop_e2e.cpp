@@ -255,8 +255,8 @@ void stopWindowManager()
 }
 
 // Starts `name` (openbox, i3 or fluxbox) in place of the running manager; false when it is not
-// installed or does not take over the display.
-bool useWindowManager(const QString& name)
+// installed or does not take over the display. `i3Config` is added to i3's configuration.
+bool useWindowManager(const QString& name, const QByteArray& i3Config = {})
 {
     stopWindowManager();
     const QString program = QStandardPaths::findExecutable(name);
@@ -280,7 +280,8 @@ bool useWindowManager(const QString& name)
     if (name == "i3") {
         const QString config = qEnvironmentVariable("VELK_TEST_HOME") + "/i3.conf";
         QFile f(config);
-        if (!f.open(QIODevice::WriteOnly) || f.write("# i3 config file (v4)\nfont fixed\n") < 0) return false;
+        if (!f.open(QIODevice::WriteOnly) || f.write("# i3 config file (v4)\nfont fixed\n" + i3Config) < 0)
+            return false;
         args = {"-c", config};
     }
     delete g_wm;
@@ -688,6 +689,84 @@ TEST_P(WindowManagerTest, TilesStayBelowUnfocusedAndWhereTheUserPutThem)
 
 INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest, ::testing::Values("openbox", "i3", "fluxbox"),
                          [](const auto& info) { return std::string(info.param); });
+
+namespace {
+// The bottom edge of the first viewable window on the root, or framed by the manager, that
+// keeps a band along the top of the screen for itself (a bar), read from the server.
+std::optional<int> topBarBottom(const XServer& x)
+{
+    xcb_connection_t* c = x.connection();
+    auto children = [&](xcb_window_t parent) {
+        std::vector<xcb_window_t> list;
+        if (xcb_query_tree_reply_t* t = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr)) {
+            list.assign(xcb_query_tree_children(t), xcb_query_tree_children(t) + xcb_query_tree_children_length(t));
+            free(t);
+        }
+        return list;
+    };
+    for (xcb_window_t frame : children(x.screen()->root)) {
+        std::vector<xcb_window_t> windows = children(frame);
+        windows.push_back(frame);
+        for (xcb_window_t w : windows) {
+            const std::vector<uint32_t> strut = property32(c, w, "_NET_WM_STRUT_PARTIAL");
+            xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr);
+            const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+            free(a);
+            if (strut.size() < 12 || strut[2] == 0 || !viewable) continue;
+            xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+            const std::optional<QPoint> at = x.rootPosition(w);
+            std::optional<int> bottom;
+            if (g && at) bottom = at->y() + g->height;
+            free(g);
+            return bottom;
+        }
+    }
+    return std::nullopt;
+}
+
+class BarTest : public DesktopTest {
+protected:
+    void TearDown() override { useWindowManager("openbox"); }
+};
+} // namespace
+
+// i3 publishes no work area, and its bar keeps the top of the screen by its struts alone: a tile
+// placed under the bar is shown just below it, its place kept; a widget added lands clear of it.
+TEST_F(BarTest, TilesKeepClearOfABarWhereTheManagerPublishesNoWorkArea)
+{
+    if (QStandardPaths::findExecutable("i3bar").isEmpty() ||
+        !useWindowManager("i3", "bar {\n  position top\n  tray_output none\n}\n"))
+        GTEST_SKIP() << "i3 with i3bar is needed";
+    XServer x;
+    ASSERT_TRUE(x.ok());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return topBarBottom(x).has_value(); }, kWaitLimitMs)) << "no bar came";
+    const int barBottom = *topBarBottom(x);
+    ASSERT_GT(barBottom, 0);
+    ASSERT_TRUE(property32(x.connection(), x.screen()->root, "_NET_WORKAREA").empty());
+    // The host has seen i3 come (it keeps tiles unmanaged there) before it shows any.
+    ASSERT_TRUE(X11Stacking::instance());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !X11Stacking::instance()->managerKeepsBelow(); }, kWaitLimitMs));
+
+    auto host = startHost();
+    const QString under = host->addWidget("velk.test.counter", QPoint(300, 0));
+    ASSERT_FALSE(under.isEmpty());
+    auto shownAt = [&](const QString& id) {
+        WidgetWindow* w = windowOf(*host, id);
+        return w && w->isExposed() ? x.rootPosition(xcb_window_t(w->winId())) : std::nullopt;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt(under) == QPoint(300, barBottom); }, kWaitLimitMs))
+        << "shown at y " << shownAt(under).value_or(QPoint(-1, -1)).y() << ", the bar ends at " << barBottom;
+    EXPECT_EQ(host->placement(under)->position, QPoint(300, 0));
+    EXPECT_EQ(store->load().placements.at(0).position, QPoint(300, 0));
+
+    const QString added = host->addWidget("velk.test.other");
+    const QPoint place = host->placement(added)->position;
+    EXPECT_GE(place.y(), barBottom);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt(added) == place; }, kWaitLimitMs));
+    // Nor on the tile shown below the bar.
+    EXPECT_FALSE(QRect(place, QSize(344, 160)).intersects(QRect(QPoint(300, barBottom), QSize(160, 160))));
+}
 #endif
 
 TEST_F(DesktopTest, AReloadByKindOverDBusAsksOnlyThatKind)

@@ -215,6 +215,51 @@ TEST(FreePlaceTest, NewWidgetsFillTheScreenInRowsAndOnlyAFullOneCascades)
         EXPECT_EQ(freePlace(c.size, c.area, c.taken), c.place) << c.what;
 }
 
+// Two screens side by side in one root of 3000x1080: a 1920x1080 one and a 1080x1080 one.
+TEST(FreePlaceTest, BarsTakeOnlyTheEdgeTheyKeepOnTheScreenTheyAreOn)
+{
+    const QSize root(3000, 1080);
+    const QRect left(0, 0, 1920, 1080), right(1920, 0, 1080, 1080);
+    auto partial = [&](const std::vector<uint32_t>& v) { return *strutFrom(v, root); };
+    const Strut topBarLeft = partial({0, 0, 22, 0, 0, 0, 0, 0, 0, 0, 0, 1919});
+    const Strut bottomBarRight = partial({0, 0, 0, 30, 0, 0, 0, 0, 0, 0, 1920, 2999});
+    const Strut dockRight = partial({0, 48, 0, 0, 0, 0, 0, 1079, 0, 0, 0, 0});
+    struct Case {
+        const char* what;
+        QRect screen;
+        std::vector<Strut> struts;
+        QRect clear;
+    };
+    const std::vector<Case> cases = {
+        {"no bar", left, {}, left},
+        {"a top bar over its screen", left, {topBarLeft}, QRect(0, 22, 1920, 1058)},
+        {"a top bar over the other screen", right, {topBarLeft}, right},
+        {"a bottom bar counted from the root's bottom", right, {bottomBarRight}, QRect(1920, 0, 1080, 1050)},
+        {"a dock on the root's right edge", right, {dockRight}, QRect(1920, 0, 1032, 1080)},
+        {"bars on both edges",
+         left,
+         {topBarLeft, partial({0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 0, 2999})},
+         QRect(0, 22, 1920, 1018)},
+        {"the older form spans the whole edge", right, {*strutFrom({0, 0, 25, 0}, root)}, QRect(1920, 25, 1080, 1055)},
+        {"a bar that would leave nothing", left, {partial({0, 0, 5000, 0, 0, 0, 0, 0, 0, 0, 0, 2999})}, left},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(areaLeftByStruts(c.screen, root, c.struts), c.clear) << c.what;
+    EXPECT_FALSE(strutFrom({1, 2}, root));
+}
+
+TEST(FreePlaceTest, ALayerShellsZonesAreKeptClearOfOnBothEdgesOfTheirDimension)
+{
+    const QRect output(1280, 0, 1280, 800);
+    EXPECT_EQ(areaClearOfZones(output, {1280, 800}), output);
+    // A bar of 30 at the top or the bottom: which one is not told.
+    EXPECT_EQ(areaClearOfZones(output, {1280, 770}), QRect(1280, 30, 1280, 740));
+    EXPECT_EQ(areaClearOfZones(output, {1232, 770}), QRect(1328, 30, 1184, 740));
+    EXPECT_EQ(areaClearOfZones(output, {1280, 300}), output);
+    // A new tile lands below a top bar, and clear of one at the bottom.
+    EXPECT_EQ(freePlace({160, 160}, areaClearOfZones(output, {1280, 770}), {}), QPoint(1296, 46));
+}
+
 TEST(PlacementCommandsTest, WidgetsAddedOfflineLandInFreeSpaceOfTheLastKnownScreen)
 {
     const timeline::WidgetBundle bundle = sizedBundle();

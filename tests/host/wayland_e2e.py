@@ -281,6 +281,47 @@ def check_two_outputs():
             print(text[-4000:])
 
 
+def check_bar(W, H):
+    """A bar along the top that keeps 30 for itself (a layer surface with that exclusive zone,
+    as a panel asks): a tile placed under it is shown just below it, its place kept in the file;
+    a widget added lands clear of it; and once the bar is gone the tile is back at its place."""
+    BAR = (200, 40, 40)
+    bar = Pointer(W, H)
+    if bar.do("bar %d %d %d 30" % BAR) != "ok":
+        bar.close()
+        print("skip  the bar: no layer shell")
+        return
+    check(wait_for(lambda: Screen().at(W // 2, 29) == BAR and Screen().at(W // 2, 30) == BACKGROUND), "the bar is shown")
+    s = Session({"XDG_SESSION_TYPE": "wayland"})
+    s.write({"under": (400, 0) + SMALL})
+    s.start()
+    try:
+        def below_bar(x, y, w, h):
+            screen = Screen()
+            inside, outside = corners(x, y, w, h)
+            return (all(screen.at(*p) not in (BACKGROUND, BAR) for p in inside)
+                    and all(screen.at(*p) in (BACKGROUND, BAR) for p in outside)
+                    and screen.at(x + w // 2, 29) == BAR and screen.at(x + w // 2, 30) != BAR)
+        check(wait_for(lambda: below_bar(400, 30, *SMALL)), "a tile placed under the bar is shown just below it")
+        check(s.placed().get("under") == (400, 0), "its place is kept in the file (%s)" % (s.placed(),))
+        subprocess.check_call([HOST, "add", KINDS[SMALL]], env=dict(s.env, QT_QPA_PLATFORM="offscreen"),
+                              stdout=subprocess.DEVNULL)
+        new = wait_for(lambda: [i for i in (s.placed() or {}) if i != "under"])
+        if check(bool(new), "bar: add placed a new widget"):
+            nx, ny = s.placed()[new[0]]
+            check(ny >= 30, "the new widget's place %s is clear of the bar" % ((nx, ny),))
+            check(wait_for(lambda: tile_shown(Screen(), nx, ny, *SMALL)), "the new widget is shown there")
+        bar.close()
+        check(wait_for(lambda: tile_shown(Screen(), 400, 0, *SMALL)), "with the bar gone the tile is back at its place")
+    finally:
+        bar.close()
+        status, text = s.stop()
+        check(status in (0, -15) and "Sanitizer" not in text and "runtime error" not in text,
+              "bar: the host ends without a fault (status %s)" % status)
+        if failures:
+            print(text[-4000:])
+
+
 def check_many_tiles(count):
     """A start with `count` tiles: every one is shown and the compositor keeps the host (a start
     that sends faster than it reads gets it dropped), which then still follows the file."""
@@ -432,6 +473,7 @@ def main():
         check(status in (0, -15) and "Sanitizer" not in text and "runtime error" not in text,
               "%s: the host ends without a fault (status %s)" % (name, status))
 
+    check_bar(W, H)
     check_many_tiles(150)
     check_two_outputs()
 

@@ -10,10 +10,14 @@
 //   press BUTTON / release BUTTON / click BUTTON    BUTTON is left or right
 //   key escape       the Escape key pressed and released (answers "no keyboard" without one)
 //   window R G B [max]  opens the window, maximised if asked (answers once it is shown)
+//   bar R G B HEIGHT    a bar along the top edge that keeps HEIGHT for itself (a layer surface
+//                       with that exclusive zone; answers once it is shown, "no layer shell"
+//                       without one)
 //   sync             takes in what the compositor sent meanwhile (a window's new size)
 //   quit
 //
 //   wayland-probe LAYOUT_WIDTH LAYOUT_HEIGHT
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 #ifdef VELK_HAVE_FAKE_INPUT
@@ -41,6 +45,12 @@ struct Probe {
     xdg_wm_base* wmBase = nullptr;
     zwlr_virtual_pointer_manager_v1* pointers = nullptr;
     zwlr_virtual_pointer_v1* pointer = nullptr;
+    zwlr_layer_shell_v1* layers = nullptr;
+    wl_surface* barSurface = nullptr;
+    zwlr_layer_surface_v1* bar = nullptr;
+    int barWidth = 0, barHeight = 0;
+    uint32_t barColour = 0;
+    bool barConfigured = false;
 #ifdef VELK_HAVE_FAKE_INPUT
     org_kde_kwin_fake_input* fake = nullptr;
 #endif
@@ -67,6 +77,9 @@ void global(void* data, wl_registry* registry, uint32_t name, const char* interf
     else if (!strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name))
         p->pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+    else if (!strcmp(interface, zwlr_layer_shell_v1_interface.name))
+        p->layers =
+            static_cast<zwlr_layer_shell_v1*>(wl_registry_bind(registry, name, &zwlr_layer_shell_v1_interface, 1));
 #ifdef VELK_HAVE_FAKE_INPUT
     // Absolute motion came with version 3, keys with 4.
     else if (!strcmp(interface, org_kde_kwin_fake_input_interface.name) && version >= 3)
@@ -83,24 +96,41 @@ void ping(void*, xdg_wm_base* base, uint32_t serial)
 }
 const xdg_wm_base_listener kWmBase = {ping};
 
-void paint(Probe* p)
+void fill(Probe* p, wl_surface* surface, int width, int height, uint32_t colour)
 {
-    const int stride = p->width * 4;
-    const size_t bytes = size_t(stride) * size_t(p->height);
+    const int stride = width * 4;
+    const size_t bytes = size_t(stride) * size_t(height);
     const int fd = memfd_create("probe", MFD_CLOEXEC);
     if (fd < 0 || ftruncate(fd, off_t(bytes)) != 0) std::exit(1);
     auto* pixels = static_cast<uint32_t*>(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
     for (size_t i = 0; i < bytes / 4; ++i)
-        pixels[i] = p->colour;
+        pixels[i] = colour;
     wl_shm_pool* pool = wl_shm_create_pool(p->shm, fd, int32_t(bytes));
-    wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, p->width, p->height, stride, WL_SHM_FORMAT_XRGB8888);
+    wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     munmap(pixels, bytes);
     close(fd);
-    wl_surface_attach(p->surface, buffer, 0, 0);
-    wl_surface_damage(p->surface, 0, 0, p->width, p->height);
-    wl_surface_commit(p->surface);
+    wl_surface_attach(surface, buffer, 0, 0);
+    wl_surface_damage(surface, 0, 0, width, height);
+    wl_surface_commit(surface);
 }
+
+void paint(Probe* p)
+{
+    fill(p, p->surface, p->width, p->height, p->colour);
+}
+
+void barConfigure(void* data, zwlr_layer_surface_v1* bar, uint32_t serial, uint32_t width, uint32_t height)
+{
+    auto* p = static_cast<Probe*>(data);
+    zwlr_layer_surface_v1_ack_configure(bar, serial);
+    p->barWidth = int(width);
+    if (height > 0) p->barHeight = int(height);
+    fill(p, p->barSurface, p->barWidth, p->barHeight, p->barColour);
+    p->barConfigured = true;
+}
+void barClosed(void*, zwlr_layer_surface_v1*) {}
+const zwlr_layer_surface_v1_listener kBar = {barConfigure, barClosed};
 
 void surfaceConfigure(void* data, xdg_surface* surface, uint32_t serial)
 {
@@ -277,6 +307,28 @@ int main(int argc, char** argv)
             // Mapped, the window gets the size the compositor gives it.
             for (int i = 0; i < 3; ++i)
                 wl_display_roundtrip(p.display);
+            done("ok");
+        } else if (verb == "bar") {
+            unsigned r = 0, g = 0, b = 0;
+            int height = 0;
+            in >> r >> g >> b >> height;
+            if (!p.layers || p.bar || height <= 0) {
+                std::cout << "no layer shell" << std::endl;
+                continue;
+            }
+            p.barColour = 0xFF000000u | (r << 16) | (g << 8) | b;
+            p.barHeight = height;
+            p.barSurface = wl_compositor_create_surface(p.compositor);
+            p.bar = zwlr_layer_shell_v1_get_layer_surface(p.layers, p.barSurface, nullptr,
+                                                          ZWLR_LAYER_SHELL_V1_LAYER_TOP, "velk-test-bar");
+            zwlr_layer_surface_v1_add_listener(p.bar, &kBar, &p);
+            zwlr_layer_surface_v1_set_anchor(p.bar, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP |
+                                                        ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
+                                                        ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+            zwlr_layer_surface_v1_set_size(p.bar, 0, uint32_t(height));
+            zwlr_layer_surface_v1_set_exclusive_zone(p.bar, height);
+            wl_surface_commit(p.barSurface);
+            while (!p.barConfigured && wl_display_dispatch(p.display) >= 0) {}
             done("ok");
         } else if (verb == "sync") {
             done("ok");
