@@ -317,9 +317,10 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
             if (!excluded.contains(e.start, *first) && !consider(e.start, *first, span)) return skip(tooMuch);
         } else {
             // Checked when the file was read; an event made otherwise is checked now.
-            if (!e.ruleCheck && !budget->spend(kRuleCheckSteps)) return skip(tooMuch);
+            if (!e.ruleCheck && budget->remaining == 0) return skip(tooMuch);
             const RuleCheck check =
                 e.ruleCheck ? *e.ruleCheck : checkRule(rule, QDate(e.start.year, e.start.month, e.start.day));
+            if (!e.ruleCheck) budget->spend(check.steps);
             if (!check.problem.isEmpty())
                 return skip(QStringLiteral("its repeat rule cannot be expanded: ") + check.problem);
             // Instances whose day lies well before the span cannot reach it: skip them on wall
@@ -334,6 +335,7 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
             // interval in step when restarted at midnight of the day.
             std::optional<IcsTime> lastStep;
             if (jump && repeatsWithinADay(rule) && !e.start.isDate) lastStep = lastStepBefore(e.start, earliest, rule);
+            if (!budget->spend(kIteratorSteps)) return skip(tooMuch);
             icalrecur_iterator* it = icalrecur_iterator_new(rule, wallTime(lastStep ? *lastStep : e.start));
             if (!it) return skip(QStringLiteral("its repeat rule cannot be expanded"));
             if (jump && !lastStep) {
