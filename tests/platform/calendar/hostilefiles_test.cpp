@@ -275,27 +275,36 @@ TEST_F(HostileFiles, PlainRepeatsAllShowWhereCostlyFilesStopAndSaySoOncePerParse
 
 TEST_F(HostileFiles, AValueBadInEveryEventIsSaidInAFewLines)
 {
-    // Twenty thousand events with the same start that cannot be read, five hundred with bad
-    // starts of their own, and one good event.
-    const QByteArray body = repeated(20000,
-                                     [](int i) {
-                                         return "BEGIN:VEVENT\r\nUID:b" + QByteArray::number(i) +
-                                                "\r\nDTSTART:20260101T0900Z\r\nEND:VEVENT\r\n";
-                                     }) +
-                            repeated(500,
-                                     [](int i) {
-                                         return "BEGIN:VEVENT\r\nUID:c" + QByteArray::number(i) +
-                                                "\r\nDTSTART:20260101T" + QByteArray::number(i) + "Z\r\nEND:VEVENT\r\n";
-                                     }) +
-                            event("good", ":20260302T120000Z");
+    // Twenty thousand events with the same start that cannot be read, five thousand with a
+    // repeat rule that cannot be read (each shown once, on its start), five hundred with bad
+    // starts of their own, and one good event: a line for each kind of problem, with a count,
+    // and a line for the kinds past the first ten.
+    const QByteArray body =
+        repeated(20000,
+                 [](int i) {
+                     return "BEGIN:VEVENT\r\nUID:b" + QByteArray::number(i) +
+                            "\r\nDTSTART:20260101T0900Z\r\nEND:VEVENT\r\n";
+                 }) +
+        repeated(
+            5000,
+            [](int i) { return event("g" + QByteArray::number(i), ":20260301T120000Z", "RRULE:FREQ=SOMETIMES\r\n"); }) +
+        repeated(500,
+                 [](int i) {
+                     return "BEGIN:VEVENT\r\nUID:c" + QByteArray::number(i) + "\r\nDTSTART:20260101T" +
+                            QByteArray::number(i) + "Z\r\nEND:VEVENT\r\n";
+                 }) +
+        event("good", ":20260302T120000Z");
     ASSERT_TRUE(write(root_ + "/Bad/starts.ics", calendar(body)));
     const LogLines log;
     EXPECT_EQ(titles(utc("2026-03-02T00:00:00"), utc("2026-03-03T00:00:00")), QStringList{"good"});
+    EXPECT_EQ(titles(utc("2026-03-01T00:00:00"), utc("2026-03-02T00:00:00")).size(), 5000);
     const QStringList said = log.taken();
     EXPECT_LE(said.size(), 12) << said.mid(0, 20).join('\n').toStdString();
     EXPECT_EQ(said.filter("event b0 and 19999 more: Can't parse as DATE-TIME value in DTSTART property").size(), 1)
         << said.mid(0, 20).join('\n').toStdString();
-    EXPECT_EQ(said.filter("491 more problem(s) of other kinds").size(), 1) << said.mid(0, 20).join('\n').toStdString();
+    EXPECT_EQ(said.filter("event g0 and 4999 more: Can't parse as RECUR value in RRULE property").size(), 1)
+        << said.mid(0, 20).join('\n').toStdString();
+    EXPECT_EQ(said.filter("492 more problem(s) of other kinds").size(), 1) << said.mid(0, 20).join('\n').toStdString();
 }
 
 TEST_F(HostileFiles, LongLinesAndLargeFiles)
