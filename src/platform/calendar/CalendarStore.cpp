@@ -52,9 +52,52 @@ struct ParsedFile {
     const ParsedCalendarFile parsed;
     mutable std::mutex eventsMutex;
     mutable std::vector<FileEvents> events; // most recently asked first
-    // Whether the log was told that the file repeats more than its budget lets us expand: said
-    // once for the parse, not for every span and event.
+    // Whether the log was told that the file repeats more than its budget lets us expand, and
+    // which of its repeating events cannot be expanded: each said once for the parse, not for
+    // every span and event.
     mutable std::atomic<bool> overBudgetSaid{false};
+    mutable std::atomic<bool> skippedSaid{false};
+};
+
+// The repeating events of a file not expanded, by why: said in a line per reason, however many
+// events (a hostile file may hold a hundred thousand), and the reasons themselves bounded.
+class SkippedEvents {
+public:
+    void add(const QString& id, const QString& why)
+    {
+        for (Reason& r : reasons_) {
+            if (r.why == why) {
+                ++r.count;
+                return;
+            }
+        }
+        if (reasons_.size() < kMaxReasons)
+            reasons_.push_back({why, id, 1});
+        else
+            ++others_;
+    }
+    bool empty() const { return reasons_.empty(); }
+    void say(const QString& path) const
+    {
+        for (const Reason& r : reasons_) {
+            if (r.count == 1)
+                qCWarning(lcCalendar) << "skipped event" << r.first << "in" << path << "-" << r.why;
+            else
+                qCWarning(lcCalendar) << "skipped event" << r.first << "and" << r.count - 1 << "more in" << path << "-"
+                                      << r.why;
+        }
+        if (others_ > 0)
+            qCWarning(lcCalendar) << "skipped" << others_ << "more event(s) in" << path << "for other reasons";
+    }
+
+private:
+    static constexpr size_t kMaxReasons = 8;
+    struct Reason {
+        QString why, first;
+        qsizetype count = 0;
+    };
+    std::vector<Reason> reasons_;
+    qsizetype others_ = 0;
 };
 
 struct LoadedFile {
@@ -385,9 +428,10 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
     }
 
     RecurrenceBudget budget; // one for the whole file
-    // Repeating events not expanded once the budget is spent (the file's events after that,
-    // and the one that spent it).
-    qsizetype overBudget = 0;
+    // Repeating events not expanded once the budget is spent (those the parse left out, the
+    // file's events after that, and the one that spent it).
+    qsizetype overBudget = f.parsed().repeatingLeftOut;
+    SkippedEvents skippedEvents;
     for (const ParsedEvent& e : f.parsed().events) {
         if (e.cancelled) continue;
         const bool repeats = !e.rrule.isEmpty() || !e.rdates.empty();
@@ -407,7 +451,7 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
         if (!skipped.isEmpty() && budget.remaining == 0)
             ++overBudget;
         else if (!skipped.isEmpty())
-            qCWarning(lcCalendar) << "skipped event" << id << "in" << f.path << "-" << skipped;
+            skippedEvents.add(id, skipped);
         for (const EventOccurrence& o : occurrences) {
             CalendarEvent ev;
             if (e.recurrenceId)
@@ -426,6 +470,7 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
             out->push_back(std::move(ev));
         }
     }
+    if (!skippedEvents.empty() && !file.skippedSaid.exchange(true)) skippedEvents.say(f.path);
     if (overBudget > 0 && !file.overBudgetSaid.exchange(true))
         qCWarning(lcCalendar) << "in" << f.path << "-" << overBudget
                               << "repeating event(s) not shown: the file repeats too much to expand";

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QTimeZone>
 #include <algorithm>
+#include <bit>
 #include <libical/ical.h>
 #include <set>
 #include <tuple>
@@ -161,6 +162,157 @@ std::optional<IcsTime> lastStepBefore(const IcsTime& start, const IcsTime& earli
     return start.withWall(at.date().year(), at.date().month(), at.date().day(), at.time().hour(), at.time().minute(),
                           at.time().second());
 }
+
+// Where a rule with COUNT that began long before the span goes on: the first day on or after
+// `earliest` it may fall on, with what is left of its count (0: it ended before). Only for the
+// shapes whose instances are plainly the days from the start on that their filters keep, one a
+// day at the start's time of day: each day (DAILY), weekdays (DAILY or WEEKLY with BYDAY), days
+// of the month (MONTHLY with BYMONTHDAY or BYDAY), of some months (YEARLY); INTERVAL 1. The days
+// kept before are counted by the week or the month, where libical would step through every
+// instance since the start. Nothing for other shapes: they are walked from their start.
+struct CountedRestart {
+    IcsTime start;
+    int count = 0;
+};
+
+class CountedDays {
+public:
+    static std::optional<CountedDays> of(const icalrecurrencetype& rule, const IcsTime& start)
+    {
+        auto none = [](const short* values) { return values[0] == ICAL_RECURRENCE_ARRAY_MAX; };
+        if (rule.count <= 0 || rule.interval > 1 || (rule.rscale && qstricmp(rule.rscale, "GREGORIAN") != 0) ||
+            rule.skip != ICAL_SKIP_OMIT || !none(rule.by_second) || !none(rule.by_minute) || !none(rule.by_hour) ||
+            !none(rule.by_year_day) || !none(rule.by_week_no) || !none(rule.by_set_pos))
+            return std::nullopt;
+        const QDate first(start.year, start.month, start.day);
+        if (!first.isValid()) return std::nullopt;
+        CountedDays d;
+        d.first_ = first;
+        for (int i = 0; i < ICAL_BY_MONTH_SIZE && rule.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+            if (rule.by_month[i] < 1 || rule.by_month[i] > 12) return std::nullopt;
+            d.months_ |= 1u << rule.by_month[i];
+        }
+        for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && rule.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+            if (rule.by_month_day[i] == 0 || std::abs(rule.by_month_day[i]) > 31) return std::nullopt;
+            d.monthDays_.push_back(rule.by_month_day[i]);
+        }
+        for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+            const int day = icalrecurrencetype_day_day_of_week(rule.by_day[i]); // Sunday = 1
+            const int position = icalrecurrencetype_day_position(rule.by_day[i]);
+            if (day < 1 || day > 7 || std::abs(position) > 5) return std::nullopt;
+            d.weekdays_.push_back({day == 1 ? 7 : day - 1, position});
+        }
+        const bool positions = std::any_of(d.weekdays_.begin(), d.weekdays_.end(),
+                                           [](const std::pair<int, int>& w) { return w.second != 0; });
+        const bool dayFilters = !d.monthDays_.empty() || !d.weekdays_.empty();
+        switch (rule.freq) {
+        case ICAL_DAILY_RECURRENCE:
+        case ICAL_WEEKLY_RECURRENCE:
+            if (d.months_ || !d.monthDays_.empty() || positions) return std::nullopt;
+            if (rule.freq == ICAL_WEEKLY_RECURRENCE && !dayFilters) d.weekdays_.push_back({first.dayOfWeek(), 0});
+            break;
+        case ICAL_MONTHLY_RECURRENCE:
+            if (d.months_ || (!d.monthDays_.empty() && !d.weekdays_.empty())) return std::nullopt;
+            if (!dayFilters) d.monthDays_.push_back(first.day());
+            break;
+        case ICAL_YEARLY_RECURRENCE:
+            // BYMONTHDAY, and BYDAY positions, count within the month only with BYMONTH.
+            if ((!d.monthDays_.empty() && !d.weekdays_.empty()) || (!d.months_ && (!d.monthDays_.empty() || positions)))
+                return std::nullopt;
+            if (!dayFilters) d.monthDays_.push_back(first.day());
+            if (!d.months_ && !dayFilters) d.months_ = 1u << first.month();
+            break;
+        default:
+            return std::nullopt;
+        }
+        d.byWeekday_ = d.monthDays_.empty() && !positions && !d.months_;
+        for (const auto& [weekday, position] : d.weekdays_)
+            d.weekdayBits_ |= 1u << weekday;
+        if (d.weekdays_.empty()) d.weekdayBits_ = 0xFE; // every day
+        return d;
+    }
+
+    std::optional<CountedRestart> restart(const icalrecurrencetype& rule, const IcsTime& start,
+                                          const IcsTime& earliest) const
+    {
+        const QDate from(earliest.year, earliest.month, earliest.day);
+        if (!from.isValid() || from <= first_) return std::nullopt;
+        // The first day kept on or after `from`; a rule that passes the check keeps one within a
+        // few years (a 29th of February, a fifth Monday in some month).
+        std::optional<QDate> next;
+        if (byWeekday_) {
+            for (QDate d = from; !next && d < from.addDays(7); d = d.addDays(1))
+                if (weekdayBits_ >> d.dayOfWeek() & 1) next = d;
+        } else {
+            QDate month(from.year(), from.month(), 1);
+            for (int i = 0; !next && i < 12 * 10; ++i, month = month.addMonths(1)) {
+                quint64 days = daysOf(month);
+                if (i == 0) days &= ~quint64(0) << from.day();
+                if (days) next = month.addDays(std::countr_zero(days) - 1);
+            }
+        }
+        if (!next) return std::nullopt;
+        const qint64 before = keptBetween(first_, *next);
+        const qint64 left = std::max<qint64>(rule.count - before, 0);
+        return CountedRestart{
+            start.withWall(next->year(), next->month(), next->day(), start.hour, start.minute, start.second),
+            int(left)};
+    }
+
+private:
+    // The days of a month kept, as bits (bit d for day d).
+    quint64 daysOf(QDate month) const
+    {
+        if (months_ && !(months_ >> month.month() & 1)) return 0;
+        const int length = month.daysInMonth();
+        quint64 out = 0;
+        for (int v : monthDays_) {
+            const int day = v > 0 ? v : length + 1 + v;
+            if (day >= 1 && day <= length) out |= quint64(1) << day;
+        }
+        const int firstWeekday = month.dayOfWeek();
+        for (const auto& [weekday, position] : weekdays_) {
+            const int earliest = 1 + (weekday - firstWeekday + 7) % 7;
+            if (position == 0) {
+                for (int day = earliest; day <= length; day += 7)
+                    out |= quint64(1) << day;
+            } else {
+                const int day = position > 0 ? earliest + 7 * (position - 1)
+                                             : earliest + 7 * ((length - earliest) / 7) - 7 * (-position - 1);
+                if (day >= 1 && day <= length) out |= quint64(1) << day;
+            }
+        }
+        return out;
+    }
+
+    // The days kept in [a, b).
+    qint64 keptBetween(QDate a, QDate b) const
+    {
+        if (byWeekday_) {
+            const qint64 days = a.daysTo(b);
+            qint64 kept = days / 7 * std::popcount(weekdayBits_);
+            for (QDate d = a.addDays(days / 7 * 7); d < b; d = d.addDays(1))
+                kept += weekdayBits_ >> d.dayOfWeek() & 1;
+            return kept;
+        }
+        qint64 kept = 0;
+        const QDate last(b.year(), b.month(), 1);
+        for (QDate month(a.year(), a.month(), 1); month <= last; month = month.addMonths(1)) {
+            quint64 days = daysOf(month);
+            if (month.year() == a.year() && month.month() == a.month()) days &= ~quint64(0) << a.day();
+            if (month == last) days &= (quint64(1) << b.day()) - 1;
+            kept += std::popcount(days);
+        }
+        return kept;
+    }
+
+    QDate first_;
+    unsigned months_ = 0; // bit m for month m; 0: every month
+    std::vector<int> monthDays_;
+    std::vector<std::pair<int, int>> weekdays_; // Qt's weekday (Monday = 1), position in the month
+    unsigned weekdayBits_ = 0;                  // bit w for weekday w
+    bool byWeekday_ = false;                    // kept by the weekday alone
+};
 
 qint64 wallSeconds(const IcsTime& t)
 {
@@ -318,9 +470,10 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
             if (!excluded.contains(e.start, *first) && !consider(e.start, *first, span)) return skip(tooMuch);
         } else {
             // Checked when the file was read; an event made otherwise is checked now.
-            if (!e.ruleCheck && !budget->spend(kRuleCheckSteps)) return skip(tooMuch);
+            if (!e.ruleCheck && budget->remaining == 0) return skip(tooMuch);
             const RuleCheck check =
                 e.ruleCheck ? *e.ruleCheck : checkRule(rule, QDate(e.start.year, e.start.month, e.start.day));
+            if (!e.ruleCheck) budget->spend(check.steps);
             // Instances whose day lies well before the span cannot reach it: skip them on wall
             // fields alone, without anchoring each one.
             const double reach = std::max({span.seconds + double(span.days) * 86400.0, longestChange, 0.0}) +
@@ -333,13 +486,27 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
             // interval in step when restarted at midnight of the day.
             std::optional<IcsTime> lastStep;
             if (jump && repeatsWithinADay(rule) && !e.start.isDate) lastStep = lastStepBefore(e.start, earliest, rule);
+            // A rule with COUNT goes on from near the span with what is left of its count, or
+            // not at all once that is spent.
+            std::optional<CountedRestart> restart;
+            if (check.problem.isEmpty() && rule.count > 0 && wallDay(e.start) < wallDay(earliest))
+                if (const std::optional<CountedDays> days = CountedDays::of(rule, e.start))
+                    restart = days->restart(rule, e.start, earliest);
+            const bool over = restart && restart->count == 0;
+            if (restart) rule.count = restart->count;
+            if (!over && !budget->spend(kIteratorSteps)) return skip(tooMuch);
             std::optional<RecurrenceIterator> it;
-            if (check.problem.isEmpty()) it.emplace(rule, wallTime(lastStep ? *lastStep : e.start));
-            if (!it || !it->valid()) {
-                // Shown as it was written, beside its RDATEs, rather than not at all.
-                qCWarning(lcCalendar) << "event" << e.uid << "has a repeat rule that cannot be expanded:" << e.rrule
-                                      << "-" << (check.problem.isEmpty() ? QStringLiteral("refused") : check.problem)
-                                      << "- showing its first instance only";
+            if (check.problem.isEmpty() && !over)
+                it.emplace(rule, wallTime(restart ? restart->start : lastStep ? *lastStep : e.start));
+            if (over) {
+                // Its count was spent before the span.
+            } else if (!it || !it->valid()) {
+                // Shown as it was written, beside its RDATEs, rather than not at all; the store
+                // says so once for the file.
+                if (skipped)
+                    *skipped =
+                        QStringLiteral("its repeat rule cannot be expanded (%1); only its first instance is shown")
+                            .arg(check.problem.isEmpty() ? QStringLiteral("refused") : check.problem);
                 if (!excluded.contains(e.start, *first) && !consider(e.start, *first, span)) return skip(tooMuch);
             } else {
                 if (jump && !lastStep) {

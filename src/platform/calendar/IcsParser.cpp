@@ -3,6 +3,7 @@
 #include "platform/calendar/RecurrenceCheck.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <libical/ical.h>
 #include <map>
@@ -32,19 +33,62 @@ QString text(const char* s)
     return s ? QString::fromUtf8(s) : QString();
 }
 
+// The problems of one file as the log will show them. The problems of the same words make one
+// line that counts their items (a hostile file may give each of a hundred thousand events the
+// same bad start), and past a few kinds the rest are only counted.
+class Problems {
+public:
+    // `item` names the to-do, event or zone, or is empty for the file as a whole.
+    void add(const QString& item, const QString& message)
+    {
+        if (const auto known = index_.constFind(message); known != index_.cend()) {
+            ++kinds_[size_t(*known)].count;
+        } else if (qsizetype(kinds_.size()) < kMaxKinds) {
+            index_.insert(message, qsizetype(kinds_.size()));
+            kinds_.push_back({message, item, 1});
+        } else {
+            ++others_;
+        }
+    }
+
+    QStringList lines() const
+    {
+        QStringList out;
+        for (const Kind& k : kinds_) {
+            if (k.first.isEmpty())
+                out << k.message;
+            else if (k.count == 1)
+                out << QStringLiteral("%1: %2").arg(k.first, k.message);
+            else
+                out << QStringLiteral("%1 and %2 more: %3").arg(k.first).arg(k.count - 1).arg(k.message);
+        }
+        if (others_ > 0) out << QStringLiteral("%1 more problem(s) of other kinds").arg(others_);
+        return out;
+    }
+
+private:
+    static constexpr qsizetype kMaxKinds = 10;
+    struct Kind {
+        QString message, first;
+        qsizetype count = 0;
+    };
+    std::vector<Kind> kinds_;
+    QHash<QString, qsizetype> index_;
+    qsizetype others_ = 0;
+};
+
 // A zone changes its offset a few times a year at most; libical expands a zone's rules into
 // every change from the rule's start to the year asked for (up to 2582), so a rule that changes
 // more often is not honoured: the zone then keeps the fixed offsets its observances give.
 constexpr int kMaxZoneChangesPerYear = 12;
 constexpr int kLastExpandedYear = 2582;
-constexpr qint64 kZoneRuleCheckSteps = 1000;
 
 // The zones one VCALENDAR defines, by TZID, for TZIDs no tz database zone matches.
 class FileZones {
 public:
     // Collected up front: looking them up later must not disturb libical's iteration over the
     // calendar's components, which the caller is in the middle of.
-    FileZones(icalcomponent* calendar, QStringList& problems) : problems_(problems)
+    FileZones(icalcomponent* calendar, Problems& problems) : problems_(problems)
     {
         for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT); c;
              c = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
@@ -95,10 +139,12 @@ private:
                  p = icalcomponent_get_next_property(o, ICAL_RRULE_PROPERTY)) {
                 const icalrecurrencetype rule = icalproperty_get_rrule(p);
                 QString problem;
-                if (!budget_.spend(kZoneRuleCheckSteps)) {
+                if (budget_.remaining == 0) {
                     problem = QStringLiteral("the file's zones repeat too much to expand");
                 } else {
+                    // One check costs little and is bounded: it is charged once made.
                     const RuleCheck check = checkRule(rule, QDate(start.year, start.month, start.day));
+                    budget_.spend(check.steps);
                     problem = check.problem;
                     if (problem.isEmpty() && check.perYear > kMaxZoneChangesPerYear)
                         problem = QStringLiteral("it changes the offset more than %1 times a year")
@@ -118,12 +164,11 @@ private:
             icalproperty_free(rule);
         }
         if (!dropped.empty())
-            problems_ << QStringLiteral(
-                             "time zone %1: its repeat rule is not honoured (%2); read with its fixed offsets")
-                             .arg(tzid, why);
+            problems_.add(QStringLiteral("time zone %1").arg(tzid),
+                          QStringLiteral("its repeat rule is not honoured (%1); read with its fixed offsets").arg(why));
     }
 
-    QStringList& problems_;
+    Problems& problems_;
     RecurrenceBudget budget_;
     std::map<QString, icalcomponent*> definitions_;
     std::map<QString, std::shared_ptr<icaltimezone>> zones_;
@@ -282,13 +327,13 @@ std::vector<ValueError> valueErrors(icalcomponent* c)
 // without) and returns it; every other unreadable value is only named in `problems`, and the
 // item is read without it.
 std::optional<QString> vitalValueError(icalcomponent* c, const QStringList& vital, const QString& item,
-                                       QStringList& problems)
+                                       Problems& problems)
 {
     const std::vector<ValueError> errors = valueErrors(c);
     for (const ValueError& e : errors)
         if (vital.contains(e.property)) return e.message;
     for (const ValueError& e : errors)
-        problems << QStringLiteral("%1: %2 (read without it)").arg(item, e.message);
+        problems.add(item, e.message + QStringLiteral(" (read without it)"));
     return std::nullopt;
 }
 
@@ -312,8 +357,8 @@ QString describe(const char* kind, const QString& uid, int index)
 }
 
 // One to-do or event (other components are passed over), read into `out`.
-void readItem(icalcomponent* c, FileZones& zones, RecurrenceBudget& ruleBudget, ParsedCalendarFile& out, int& todoIndex,
-              int& eventIndex)
+void readItem(icalcomponent* c, FileZones& zones, RecurrenceBudget& ruleBudget, ParsedCalendarFile& out,
+              Problems& problems, int& todoIndex, int& eventIndex)
 {
     const icalcomponent_kind kind = icalcomponent_isa(c);
     if (kind == ICAL_VTODO_COMPONENT) {
@@ -324,8 +369,8 @@ void readItem(icalcomponent* c, FileZones& zones, RecurrenceBudget& ruleBudget, 
         // The start places a to-do only when it has no due date of its own.
         QStringList vital{QStringLiteral("DUE")};
         if (!icalcomponent_get_first_property(c, ICAL_DUE_PROPERTY)) vital << QStringLiteral("DTSTART");
-        if (auto e = vitalValueError(c, vital, item, out.problems)) {
-            out.problems << QStringLiteral("%1: %2").arg(item, *e);
+        if (auto e = vitalValueError(c, vital, item, problems)) {
+            problems.add(item, *e);
             return;
         }
         if (isCancelled(c)) return;
@@ -358,8 +403,8 @@ void readItem(icalcomponent* c, FileZones& zones, RecurrenceBudget& ruleBudget, 
         // Without its instance's date, an override would show as an event of its own beside
         // the instance it was meant to replace.
         if (auto err =
-                vitalValueError(c, {QStringLiteral("DTSTART"), QStringLiteral("RECURRENCE-ID")}, item, out.problems)) {
-            out.problems << QStringLiteral("%1: %2").arg(item, *err);
+                vitalValueError(c, {QStringLiteral("DTSTART"), QStringLiteral("RECURRENCE-ID")}, item, problems)) {
+            problems.add(item, *err);
             return;
         }
         e.thisAndFuture = isThisAndFuture(c);
@@ -372,7 +417,7 @@ void readItem(icalcomponent* c, FileZones& zones, RecurrenceBudget& ruleBudget, 
         }
         auto start = propertyTime(c, ICAL_DTSTART_PROPERTY, zones);
         if (!start) {
-            out.problems << QStringLiteral("%1: no start").arg(item);
+            problems.add(item, QStringLiteral("no start"));
             return;
         }
         e.start = *start;
@@ -385,12 +430,22 @@ void readItem(icalcomponent* c, FileZones& zones, RecurrenceBudget& ruleBudget, 
         }
         e.rrule = propertyText(c, ICAL_RRULE_PROPERTY);
         if (!e.rrule.isEmpty()) {
-            // An unreadable rule shows the event once; that is said when it is expanded.
+            // An unreadable rule shows the event once; that is said when it is expanded. One
+            // check costs little and is bounded: it is charged once made, with the least its
+            // expansion will cost. An event past the budget would never be expanded: it is not
+            // kept (a file of a hundred thousand of them spent most of its reading time and
+            // memory keeping them), unless it replaces an instance of its series.
             const RecurrenceRule rule(e.rrule.toUtf8());
-            if (rule.readable() && !ruleBudget.spend(kRuleCheckSteps))
+            if (rule.readable() && ruleBudget.remaining == 0) {
+                if (!icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
+                    ++out.repeatingLeftOut;
+                    return;
+                }
                 e.ruleCheck = RuleCheck{QStringLiteral("its file repeats too much to expand"), 0, true};
-            else if (rule.readable())
+            } else if (rule.readable()) {
                 e.ruleCheck = checkRule(rule.rule(), QDate(e.start.year, e.start.month, e.start.day));
+                ruleBudget.spend(e.ruleCheck->steps + kIteratorSteps);
+            }
         }
         e.exdates = propertyTimes(c, ICAL_EXDATE_PROPERTY, zones);
         e.rdates = propertyDates(c, ICAL_RDATE_PROPERTY, zones);
@@ -399,13 +454,13 @@ void readItem(icalcomponent* c, FileZones& zones, RecurrenceBudget& ruleBudget, 
     }
 }
 
-void readCalendar(icalcomponent* calendar, ParsedCalendarFile& out, int& todoIndex, int& eventIndex)
+void readCalendar(icalcomponent* calendar, ParsedCalendarFile& out, Problems& problems, int& todoIndex, int& eventIndex)
 {
-    FileZones zones(calendar, out.problems);
+    FileZones zones(calendar, problems);
     RecurrenceBudget ruleBudget; // for checking the events' repeat rules
     for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c;
          c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT))
-        readItem(c, zones, ruleBudget, out, todoIndex, eventIndex);
+        readItem(c, zones, ruleBudget, out, problems, todoIndex, eventIndex);
 }
 
 // Whether the content line from `begin` is an RDATE or EXDATE (names are case-insensitive).
@@ -535,10 +590,18 @@ std::optional<std::vector<CalendarPieces>> splitCalendars(const QByteArray& text
 
 // Reads the VCALENDARs of `pieces` one component at a time; false when libical cannot read
 // their time zones as a calendar (the file is then read whole).
-bool readPieces(const QByteArray& text, const std::vector<CalendarPieces>& pieces, ParsedCalendarFile& out)
+bool readPieces(const QByteArray& text, const std::vector<CalendarPieces>& pieces, ParsedCalendarFile& out,
+                Problems& problems)
 {
     int todoIndex = 0;
     int eventIndex = 0;
+    // Room for every event up front: a vector grown one event at a time moves each of them again
+    // and again, most of the reading time of a file of a hundred thousand events.
+    qsizetype events = 0;
+    for (const CalendarPieces& calendar : pieces)
+        for (auto [begin, end] : calendar.items)
+            if (end - begin > 12 && qstrnicmp(text.constData() + begin, "BEGIN:VEVENT", 12) == 0) ++events;
+    out.events.reserve(size_t(events));
     for (const CalendarPieces& calendar : pieces) {
         QByteArray frame = "BEGIN:VCALENDAR\r\n";
         for (auto [begin, end] : calendar.zones)
@@ -546,11 +609,11 @@ bool readPieces(const QByteArray& text, const std::vector<CalendarPieces>& piece
         frame += "END:VCALENDAR\r\n";
         const ComponentPtr zonesRoot(icalparser_parse_string(frame.constData()));
         if (!zonesRoot || icalcomponent_isa(zonesRoot.get()) != ICAL_VCALENDAR_COMPONENT) return false;
-        FileZones zones(zonesRoot.get(), out.problems);
+        FileZones zones(zonesRoot.get(), problems);
         RecurrenceBudget ruleBudget; // for checking the events' repeat rules
         for (auto [begin, end] : calendar.items) {
             const ComponentPtr item(icalparser_parse_string(text.mid(begin, end - begin).constData()));
-            if (item) readItem(item.get(), zones, ruleBudget, out, todoIndex, eventIndex);
+            if (item) readItem(item.get(), zones, ruleBudget, out, problems, todoIndex, eventIndex);
         }
     }
     return true;
@@ -597,8 +660,10 @@ ParsedCalendarFile parseCalendarText(const QByteArray& bytes)
     const QByteArray& text = changed ? *changed : bytes;
     if (const std::optional<std::vector<CalendarPieces>> pieces = splitCalendars(text)) {
         const QStringList problemsBefore = out.problems;
-        if (readPieces(text, *pieces, out)) {
+        Problems problems;
+        if (readPieces(text, *pieces, out, problems)) {
             nameInstancesAsTheirSeries(out.events);
+            out.problems << problems.lines();
             out.ok = true;
             return out;
         }
@@ -612,18 +677,20 @@ ParsedCalendarFile parseCalendarText(const QByteArray& bytes)
     }
     int todoIndex = 0;
     int eventIndex = 0;
+    Problems problems;
     const icalcomponent_kind kind = icalcomponent_isa(root.get());
     if (kind == ICAL_VCALENDAR_COMPONENT) {
-        readCalendar(root.get(), out, todoIndex, eventIndex);
+        readCalendar(root.get(), out, problems, todoIndex, eventIndex);
     } else if (kind == ICAL_XROOT_COMPONENT) {
         for (icalcomponent* c = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT); c;
              c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
-            readCalendar(c, out, todoIndex, eventIndex);
+            readCalendar(c, out, problems, todoIndex, eventIndex);
     } else {
         out.problems << QStringLiteral("no VCALENDAR in the file");
         return out;
     }
     nameInstancesAsTheirSeries(out.events);
+    out.problems << problems.lines();
     out.ok = true;
     return out;
 }

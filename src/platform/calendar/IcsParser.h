@@ -79,6 +79,13 @@ struct ParsedCalendarFile {
     bool ok = false;
     std::vector<ParsedReminder> reminders;
     std::vector<ParsedEvent> events;
+    // Repeating events left out, not kept: past the first few tens of thousands in a VCALENDAR
+    // (as many as the file's budget could ever expand, see RecurrenceBudget), a file only repeats
+    // to hurt.
+    qsizetype repeatingLeftOut = 0;
+    // A line for each problem; problems in the same words make one line that counts their items
+    // (a hostile file may have the same fault in every one of its events), and past a few kinds
+    // the rest are counted in a last line.
     QStringList problems;
 };
 

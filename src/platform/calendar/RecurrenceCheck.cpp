@@ -116,11 +116,16 @@ bool finerThanDaily(icalrecurrencetype_frequency f)
     return f == ICAL_SECONDLY_RECURRENCE || f == ICAL_MINUTELY_RECURRENCE || f == ICAL_HOURLY_RECURRENCE;
 }
 
-// What the periods of 28 years give: instances in all, over how many calendar years.
+// What the periods of 28 years give: instances in all, over how many calendar years; and the
+// days (or months) looked at to count them.
 struct Count {
     qint64 total = 0;
     int firstYear = 0, lastYear = 0;
+    qint64 visited = 0;
 };
+
+// Looking at a day's fields takes some 15 ns, a step of libical's iterator some 3 µs.
+constexpr qint64 kVisitsPerStep = 200;
 
 // The periods the rule visits (every `interval`-th year, month, week or day from the start)
 // over about kCycleYears years.
@@ -169,14 +174,17 @@ Count walk(icalrecurrencetype_frequency freq, const Filters& f, QDate start, int
         if (!p.first.isValid() || !p.last.isValid()) break;
         // The periods follow each other closely: step the day on to the next one's first.
         if (d && d->date < p.first && d->date.daysTo(p.first) <= 400) {
-            while (d->date < p.first)
+            while (d->date < p.first) {
                 d->next();
+                ++out.visited;
+            }
         } else {
             d.emplace(p.first);
         }
         if (k == 0) out.firstYear = d->year;
         qint64 days = 0;
         for (;; d->next()) {
+            ++out.visited;
             if (f.day(*d)) ++days;
             if (d->date >= p.last) break;
         }
@@ -300,6 +308,7 @@ std::optional<Count> closedForm(icalrecurrencetype_frequency freq, const Filters
             out.total += f.instances(days);
         }
     }
+    out.visited = freq == ICAL_MONTHLY_RECURRENCE ? periods : periods * 12;
     return out;
 }
 
@@ -362,6 +371,7 @@ RuleCheck check(const icalrecurrencetype& rule, QDate start, bool closedForms)
     std::optional<Count> count;
     if (closedForms) count = closedForm(rule.freq, f, start, interval);
     if (!count) count = walk(rule.freq, f, start, interval);
+    out.steps = 1 + count->visited / kVisitsPerStep;
     if (count->total == 0) {
         out.problem = QStringLiteral("it never gives an instance");
         return out;

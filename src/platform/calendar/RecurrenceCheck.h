@@ -12,7 +12,10 @@
 namespace velk {
 
 // What one file may spend on expanding its repeat rules (iterator steps and rule checks), shared
-// by all of its events or time zones, so a thousand costly rules cost no more than a few.
+// by all of its events or time zones, so a thousand costly rules cost no more than a few. Each
+// piece of work is charged what it costs, counted in steps of libical's iterator (a few
+// microseconds each): a file of thousands of cheap rules fits, one of thousands of costly ones
+// stops.
 struct RecurrenceBudget {
     qint64 remaining = 200000;
 
@@ -27,8 +30,9 @@ struct RecurrenceBudget {
     }
 };
 
-// What checking one rule costs, counted in iterator steps.
-constexpr qint64 kRuleCheckSteps = 1000;
+// What making libical's iterator for a rule costs, about as much as five of its steps: the least
+// any repeating event costs to expand.
+constexpr qint64 kIteratorSteps = 5;
 
 // A rule read from its text, owning what libical allocates for it (the RSCALE name).
 class RecurrenceRule {
@@ -49,6 +53,7 @@ struct RuleCheck {
     QString problem;         // empty when libical may expand the rule
     int perYear = 0;         // about how many instances the rule gives a year
     bool overBudget = false; // not checked: its file had spent its budget
+    qint64 steps = 1;        // what the check cost, in iterator steps
 };
 
 // Whether a readable rule starting on `start` may be handed to libical's iterator: it gives an

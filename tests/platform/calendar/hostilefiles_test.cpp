@@ -6,12 +6,15 @@
 #include "platform/calendar/CalendarStore.h"
 #include "platform/calendar/IcsParser.h"
 #include "platform/core/Clock.h"
+#include "platform/core/TimeZone.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -199,57 +202,109 @@ private:
     QtMessageHandler previous_ = nullptr;
 };
 
-TEST_F(HostileFiles, AFileOverItsBudgetKeepsWhatCameBeforeAndSaysSoOncePerParse)
+TEST_F(HostileFiles, PlainRepeatsAllShowWhereCostlyFilesStopAndSaySoOncePerParse)
 {
-    // The file may check 200 repeat rules: the daily events after those are not expanded.
-    // The events that do not repeat all show, wherever they stand.
-    auto write300 = [&](const QByteArray& hour) {
-        return replace(root_ + "/Bad/many.ics", calendar(event("single-first", ":20250307T070000Z") +
-                                                         repeated(300,
-                                                                  [&](int i) {
-                                                                      return event("d" + QByteArray::number(i),
-                                                                                   ":20250101T" + hour + "0000Z",
-                                                                                   "RRULE:FREQ=DAILY\r\n");
-                                                                  }) +
-                                                         event("single-last", ":20250307T080000Z")));
+    const TimeZonePin zone{QStringLiteral("UTC")};
+    // Events whose UID starts with "r" repeat; "single" does not, and shows whatever the file.
+    const QByteArray single = event("single", ":20260302T120000Z");
+    auto daily = [](int n, const QByteArray& prefix) {
+        return repeated(n, [&](int i) {
+            // Starting on one of some four years of days, at a whole hour that ends the day's
+            // instance within that day.
+            const QDateTime start = QDateTime(QDate(2020, 1, 1).addDays(i % 1500), QTime(i % 23, 0), QTimeZone::utc());
+            return event(prefix + QByteArray::number(i), ":" + start.toString("yyyyMMdd'T'HHmmss'Z'").toLatin1(),
+                         "RRULE:FREQ=DAILY\r\n");
+        });
     };
-    ASSERT_TRUE(write300("09"));
-    QStringList expected{"single-first", "single-last"};
-    for (int i = 0; i < 200; ++i)
-        expected << QStringLiteral("d%1/20250307T090000Z").arg(i);
+    const QByteArray birthdays = repeated(500, [](int i) {
+        // Spread over the days of a year without a 29th of February, born 1950-1999.
+        const QDate day = QDate(1970, 1, 1).addDays(i % 365);
+        const QDate born(1950 + i % 50, day.month(), day.day());
+        return "BEGIN:VEVENT\r\nUID:r-birthday-" + QByteArray::number(i) +
+               "\r\nSUMMARY:birthday\r\nDTSTART;VALUE=DATE:" + born.toString("yyyyMMdd").toLatin1() +
+               "\r\nRRULE:FREQ=YEARLY\r\nEND:VEVENT\r\n";
+    });
+    const QByteArray standup = event("r-standup", ":20240101T090000Z", "RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\r\n");
+    const QByteArray never = repeated(1000, [](int i) {
+        return event("r-feb30-" + QByteArray::number(i), ":20250101T090000Z",
+                     "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\n");
+    });
+    const QByteArray seconds = repeated(1000, [](int i) {
+        return event("r-sec-" + QByteArray::number(i), ":20200101T000000Z", "RRULE:FREQ=SECONDLY;COUNT=2000000000\r\n");
+    });
+    const QByteArray early = event("r-early", ":20250101T090000Z", "RRULE:FREQ=DAILY\r\n");
+    const QByteArray late = event("r-late", ":20250101T100000Z", "RRULE:FREQ=DAILY\r\n");
 
+    const Date day = utc("2026-03-02T00:00:00"), nextDay = utc("2026-03-03T00:00:00");
+    const struct {
+        const char* file;
+        QByteArray body;
+        Date from, to;
+        int instances; // -1: some, not all
+        bool stops;    // the log says that repeating events are not shown
+    } cases[] = {
+        // 500 birthdays over 2026 (each once) and the standup on its 261 weekdays.
+        {"birthdays", birthdays + standup + single, utc("2026-01-01T00:00:00"), utc("2027-01-01T00:00:00"),
+         500 + 261 + 1, false},
+        {"three thousand daily events", daily(3000, "r-d") + single, day, nextDay, 3000 + 1, false},
+        {"rules that never come round", never + single, day, nextDay, 1, false},
+        // The rules repeating every second spend the file's budget: the event before them keeps
+        // its instance, the ones after are passed over.
+        {"a thousand rules every second for decades", early + seconds + late + single, day, nextDay, 1 + 1, true},
+        {"twenty thousand daily events", daily(20000, "r-d") + single, day, nextDay, -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(replace(root_ + "/Bad/file.ics", calendar(c.body)));
+        const LogLines log;
+        const QStringList ids = titles(c.from, c.to);
+        EXPECT_TRUE(ids.contains("single"));
+        if (c.instances >= 0)
+            EXPECT_EQ(ids.size(), c.instances);
+        else
+            EXPECT_LT(ids.size(), 20000);
+        QStringList said = log.taken();
+        EXPECT_EQ(said.filter("repeating event(s) not shown").size(), c.stops ? 1 : 0) << said.join('\n').toStdString();
+        EXPECT_LE(said.size(), 2) << said.join('\n').toStdString();
+        // Another span of the same parse says nothing more.
+        titles(c.to, c.to.addingSeconds(86400));
+        said = log.taken();
+        EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
+    }
+}
+
+TEST_F(HostileFiles, AValueBadInEveryEventIsSaidInAFewLines)
+{
+    // Twenty thousand events with the same start that cannot be read, five thousand with a
+    // repeat rule that cannot be read (each shown once, on its start), five hundred with bad
+    // starts of their own, and one good event: a line for each kind of problem, with a count,
+    // and a line for the kinds past the first ten.
+    const QByteArray body =
+        repeated(20000,
+                 [](int i) {
+                     return "BEGIN:VEVENT\r\nUID:b" + QByteArray::number(i) +
+                            "\r\nDTSTART:20260101T0900Z\r\nEND:VEVENT\r\n";
+                 }) +
+        repeated(
+            5000,
+            [](int i) { return event("g" + QByteArray::number(i), ":20260301T120000Z", "RRULE:FREQ=SOMETIMES\r\n"); }) +
+        repeated(500,
+                 [](int i) {
+                     return "BEGIN:VEVENT\r\nUID:c" + QByteArray::number(i) + "\r\nDTSTART:20260101T" +
+                            QByteArray::number(i) + "Z\r\nEND:VEVENT\r\n";
+                 }) +
+        event("good", ":20260302T120000Z");
+    ASSERT_TRUE(write(root_ + "/Bad/starts.ics", calendar(body)));
     const LogLines log;
-    const QStringList day = titles(utc("2025-03-07T00:00:00"), utc("2025-03-08T00:00:00"));
-    EXPECT_EQ(QSet<QString>(day.begin(), day.end()), QSet<QString>(expected.begin(), expected.end()));
-    // Other spans of the same parse say nothing more.
-    EXPECT_EQ(titles(utc("2025-03-08T00:00:00"), utc("2025-03-09T00:00:00")).size(), 200);
-    EXPECT_EQ(titles(utc("2025-03-01T00:00:00"), utc("2025-03-04T00:00:00")).size(), 200 * 3);
-    QStringList said = log.taken();
-    ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
-    EXPECT_TRUE(said[0].contains("many.ics")) << said[0].toStdString();
-    EXPECT_TRUE(said[0].contains("100 repeating event(s) not shown")) << said[0].toStdString();
-
-    // A new parse of the file says it once again.
-    ASSERT_TRUE(write300("10"));
-    EXPECT_EQ(titles(utc("2025-03-07T00:00:00"), utc("2025-03-08T00:00:00")).size(), 202);
-    EXPECT_EQ(titles(utc("2025-03-08T00:00:00"), utc("2025-03-09T00:00:00")).size(), 200);
-    said = log.taken();
-    ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
-
-    // When expanding spends the budget (a rule repeating every second costs its whole share),
-    // the repeating events before it keep their instances and the later ones are passed over.
-    ASSERT_TRUE(replace(
-        root_ + "/Bad/many.ics",
-        calendar(event("early", ":20250101T090000Z", "RRULE:FREQ=DAILY\r\n") +
-                 repeated(5,
-                          [](int i) {
-                              return event("s" + QByteArray::number(i), ":20250101T000000Z", "RRULE:FREQ=SECONDLY\r\n");
-                          }) +
-                 event("late", ":20250101T100000Z", "RRULE:FREQ=DAILY\r\n") + event("single", ":20250307T080000Z"))));
-    EXPECT_EQ(titles(utc("2025-03-07T00:00:00"), utc("2025-03-08T00:00:00")),
-              (QStringList{"single", "early/20250307T090000Z"}));
-    said = log.taken();
-    EXPECT_EQ(said.filter("repeats too much").size(), 1) << said.join('\n').toStdString();
+    EXPECT_EQ(titles(utc("2026-03-02T00:00:00"), utc("2026-03-03T00:00:00")), QStringList{"good"});
+    EXPECT_EQ(titles(utc("2026-03-01T00:00:00"), utc("2026-03-02T00:00:00")).size(), 5000);
+    const QStringList said = log.taken();
+    EXPECT_LE(said.size(), 12) << said.mid(0, 20).join('\n').toStdString();
+    EXPECT_EQ(said.filter("event b0 and 19999 more: Can't parse as DATE-TIME value in DTSTART property").size(), 1)
+        << said.mid(0, 20).join('\n').toStdString();
+    EXPECT_EQ(said.filter("event g0 and 4999 more: Can't parse as RECUR value in RRULE property").size(), 1)
+        << said.mid(0, 20).join('\n').toStdString();
+    EXPECT_EQ(said.filter("492 more problem(s) of other kinds").size(), 1) << said.mid(0, 20).join('\n').toStdString();
 }
 
 TEST_F(HostileFiles, LongLinesAndLargeFiles)

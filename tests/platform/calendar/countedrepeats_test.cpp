@@ -1,0 +1,100 @@
+// A rule with COUNT read long after its start: each instance still shows on its day, in the
+// place RFC 5545's examples give it, and none once the count is spent. (A rule of a plain shape
+// is not walked from its start then: what is left of its count is worked out.)
+#include "platform/calendar/EventOccurrences.h"
+#include "platform/calendar/IcsParser.h"
+#include "platform/core/TimeZone.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QStringList>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+using namespace velk;
+
+namespace {
+
+TEST(CountedRepeats, EachInstanceOnItsDayAndNoneAfterTheLast)
+{
+    const TimeZonePin pin{QStringLiteral("America/New_York")};
+    const TimeZone zone = TimeZone::current();
+    // RFC 5545, 3.8.5.3: the examples with COUNT, all at 09:00 New York.
+    const struct {
+        const char* start;
+        const char* rule;
+        QStringList days;
+    } cases[] = {
+        {"19970902",
+         "FREQ=DAILY;COUNT=10",
+         {"1997-09-02", "1997-09-03", "1997-09-04", "1997-09-05", "1997-09-06", "1997-09-07", "1997-09-08",
+          "1997-09-09", "1997-09-10", "1997-09-11"}},
+        {"19970902",
+         "FREQ=WEEKLY;COUNT=10",
+         {"1997-09-02", "1997-09-09", "1997-09-16", "1997-09-23", "1997-09-30", "1997-10-07", "1997-10-14",
+          "1997-10-21", "1997-10-28", "1997-11-04"}},
+        {"19970902",
+         "FREQ=WEEKLY;COUNT=10;WKST=SU;BYDAY=TU,TH",
+         {"1997-09-02", "1997-09-04", "1997-09-09", "1997-09-11", "1997-09-16", "1997-09-18", "1997-09-23",
+          "1997-09-25", "1997-09-30", "1997-10-02"}},
+        {"19970902",
+         "FREQ=WEEKLY;INTERVAL=2;COUNT=8;WKST=SU;BYDAY=TU,TH",
+         {"1997-09-02", "1997-09-04", "1997-09-16", "1997-09-18", "1997-09-30", "1997-10-02", "1997-10-14",
+          "1997-10-16"}},
+        {"19970905",
+         "FREQ=MONTHLY;COUNT=10;BYDAY=1FR",
+         {"1997-09-05", "1997-10-03", "1997-11-07", "1997-12-05", "1998-01-02", "1998-02-06", "1998-03-06",
+          "1998-04-03", "1998-05-01", "1998-06-05"}},
+        {"19970907",
+         "FREQ=MONTHLY;INTERVAL=2;COUNT=10;BYDAY=1SU,-1SU",
+         {"1997-09-07", "1997-09-28", "1997-11-02", "1997-11-30", "1998-01-04", "1998-01-25", "1998-03-01",
+          "1998-03-29", "1998-05-03", "1998-05-31"}},
+        {"19970922",
+         "FREQ=MONTHLY;COUNT=6;BYDAY=-2MO",
+         {"1997-09-22", "1997-10-20", "1997-11-17", "1997-12-22", "1998-01-19", "1998-02-16"}},
+        {"19970902",
+         "FREQ=MONTHLY;COUNT=10;BYMONTHDAY=2,15",
+         {"1997-09-02", "1997-09-15", "1997-10-02", "1997-10-15", "1997-11-02", "1997-11-15", "1997-12-02",
+          "1997-12-15", "1998-01-02", "1998-01-15"}},
+        {"19970930",
+         "FREQ=MONTHLY;COUNT=10;BYMONTHDAY=1,-1",
+         {"1997-09-30", "1997-10-01", "1997-10-31", "1997-11-01", "1997-11-30", "1997-12-01", "1997-12-31",
+          "1998-01-01", "1998-01-31", "1998-02-01"}},
+        {"19970610",
+         "FREQ=YEARLY;COUNT=10;BYMONTH=6,7",
+         {"1997-06-10", "1997-07-10", "1998-06-10", "1998-07-10", "1999-06-10", "1999-07-10", "2000-06-10",
+          "2000-07-10", "2001-06-10", "2001-07-10"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const ParsedCalendarFile file = parseCalendarText(
+            QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:e\r\nDTSTART;TZID=America/New_York:") + c.start +
+            "T090000\r\nDURATION:PT1H\r\nRRULE:" + c.rule + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+        ASSERT_EQ(file.events.size(), 1u);
+        auto instancesOn = [&](QDate day, int days = 1) {
+            const QTimeZone newYork("America/New_York");
+            const Date from = Date::fromQDateTime(QDateTime(day, QTime(0, 0), newYork));
+            const Date to = Date::fromQDateTime(QDateTime(day.addDays(days), QTime(0, 0), newYork));
+            QStringList out;
+            for (const EventOccurrence& o : eventOccurrences(file.events[0], from, to, zone))
+                out << o.start.toQDateTime().toTimeZone(newYork).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+            return out.join(QLatin1Char(' ')).toStdString();
+        };
+        for (const QString& day : c.days) {
+            const QDate d = QDate::fromString(day, Qt::ISODate);
+            EXPECT_EQ(instancesOn(d), (day + " 09:00").toStdString());
+        }
+        // The day before each instance, where it is not one, and after the last: nothing.
+        for (const QString& day : c.days) {
+            const QDate before = QDate::fromString(day, Qt::ISODate).addDays(-1);
+            if (!c.days.contains(before.toString(Qt::ISODate))) {
+                EXPECT_EQ(instancesOn(before), "") << day.toStdString();
+            }
+        }
+        const QDate last = QDate::fromString(c.days.last(), Qt::ISODate);
+        EXPECT_EQ(instancesOn(last.addDays(1), 400), "");
+        EXPECT_EQ(instancesOn(QDate(2026, 6, 15)), "");
+    }
+}
+
+} // namespace
