@@ -1,6 +1,7 @@
 #include "platform/calendar/CalendarStore.h"
 
 #include "platform/calendar/EventOccurrences.h"
+#include "platform/calendar/GroupedMessages.h"
 #include "platform/calendar/IcsCompletion.h"
 #include "platform/calendar/IcsParser.h"
 #include "platform/core/FileSave.h"
@@ -61,44 +62,18 @@ struct ParsedFile {
 
 // The repeating events of a file not expanded, by why: said in a line per reason, however many
 // events (a hostile file may hold a hundred thousand), and the reasons themselves bounded.
-class SkippedEvents {
-public:
-    void add(const QString& id, const QString& why)
-    {
-        for (Reason& r : reasons_) {
-            if (r.why == why) {
-                ++r.count;
-                return;
-            }
-        }
-        if (reasons_.size() < kMaxReasons)
-            reasons_.push_back({why, id, 1});
+void saySkipped(const GroupedMessages& skipped, const QString& path)
+{
+    for (const GroupedMessages::Kind& r : skipped.kinds()) {
+        if (r.count == 1)
+            qCWarning(lcCalendar) << "skipped event" << r.first << "in" << path << "-" << r.message;
         else
-            ++others_;
+            qCWarning(lcCalendar) << "skipped event" << r.first << "and" << r.count - 1 << "more in" << path << "-"
+                                  << r.message;
     }
-    bool empty() const { return reasons_.empty(); }
-    void say(const QString& path) const
-    {
-        for (const Reason& r : reasons_) {
-            if (r.count == 1)
-                qCWarning(lcCalendar) << "skipped event" << r.first << "in" << path << "-" << r.why;
-            else
-                qCWarning(lcCalendar) << "skipped event" << r.first << "and" << r.count - 1 << "more in" << path << "-"
-                                      << r.why;
-        }
-        if (others_ > 0)
-            qCWarning(lcCalendar) << "skipped" << others_ << "more event(s) in" << path << "for other reasons";
-    }
-
-private:
-    static constexpr size_t kMaxReasons = 8;
-    struct Reason {
-        QString why, first;
-        qsizetype count = 0;
-    };
-    std::vector<Reason> reasons_;
-    qsizetype others_ = 0;
-};
+    if (skipped.others() > 0)
+        qCWarning(lcCalendar) << "skipped" << skipped.others() << "more event(s) in" << path << "for other reasons";
+}
 
 struct LoadedFile {
     QString collection;
@@ -431,7 +406,7 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
     // Repeating events not expanded once the budget is spent (those the parse left out, the
     // file's events after that, and the one that spent it).
     qsizetype overBudget = f.parsed().repeatingLeftOut;
-    SkippedEvents skippedEvents;
+    GroupedMessages skippedEvents(8);
     for (const ParsedEvent& e : f.parsed().events) {
         if (e.cancelled) continue;
         const bool repeats = !e.rrule.isEmpty() || !e.rdates.empty();
@@ -470,7 +445,7 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
             out->push_back(std::move(ev));
         }
     }
-    if (!skippedEvents.empty() && !file.skippedSaid.exchange(true)) skippedEvents.say(f.path);
+    if (!skippedEvents.empty() && !file.skippedSaid.exchange(true)) saySkipped(skippedEvents, f.path);
     if (overBudget > 0 && !file.overBudgetSaid.exchange(true))
         qCWarning(lcCalendar) << "in" << f.path << "-" << overBudget
                               << "repeating event(s) not shown: the file repeats too much to expand";

@@ -1,5 +1,6 @@
 #include "platform/calendar/IcsParser.h"
 
+#include "platform/calendar/GroupedMessages.h"
 #include "platform/calendar/RecurrenceCheck.h"
 
 #include <QDateTime>
@@ -33,28 +34,16 @@ QString text(const char* s)
     return s ? QString::fromUtf8(s) : QString();
 }
 
-// The problems of one file as the log will show them. The problems of the same words make one
-// line that counts their items (a hostile file may give each of a hundred thousand events the
-// same bad start), and past a few kinds the rest are only counted.
+// The problems of one file as the log will show them, those of the same words in one line.
 class Problems {
 public:
     // `item` names the to-do, event or zone, or is empty for the file as a whole.
-    void add(const QString& item, const QString& message)
-    {
-        if (const auto known = index_.constFind(message); known != index_.cend()) {
-            ++kinds_[size_t(*known)].count;
-        } else if (qsizetype(kinds_.size()) < kMaxKinds) {
-            index_.insert(message, qsizetype(kinds_.size()));
-            kinds_.push_back({message, item, 1});
-        } else {
-            ++others_;
-        }
-    }
+    void add(const QString& item, const QString& message) { grouped_.add(item, message); }
 
     QStringList lines() const
     {
         QStringList out;
-        for (const Kind& k : kinds_) {
+        for (const GroupedMessages::Kind& k : grouped_.kinds()) {
             if (k.first.isEmpty())
                 out << k.message;
             else if (k.count == 1)
@@ -62,19 +51,12 @@ public:
             else
                 out << QStringLiteral("%1 and %2 more: %3").arg(k.first).arg(k.count - 1).arg(k.message);
         }
-        if (others_ > 0) out << QStringLiteral("%1 more problem(s) of other kinds").arg(others_);
+        if (grouped_.others() > 0) out << QStringLiteral("%1 more problem(s) of other kinds").arg(grouped_.others());
         return out;
     }
 
 private:
-    static constexpr qsizetype kMaxKinds = 10;
-    struct Kind {
-        QString message, first;
-        qsizetype count = 0;
-    };
-    std::vector<Kind> kinds_;
-    QHash<QString, qsizetype> index_;
-    qsizetype others_ = 0;
+    GroupedMessages grouped_{10};
 };
 
 // A zone changes its offset a few times a year at most; libical expands a zone's rules into
