@@ -6,14 +6,17 @@
 # errors sway's X window manager logs over each program's ends are counted. Not a test: a
 # figure to compare, the host's at most the plain program's.
 #   bench/measure-wm-ends.sh [BUILD_DIR] [ENDS] [COUNT]   (build/release, 10, 53)
-# The build folder must be readable by the session's user.
+# The build folder must be readable by the session's user. SETTLE_SECONDS (default 3): how
+# long each program runs once painted.
 set -euo pipefail
 BUILD=$(cd "${1:-build/release}" && pwd)
 ENDS=${2:-10}
 COUNT=${3:-53}
 if [ -z "${VELK_WM_ENDS_INNER:-}" ]; then
   HERE=$(cd "$(dirname "$0")" && pwd)
-  exec "$HERE/../scripts/wayland-session" -- env VELK_WM_ENDS_INNER=1 bash "$HERE/measure-wm-ends.sh" \
+  # Large enough for every window at the plain program's places: a window off the output is
+  # moved by each program in its own way, and the manager's traffic with it differs.
+  exec "$HERE/../scripts/wayland-session" --size 1920x1280 -- env VELK_WM_ENDS_INNER=1 SETTLE_SECONDS="${SETTLE_SECONDS:-3}" bash "$HERE/measure-wm-ends.sh" \
     "$BUILD" "$ENDS" "$COUNT"
 fi
 LOG=$XDG_RUNTIME_DIR/sway.log
@@ -27,15 +30,20 @@ trap '[ -n "$PID" ] && kill -9 "$PID" 2>/dev/null; rm -rf "$WORK"' EXIT
 export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data XDG_CACHE_HOME=$WORK/cache
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} VELK_HOST_FIRST_PAINT=1
 mkdir -p "$XDG_CONFIG_HOME/velk"
-# The bundle's kinds in turn, on a grid (as bench/host-start-stress.sh places them).
-"$HOST" list | python3 -c '
+# The bundle's kinds in turn, each at the place and size the plain program gives its window.
+SIZES=$("$HOST" list | python3 -c '
 import json, sys
-kinds = [line.split("\t")[0] for line in sys.stdin if line.strip()]
+kinds = [line.rstrip("\n").split("\t") for line in sys.stdin if line.strip()]
+sizes = {"small": (160, 160), "medium": (344, 160), "large": (344, 354)}
 n = int(sys.argv[1])
-widgets = [{"id": "S%03d" % i, "kind": kinds[i % len(kinds)], "x": (i % 8) * 160, "y": (i // 8) % 5 * 160}
-           for i in range(n)]
+widgets, args = [], []
+for i in range(n):
+    kind, _, family = kinds[i % len(kinds)][:3]
+    widgets.append({"id": "S%03d" % i, "kind": kind, "x": (i % 10) * 170, "y": (i // 10) * 170 % 900})
+    args.append("--size %dx%d" % sizes.get(family, (344, 344)))
 json.dump({"version": 1, "widgets": widgets}, open(sys.argv[2], "w"))
-' "$COUNT" "$XDG_CONFIG_HOME/velk/widgets.json"
+print(" ".join(args))
+' "$COUNT" "$XDG_CONFIG_HOME/velk/widgets.json")
 
 # The X window manager's errors with code 3 (BadWindow), as wlroots logs them.
 errors() { grep -c 'xcb error: .*code 3,' "$LOG" || true; }
@@ -51,7 +59,8 @@ ends() {
       sleep 0.1
     done
     grep -qs '^first paint at ' "$WORK/out" || { echo "measure-wm-ends: $label never painted" >&2; exit 1; }
-    sleep 1
+    # Past the start's last requests, as a session that ends finds a host that has run a while.
+    sleep "${SETTLE_SECONDS:-3}"
     kill -TERM "$PID"
     wait "$PID" 2>/dev/null || true
     PID=
@@ -61,4 +70,5 @@ ends() {
   echo "$label: $(($(errors) - before)) BadWindow errors over $ENDS ends of $COUNT windows"
 }
 ends "host (X11 road)" env VELK_TILES=x11 "$HOST"
-ends "plain Qt program (X11 road)" env QT_QPA_PLATFORM=xcb "$PLAIN" "$COUNT"
+# shellcheck disable=SC2086 # the --size arguments, split on purpose
+ends "plain Qt program (X11 road)" env QT_QPA_PLATFORM=xcb "$PLAIN" $SIZES "$COUNT"
