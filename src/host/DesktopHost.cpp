@@ -84,13 +84,26 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
         err << "velk-widgets: widgets in the Wayland layer shell\n";
     else
         err << "velk-widgets: widgets as " << QGuiApplication::platformName() << " windows\n";
-    if (X11Stacking* stacking = layers ? nullptr : X11Stacking::instance(); stacking && !stacking->managerKeepsBelow())
+    X11Stacking* stacking = layers ? nullptr : X11Stacking::instance();
+    if (stacking && !stacking->managerKeepsBelow())
         err << "velk-widgets: the window manager keeps no window below the others; the widgets are kept there "
                "unmanaged\n";
     err.flush();
     const PlacementStore store;
     WidgetHost host(bundle, registry, store);
     host.useLayerShell(layers.get());
+    // A manager that comes, goes or is replaced later changes that for the rest of the session:
+    // said once for each change, not once for each tile.
+    if (stacking)
+        QObject::connect(stacking, &X11Stacking::managerChanged, &host, [stacking, &err] {
+            if (stacking->managerKeepsBelow())
+                err << "velk-widgets: the window manager now keeps windows below the others; the widgets are "
+                       "managed by it\n";
+            else
+                err << "velk-widgets: the window manager now keeps no window below the others (or none runs); "
+                       "the widgets are kept there unmanaged\n";
+            err.flush();
+        });
     // When the X server goes away Qt ends the program, from wherever it notices: the host's work
     // stops first (every change is on disk already, as it is saved when made).
     const xserver::DisplayLoss displayLoss([&host, &err] {

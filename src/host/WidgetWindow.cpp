@@ -1,6 +1,7 @@
 #include "host/WidgetWindow.h"
 
 #include "host/CompositorWatch.h"
+#include "host/HostLog.h"
 #include "host/WidgetTimeline.h"
 #include "host/X11Stacking.h"
 #include "host/X11WorkArea.h"
@@ -10,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QStyleHints>
 #include <QSysInfo>
@@ -23,7 +25,10 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include <xcb/xcb.h>
 #endif
@@ -46,13 +51,44 @@ bool takesImagePixels(xcb_connection_t* c, uint8_t depth)
     return false;
 }
 
+// Every tile shown on X11, by its window: the server's events name windows, and a desktop with
+// thousands of widgets must not look through all of them for each map or exposure.
+//
 // Qt answers the map of a window with an exposure of the whole window, and the X server sends
 // one of its own for the same map: both reach the window, and each would lay out and send the
 // whole tile, at every start. The server's exposure made by the map (it carries the map's
 // sequence number) is taken here: it only asks for a paint when the window has not been painted
 // since, so Qt's exposure draws the tile once.
-class MapExposures : public QAbstractNativeEventFilter {
+//
+// After a window manager came, restarted, was replaced or went, every tile the host shows is
+// looked at on the server for a few seconds: one that a leaving manager unmapped (or a new one
+// never mapped) is shown again, one it left elsewhere is moved back, and one that still is not
+// on screen at the end is named in the log.
+class TileWatch : public QObject, public QAbstractNativeEventFilter {
 public:
+    static TileWatch& instance()
+    {
+        if (!made_) made_ = new TileWatch;
+        return *made_;
+    }
+    static TileWatch* existing() { return made_; }
+
+    void add(WidgetWindow* tile, xcb_window_t window)
+    {
+        if (const auto [at, added] = windows_.try_emplace(tile, window); !added && at->second != window) {
+            tiles_.erase(at->second);
+            at->second = window;
+        }
+        tiles_[window] = tile;
+    }
+    void remove(WidgetWindow* tile)
+    {
+        if (const auto at = windows_.find(tile); at != windows_.end()) {
+            tiles_.erase(at->second);
+            windows_.erase(at);
+        }
+    }
+
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
         if (type != "xcb_generic_event_t") return false;
@@ -72,14 +108,95 @@ public:
     }
 
 private:
-    static WidgetWindow* tileOf(xcb_window_t window)
+    // Looked at soon after the change, then less often while the new manager takes the windows
+    // in: one it has just mapped may be shown again by a check that came too early, never one
+    // left unmapped for good.
+    static constexpr int kCheckAfterMs[] = {300, 1000, 2500, 5000};
+
+    TileWatch()
     {
-        for (QWindow* w : QGuiApplication::topLevelWindows())
-            if (auto* tile = qobject_cast<WidgetWindow*>(w);
-                tile && tile->handle() && xcb_window_t(tile->winId()) == window)
-                return tile;
-        return nullptr;
+        setParent(qGuiApp);
+        qGuiApp->installNativeEventFilter(this);
+        next_.setSingleShot(true);
+        connect(&next_, &QTimer::timeout, this, &TileWatch::check);
+        if (X11Stacking* stacking = X11Stacking::instance())
+            connect(stacking, &X11Stacking::managerSettled, this, [this] {
+                round_ = 0;
+                offScreen_.clear();
+                next_.start(kCheckAfterMs[0]);
+            });
     }
+    ~TileWatch() override
+    {
+        if (qGuiApp) qGuiApp->removeNativeEventFilter(this);
+    }
+
+    WidgetWindow* tileOf(xcb_window_t window) const
+    {
+        const auto at = tiles_.find(window);
+        return at == tiles_.end() ? nullptr : at->second;
+    }
+
+    void check()
+    {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !x11->connection() || xcb_connection_has_error(x11->connection())) return;
+        xcb_connection_t* c = x11->connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        struct Asked {
+            QPointer<WidgetWindow> tile;
+            xcb_get_window_attributes_cookie_t attributes;
+            xcb_translate_coordinates_cookie_t place;
+        };
+        // All asked at once, then all answers read: one round trip for every tile.
+        std::vector<Asked> asked;
+        for (const auto& [tile, window] : windows_)
+            if (tile->isVisible())
+                asked.push_back(
+                    {tile, xcb_get_window_attributes(c, window), xcb_translate_coordinates(c, window, root, 0, 0)});
+        const bool last = ++round_ == int(std::size(kCheckAfterMs));
+        QStringList unseen;
+        std::unordered_set<WidgetWindow*> nowOff;
+        for (const Asked& a : asked) {
+            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(c, a.attributes, nullptr);
+            xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(c, a.place, nullptr);
+            const uint8_t state = attributes ? attributes->map_state : uint8_t(XCB_MAP_STATE_UNMAPPED);
+            const std::optional<QPoint> at = place ? std::optional(QPoint(place->dst_x, place->dst_y)) : std::nullopt;
+            free(attributes);
+            free(place);
+            // Hidden or gone meanwhile (a widget removed while the answers came).
+            if (!a.tile || !a.tile->isVisible()) continue;
+            if (state == XCB_MAP_STATE_VIEWABLE) {
+                if (at) a.tile->keepPlace(*at);
+                continue;
+            }
+            // Unmapped: asked for again. Mapped inside a frame its manager has not shown yet
+            // (unviewable): the manager's to finish.
+            if (state == XCB_MAP_STATE_UNMAPPED) a.tile->showAgain();
+            // Off screen for two looks running, not merely just shown (a widget added meanwhile).
+            if (last && offScreen_.count(a.tile)) unseen << a.tile->title();
+            nowOff.insert(a.tile);
+        }
+        offScreen_ = std::move(nowOff);
+        if (!last) {
+            next_.start(kCheckAfterMs[round_] - kCheckAfterMs[round_ - 1]);
+            return;
+        }
+        if (!unseen.isEmpty())
+            qCWarning(lcHost).noquote()
+                << QStringLiteral("the window manager has not shown %1 widget(s) since it changed (%2); they "
+                                  "are asked for again when the window manager next changes, or when the host "
+                                  "starts again")
+                       .arg(unseen.size())
+                       .arg(unseen.join(QStringLiteral(", ")));
+    }
+
+    static inline QPointer<TileWatch> made_; // owned by the application
+    std::unordered_map<xcb_window_t, WidgetWindow*> tiles_;
+    std::unordered_map<WidgetWindow*, xcb_window_t> windows_;
+    QTimer next_;
+    int round_ = 0;
+    std::unordered_set<WidgetWindow*> offScreen_; // at the last look (compared, never followed)
 };
 } // namespace
 #endif
@@ -188,6 +305,9 @@ void WidgetWindow::showAt(QPoint at)
 
 WidgetWindow::~WidgetWindow()
 {
+#ifdef VELK_HAVE_XCB
+    if (TileWatch* watch = TileWatch::existing()) watch->remove(this);
+#endif
     if (X11Stacking* stacking = X11Stacking::instance()) stacking->release(this);
 }
 
@@ -432,10 +552,9 @@ void WidgetWindow::applyDesktopHints()
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection() || xcb_connection_has_error(x11->connection())) return;
     xcb_connection_t* c = x11->connection();
-    static MapExposures* mapExposures = nullptr;
-    if (!mapExposures) qGuiApp->installNativeEventFilter(mapExposures = new MapExposures);
     const xcb_atom_t* atoms = desktopAtoms(c);
     const auto window = xcb_window_t(winId());
+    TileWatch::instance().add(this, window);
     // The window's depth, for putting its picture; the answer is taken at the first paint.
     if (!depth_ && !geometryAsked_) {
         geometryCookie_ = xcb_get_geometry(c, window).sequence;
@@ -507,15 +626,35 @@ void WidgetWindow::checkPlace()
     if (!r) return;
     const QPoint at(r->dst_x, r->dst_y);
     free(r);
+    keepPlace(at);
+#endif
+}
+
+void WidgetWindow::keepPlace(QPoint at)
+{
+#ifdef VELK_HAVE_XCB
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || xcb_connection_has_error(x11->connection())) return;
+    xcb_connection_t* c = x11->connection();
     // In the server's pixels (screens scaled alike, their corners at multiples of the scale).
     const QPoint asked = (QPointF(askedAt_) * devicePixelRatio()).toPoint();
     if (at == asked) return;
     // Asked of the server directly: Qt may not have heard of the manager's move yet, and would
     // take the place asked for the place the window has.
     const uint32_t xy[] = {uint32_t(asked.x()), uint32_t(asked.y())};
-    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, xy);
+    xcb_configure_window(c, xcb_window_t(winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, xy);
     xcb_flush(c);
+#else
+    (void)at;
 #endif
+}
+
+void WidgetWindow::showAgain()
+{
+    // Withdrawn first (the manager may still hold it as its own), then mapped as a new window,
+    // with the stacking the manager now calls for.
+    hide();
+    show();
 }
 
 } // namespace velk::host

@@ -44,6 +44,11 @@ public:
     // since Qt exposes the whole window for the map anyway (see MapExposures).
     void mapped(uint16_t sequence);
     bool exposedByMap(uint16_t sequence, bool last);
+    // X11, after a change of window manager: the window is on screen with its corner at `at`
+    // (server pixels), and is moved back where that is not where it was asked to be; or it
+    // was left unmapped, and is shown again.
+    void keepPlace(QPoint at);
+    void showAgain();
 
 protected:
     bool event(QEvent* event) override;

@@ -73,17 +73,21 @@ X11Stacking::X11Stacking(void* connection) : connection_(connection)
     supportedAtom_ = atomNamed(c, "_NET_SUPPORTED");
     checkAtom_ = atomNamed(c, "_NET_SUPPORTING_WM_CHECK");
     belowAtom_ = atomNamed(c, "_NET_WM_STATE_BELOW");
-    keepsBelow_ = readKeepsBelow();
+    managerAtom_ = atomNamed(c, "MANAGER");
+    // Of the first screen, whose root the host watches.
+    selectionAtom_ = atomNamed(c, "WM_S0");
+    keepsBelow_ = readKeepsBelow(managerThere());
     lowerSoon_.setSingleShot(true);
     lowerSoon_.setInterval(0);
     connect(&lowerSoon_, &QTimer::timeout, this, &X11Stacking::lowerAll);
     rereadSoon_.setSingleShot(true);
     rereadSoon_.setInterval(100);
-    connect(&rereadSoon_, &QTimer::timeout, this, [this] {
-        if (readKeepsBelow() == keepsBelow_) return;
-        keepsBelow_ = !keepsBelow_;
-        emit managerChanged();
-    });
+    connect(&rereadSoon_, &QTimer::timeout, this, &X11Stacking::settle);
+    // openbox restarts in well under a second, a replacing manager takes over at once; a busy
+    // machine may take a few seconds more.
+    noManager_.setSingleShot(true);
+    noManager_.setInterval(5000);
+    connect(&noManager_, &QTimer::timeout, this, [this] { settled(false); });
     // Qt watches the root window's properties already; the filter sees them go by.
     events_ = new Events(this);
     qGuiApp->installNativeEventFilter(events_);
@@ -98,7 +102,36 @@ X11Stacking::~X11Stacking()
 #endif
 }
 
-bool X11Stacking::readKeepsBelow()
+bool X11Stacking::managerThere()
+{
+#ifdef VELK_HAVE_XCB
+    xcb_connection_t* c = xcb(connection_);
+    const xcb_get_property_cookie_t checkAsked = xcb_get_property(c, 0, root_, checkAtom_, XCB_ATOM_WINDOW, 0, 1);
+    const xcb_get_property_cookie_t supportedAsked = xcb_get_property(c, 0, root_, supportedAtom_, XCB_ATOM_ATOM, 0, 1);
+    xcb_get_property_reply_t* p = xcb_get_property_reply(c, checkAsked, nullptr);
+    xcb_window_t check = XCB_NONE;
+    if (p && p->format == 32 && xcb_get_property_value_length(p) == 4)
+        check = *static_cast<const xcb_window_t*>(xcb_get_property_value(p));
+    free(p);
+    // A manager on its way out takes its list away first, while it may still hold the root.
+    p = xcb_get_property_reply(c, supportedAsked, nullptr);
+    const bool lists = p && xcb_get_property_value_length(p) > 0;
+    free(p);
+    if (check == XCB_NONE || !lists) return false;
+    // Its end is followed (a manager that dies takes nothing away); asking fails where it is
+    // gone already.
+    const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_generic_error_t* error =
+        xcb_request_check(c, xcb_change_window_attributes_checked(c, check, XCB_CW_EVENT_MASK, &structure));
+    free(error);
+    checkWindow_ = error ? XCB_NONE : check;
+    return !error;
+#else
+    return true;
+#endif
+}
+
+bool X11Stacking::readKeepsBelow(bool managerThere)
 {
 #ifdef VELK_HAVE_XCB
     xcb_connection_t* c = xcb(connection_);
@@ -112,6 +145,8 @@ bool X11Stacking::readKeepsBelow()
     const bool onXWayland = ext && ext->present;
     free(ext);
     if (onXWayland) return true;
+    // What a manager that is gone left behind says nothing.
+    if (!managerThere) return false;
     // A list of a few hundred atoms at most.
     xcb_get_property_reply_t* p =
         xcb_get_property_reply(c, xcb_get_property(c, 0, root_, supportedAtom_, XCB_ATOM_ATOM, 0, 1024), nullptr);
@@ -124,15 +159,43 @@ bool X11Stacking::readKeepsBelow()
     free(p);
     return below;
 #else
+    (void)managerThere;
     return true;
 #endif
+}
+
+void X11Stacking::settle()
+{
+    if (!managerThere()) {
+        // Between two managers (a restart, a replacement): the next one's announcement comes
+        // as a change of the same properties.
+        if (!noManager_.isActive()) noManager_.start();
+        return;
+    }
+    noManager_.stop();
+    settled(true);
+}
+
+void X11Stacking::settled(bool managerThere)
+{
+    const bool below = readKeepsBelow(managerThere);
+    if (below != keepsBelow_) {
+        keepsBelow_ = below;
+        emit managerChanged();
+    }
+    emit managerSettled();
 }
 
 void X11Stacking::keepAtBottom(QWindow* window)
 {
 #ifdef VELK_HAVE_XCB
-    if (std::find(kept_.begin(), kept_.end(), window) == kept_.end()) kept_.push_back(window);
     xcb_connection_t* c = xcb(connection_);
+    const auto id = xcb_window_t(window->winId());
+    if (const auto [at, added] = kept_.try_emplace(window, id); !added && at->second != id) {
+        keptWindows_.erase(at->second);
+        at->second = id;
+    }
+    keptWindows_.insert(id);
     if (!watchingStack_) {
         // Every restack among the root's children, added to what Qt selects there.
         watchingStack_ = true;
@@ -143,7 +206,7 @@ void X11Stacking::keepAtBottom(QWindow* window)
         xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
     }
     const uint32_t bottom = XCB_STACK_MODE_BELOW;
-    xcb_configure_window(c, xcb_window_t(window->winId()), XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
+    xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
     xcb_flush(c);
 #else
     (void)window;
@@ -152,7 +215,11 @@ void X11Stacking::keepAtBottom(QWindow* window)
 
 void X11Stacking::release(QWindow* window)
 {
-    if (!std::erase(kept_, window) || !kept_.empty() || !watchingStack_) return;
+    const auto at = kept_.find(window);
+    if (at == kept_.end()) return;
+    keptWindows_.erase(at->second);
+    kept_.erase(at);
+    if (!kept_.empty() || !watchingStack_) return;
 #ifdef VELK_HAVE_XCB
     // Nothing left to keep down: the root's restacks no longer wake the host.
     watchingStack_ = false;
@@ -169,8 +236,7 @@ void X11Stacking::release(QWindow* window)
 
 bool X11Stacking::ours(uint32_t window) const
 {
-    return std::any_of(kept_.begin(), kept_.end(),
-                       [&](QWindow* w) { return w->handle() && uint32_t(w->winId()) == window; });
+    return keptWindows_.count(window) != 0;
 }
 
 void X11Stacking::rootEvent(const void* message)
@@ -181,6 +247,22 @@ void X11Stacking::rootEvent(const void* message)
     case XCB_PROPERTY_NOTIFY: {
         const auto* e = static_cast<const xcb_property_notify_event_t*>(message);
         if (e->window == root_ && (e->atom == supportedAtom_ || e->atom == checkAtom_)) rereadSoon_.start();
+        break;
+    }
+    case XCB_CLIENT_MESSAGE: {
+        // A new manager owns the screen (it announces itself before it sets its properties).
+        const auto* e = static_cast<const xcb_client_message_event_t*>(message);
+        if (e->window == root_ && e->type == managerAtom_ && e->format == 32 && e->data.data32[1] == selectionAtom_)
+            rereadSoon_.start();
+        break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        // The manager ended without taking its properties away (it died, or never does).
+        const auto* e = static_cast<const xcb_destroy_notify_event_t*>(message);
+        if (checkWindow_ != XCB_NONE && e->window == checkWindow_) {
+            checkWindow_ = XCB_NONE;
+            rereadSoon_.start();
+        }
         break;
     }
     case XCB_CONFIGURE_NOTIFY: {
@@ -210,8 +292,8 @@ void X11Stacking::lowerAll()
     xcb_connection_t* c = xcb(connection_);
     if (xcb_connection_has_error(c)) return;
     const uint32_t bottom = XCB_STACK_MODE_BELOW;
-    for (QWindow* w : kept_)
-        if (w->handle()) xcb_configure_window(c, xcb_window_t(w->winId()), XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
+    for (const auto& [w, id] : kept_)
+        if (w->handle()) xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
     xcb_flush(c);
 #endif
 }

@@ -6,10 +6,17 @@
 // and the host keeps them at the bottom of the stack itself, lowering them again whenever
 // another window is put beneath them. Which of the two is decided from what the manager
 // supports when the first tile is shown, and again whenever a manager starts or changes.
+//
+// A manager that restarts or is replaced leaves the desktop in between: the old one takes its
+// announcement away (or dies) while it may still hold the root's map requests, and the new one
+// announces itself only once the old one is gone. Nothing is decided in between: the change is
+// taken once a manager is in place again (its check window live), or, when none comes within a
+// few seconds, as a desktop with no manager.
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
-#include <vector>
+#include <unordered_map>
+#include <unordered_set>
 
 class QWindow;
 
@@ -33,12 +40,23 @@ signals:
     // A window manager started or changed, and keeping below is now supported where it was not,
     // or the reverse.
     void managerChanged();
+    // A window manager came, came back after a restart, was replaced or went, and the desktop
+    // has settled: after managerChanged where that came too. What the old manager did to the
+    // windows on its way out (unmapped, moved by its frame) is to be looked at now.
+    void managerSettled();
 
 private:
     explicit X11Stacking(void* connection);
     class Events;
     friend class Events;
-    bool readKeepsBelow();
+    // Whether a manager is in place: it lists what it supports, and the check window it names on
+    // the root exists (one that died leaves a stale name behind). Follows that window's end
+    // from now on.
+    bool managerThere();
+    bool readKeepsBelow(bool managerThere);
+    // Takes the manager's change once it is in place; waits while none is.
+    void settle();
+    void settled(bool managerThere);
     void rootEvent(const void* event);
     bool ours(uint32_t window) const;
     void lowerAll();
@@ -48,11 +66,18 @@ private:
     uint32_t supportedAtom_ = 0;
     uint32_t checkAtom_ = 0;
     uint32_t belowAtom_ = 0;
+    uint32_t managerAtom_ = 0;   // MANAGER, as a new owner of WM_S<n> announces itself
+    uint32_t selectionAtom_ = 0; // WM_S<n>
+    uint32_t checkWindow_ = 0;   // the manager's check window, whose end is followed
     bool keepsBelow_ = false;
     bool watchingStack_ = false;
-    std::vector<QWindow*> kept_;
+    // The kept windows, each by the X11 window it had when kept, for lookups by window (a
+    // desktop may have thousands, and every restack on it asks).
+    std::unordered_map<QWindow*, uint32_t> kept_;
+    std::unordered_set<uint32_t> keptWindows_;
     QTimer lowerSoon_;  // once for a burst of restacks
     QTimer rereadSoon_; // once for the burst of properties a starting manager sets
+    QTimer noManager_;  // how long a manager that went is waited for before none is taken
     Events* events_ = nullptr;
 };
 

@@ -43,10 +43,12 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
+#include <utility>
 #include <vector>
 #ifdef VELK_HAVE_XCB
 #include <xcb/xcb.h>
@@ -255,10 +257,12 @@ void stopWindowManager()
 }
 
 // Starts `name` (openbox, i3 or fluxbox) in place of the running manager; false when it is not
-// installed or does not take over the display. `i3Config` is added to i3's configuration.
-bool useWindowManager(const QString& name, const QByteArray& i3Config = {})
+// installed or does not take over the display. `i3Config` is added to i3's configuration. With
+// `replace`, the running manager is not stopped: the new one takes the screen from it
+// (`--replace`), and the old one ends by itself.
+bool useWindowManager(const QString& name, const QByteArray& i3Config = {}, bool replace = false)
 {
-    stopWindowManager();
+    if (!replace) stopWindowManager();
     const QString program = QStandardPaths::findExecutable(name);
     if (program.isEmpty()) return false;
     QStringList args;
@@ -284,6 +288,8 @@ bool useWindowManager(const QString& name, const QByteArray& i3Config = {})
             return false;
         args = {"-c", config};
     }
+    if (replace) args << "--replace";
+    QProcess* leaving = replace ? std::exchange(g_wm, nullptr) : nullptr;
     delete g_wm;
     g_wm = new QProcess;
     g_wm->setProcessEnvironment(env);
@@ -291,6 +297,14 @@ bool useWindowManager(const QString& name, const QByteArray& i3Config = {})
     g_wm->setStandardOutputFile(QProcess::nullDevice());
     g_wm->start(program, args);
     if (!g_wm->waitForStarted()) return false;
+    if (leaving) {
+        const bool left = leaving->state() == QProcess::NotRunning || leaving->waitForFinished(kWaitLimitMs);
+        delete leaving;
+        if (!left) {
+            std::fprintf(stderr, "the window manager %s replaced did not end\n", qPrintable(name));
+            return false;
+        }
+    }
 #ifdef VELK_HAVE_XCB
     if (!QTest::qWaitFor(windowManagerRunning, kWaitLimitMs)) {
         std::fprintf(stderr, "%s did not take over the display%s\n", qPrintable(name),
@@ -526,6 +540,14 @@ public:
         free(r);
         return colour;
     }
+    uint8_t mapState(xcb_window_t window) const
+    {
+        xcb_get_window_attributes_reply_t* r =
+            xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), nullptr);
+        const uint8_t state = r ? r->map_state : uint8_t(XCB_MAP_STATE_UNMAPPED);
+        free(r);
+        return state;
+    }
     xcb_window_t focus() const
     {
         xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
@@ -729,6 +751,11 @@ class BarTest : public DesktopTest {
 protected:
     void TearDown() override { useWindowManager("openbox"); }
 };
+
+class WindowManagerChangeTest : public DesktopTest {
+protected:
+    void TearDown() override { useWindowManager("openbox"); }
+};
 } // namespace
 
 // i3 publishes no work area, and its bar keeps the top of the screen by its struts alone: a tile
@@ -766,6 +793,101 @@ TEST_F(BarTest, TilesKeepClearOfABarWhereTheManagerPublishesNoWorkArea)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt(added) == place; }, kWaitLimitMs));
     // Nor on the tile shown below the bar.
     EXPECT_FALSE(QRect(place, QSize(344, 160)).intersects(QRect(QPoint(300, barBottom), QSize(160, 160))));
+}
+
+// openbox restarts itself (what its Restart menu item does) and is replaced by i3 and back: each
+// leaving manager lets go of the windows it had (unmapping or moving them on its way out) while
+// it may still hold the screen, and the new one takes them in. After each change every tile the
+// host shows is on screen at its stored place, and the stored places are untouched.
+TEST_F(WindowManagerChangeTest, TilesStayOnScreenAtTheirPlacesWhenTheManagerRestartsOrIsReplaced)
+{
+    if (QStandardPaths::findExecutable("i3").isEmpty()) GTEST_SKIP() << "i3 is needed";
+    if (!useWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
+    XServer x;
+    ASSERT_TRUE(x.ok());
+    X11Stacking* stacking = X11Stacking::instance();
+    ASSERT_TRUE(stacking);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stacking->managerKeepsBelow(); }, kWaitLimitMs));
+    int settled = 0;
+    QObject counting;
+    QObject::connect(stacking, &X11Stacking::managerSettled, &counting, [&settled] { ++settled; });
+    // A manager announces itself by naming its check window on the root: a new value there is
+    // the new manager (or the restarted one) in place.
+    xcb_connection_t* c = x.connection();
+    const uint32_t propertyChanges = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, x.screen()->root, XCB_CW_EVENT_MASK, &propertyChanges);
+    const uint32_t checkAtom = atomNamed(c, "_NET_SUPPORTING_WM_CHECK");
+    auto announced = [&] {
+        bool seen = false;
+        while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+            if ((e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+                seen = seen || (p->atom == checkAtom && p->state == XCB_PROPERTY_NEW_VALUE);
+            }
+            free(e);
+        }
+        return seen;
+    };
+
+    auto host = startHost();
+    for (const auto& [kind, at] :
+         {std::pair{"velk.test.counter", QPoint(300, 200)}, std::pair{"velk.test.other", QPoint(560, 420)},
+          std::pair{"velk.test.counter", QPoint(1000, 260)}})
+        ASSERT_FALSE(host->addWidget(kind, at).isEmpty());
+    const std::vector<Placement> stored = store->load().placements;
+    ASSERT_EQ(stored.size(), 3u);
+    auto onScreen = [&] {
+        for (const Placement& p : stored) {
+            WidgetWindow* w = windowOf(*host, p.id);
+            if (!w || !w->isVisible()) return false;
+            const auto window = xcb_window_t(w->winId());
+            if (x.mapState(window) != XCB_MAP_STATE_VIEWABLE || x.rootPosition(window) != p.position) return false;
+        }
+        return true;
+    };
+    auto where = [&] {
+        std::string text;
+        for (const Placement& p : stored)
+            if (WidgetWindow* w = windowOf(*host, p.id)) {
+                const auto window = xcb_window_t(w->winId());
+                const QPoint at = x.rootPosition(window).value_or(QPoint(-1, -1));
+                text += QString("%1: map state %2 at %3,%4, placed at %5,%6; ")
+                            .arg(p.id)
+                            .arg(x.mapState(window))
+                            .arg(at.x())
+                            .arg(at.y())
+                            .arg(p.position.x())
+                            .arg(p.position.y())
+                            .toStdString();
+            }
+        return text;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(onScreen, kWaitLimitMs)) << where();
+
+    struct Change {
+        const char* what;
+        std::function<bool()> make;
+        bool keepsBelow; // what the new manager supports
+    };
+    const auto restartOpenbox = [] { return QProcess::execute("openbox", {"--restart"}) == 0; };
+    std::vector<Change> changes;
+    for (int i = 1; i <= 5; ++i)
+        changes.push_back({"openbox --restart", restartOpenbox, true});
+    changes.push_back({"i3 --replace", [] { return useWindowManager("i3", {}, true); }, false});
+    changes.push_back({"openbox --replace", [] { return useWindowManager("openbox", {}, true); }, true});
+    int step = 0;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(QString("%1 (change %2)").arg(change.what).arg(++step).toStdString());
+        announced();
+        const int before = settled;
+        ASSERT_TRUE(change.make());
+        ASSERT_TRUE(QTest::qWaitFor(announced, kWaitLimitMs)) << "no window manager announced itself";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return settled > before && stacking->managerKeepsBelow() == change.keepsBelow; }, kWaitLimitMs));
+        ASSERT_TRUE(QTest::qWaitFor(onScreen, kWaitLimitMs)) << where();
+    }
+    EXPECT_EQ(store->load().placements, stored);
+    EXPECT_EQ(host->placements(), stored);
 }
 #endif
 
