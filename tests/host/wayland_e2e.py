@@ -119,6 +119,10 @@ class Session:
         self.env = dict(os.environ, HOME=self.dir, XDG_CONFIG_HOME=self.dir + "/config",
                         XDG_DATA_HOME=self.dir + "/data", XDG_CACHE_HOME=self.dir + "/cache")
         self.env.pop("QT_QPA_PLATFORM", None)
+        # Full stacks for the leak check at the host's end: what Qt's Wayland client keeps is
+        # told apart from a leak of ours by Qt's own functions (scripts/lsan-system.supp), and
+        # the default unwinder stops inside Qt's libraries, where both look alike.
+        self.env["ASAN_OPTIONS"] = ":".join(o for o in (os.environ.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0") if o)
         self.env.update(env_extra or {})
         os.makedirs(self.dir + "/config/velk")
         self.file = self.dir + "/config/velk/widgets.json"
@@ -148,15 +152,19 @@ class Session:
             return f.read()
 
     def stop(self):
+        """Ends the host as its user does (`velk-widgets quit`): its whole end runs, the leak
+        check under the sanitizers included. Its status (0 for a clean end) and what it said."""
         check(self.host.poll() is None, "the host is still running at the end")
-        if self.host and self.host.poll() is None:
-            self.host.terminate()
+        if self.host.poll() is None:
+            subprocess.call([HOST, "quit"], env=dict(self.env, QT_QPA_PLATFORM="offscreen"),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
             try:
-                self.host.wait(20)
+                self.host.wait(120)
             except subprocess.TimeoutExpired:
+                check(False, "the host ends on quit")
                 self.host.kill()
                 self.host.wait()
-        status = self.host.returncode if self.host else 0
+        status = self.host.returncode
         text = self.stderr() if self.host else ""
         shutil.rmtree(self.dir, ignore_errors=True)
         return status, text
@@ -275,7 +283,7 @@ def check_two_outputs():
     finally:
         pointer.close()
         status, text = s.stop()
-        check(status in (0, -15) and "Sanitizer" not in text and "runtime error" not in text,
+        check(status == 0 and "Sanitizer" not in text and "runtime error" not in text,
               "two outputs: the host ends without a fault (status %s)" % status)
         if failures:
             print(text[-4000:])
@@ -300,7 +308,7 @@ def check_many_tiles(count):
         check(wait_for(lambda: tile_shown(Screen(), *grid["t0"])), "%d tiles: a moved tile shown" % count)
     finally:
         status, text = s.stop()
-        check(status in (0, -15) and "closed the connection" not in text and "Sanitizer" not in text,
+        check(status == 0 and "closed the connection" not in text and "Sanitizer" not in text,
               "%d tiles: the host ends without a fault (status %s)" % (count, status))
         if failures:
             print(text[-4000:])
@@ -406,7 +414,7 @@ def main():
         check(wait_for(lambda: tile_shown(Screen(), x, y, 688, 320)), "shown at the new size")
     finally:
         status, text = s.stop()
-        check(status in (0, -15) and "Sanitizer" not in text and "runtime error" not in text,
+        check(status == 0 and "Sanitizer" not in text and "runtime error" not in text,
               "the host ends without a fault (status %s)" % status)
         if failures:
             print(text)
@@ -429,7 +437,7 @@ def main():
         check(wait_for(lambda: '"shell": "xwayland"' in subprocess.check_output(["swaymsg", "-t", "get_tree"]).decode()),
               "%s: the tile is an XWayland window" % name)
         status, text = s.stop()
-        check(status in (0, -15) and "Sanitizer" not in text and "runtime error" not in text,
+        check(status == 0 and "Sanitizer" not in text and "runtime error" not in text,
               "%s: the host ends without a fault (status %s)" % (name, status))
 
     check_many_tiles(150)
