@@ -10,7 +10,9 @@ pointer.
 Exits 77 (a skip) when the session has no sway or virtual pointer."""
 import json
 import os
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -22,6 +24,7 @@ PROBE = os.path.join(BUILD, "tests/host/wayland-probe")
 BACKGROUND = (0x20, 0x30, 0x40)  # the session's desktop colour
 SMALL, MEDIUM = (160, 160), (344, 160)
 KINDS = {SMALL: "velk.clock.matrixSmall", MEDIUM: "velk.clock.matrixMedium"}
+STILL = "velk.notes.single"  # a small widget whose picture does not change on its own
 failures = []
 
 
@@ -128,10 +131,10 @@ class Session:
         self.file = self.dir + "/config/velk/widgets.json"
         self.host = None
 
-    def write(self, widgets):
+    def write(self, widgets, kind=None):
         tmp = self.file + ".tmp"
         with open(tmp, "w") as f:
-            json.dump({"widgets": [{"id": i, "kind": KINDS[(w, h)], "x": x, "y": y, "scale": 1}
+            json.dump({"widgets": [{"id": i, "kind": kind or KINDS[(w, h)], "x": x, "y": y, "scale": 1}
                                    for i, (x, y, w, h) in widgets.items()]}, f)
         os.replace(tmp, self.file)
 
@@ -142,9 +145,10 @@ class Session:
         except (OSError, ValueError, KeyError):
             return None
 
-    def start(self):
+    def start(self, preexec_fn=None):
         self.log = open(self.dir + "/host.log", "w+")
-        self.host = subprocess.Popen([HOST], env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.host = subprocess.Popen([HOST], env=self.env, stdout=self.log, stderr=subprocess.STDOUT,
+                                     preexec_fn=preexec_fn)
 
     def stderr(self):
         self.log.flush()
@@ -314,6 +318,41 @@ def check_many_tiles(count):
             print(text[-4000:])
 
 
+def check_shared_memory_runs_out():
+    """Shared memory runs out while a tile needs a new picture (dragged to the second output of
+    check_two_outputs, a new surface there; here the host may make no file larger than 64 KiB,
+    and a small tile's picture takes 100 KiB): the host says so once, and once there is memory
+    again the tile shows with the next wave of renders, though its widget shows what it showed
+    before (a single note, with none written)."""
+    pointer = Pointer(2560, 800)
+    s = Session({"XDG_SESSION_TYPE": "wayland"})
+    s.write({"A": (100, 100) + SMALL}, kind=STILL)
+    # A file grown past the limit fails with EFBIG instead of ending the process.
+    s.start(preexec_fn=lambda: signal.signal(signal.SIGXFSZ, signal.SIG_IGN))
+    said = "no shared memory for a tile's picture"
+    try:
+        check(wait_for(lambda: tile_shown(Screen(), 100, 100, *SMALL)), "no shared memory: shown before")
+        resource.prlimit(s.host.pid, resource.RLIMIT_FSIZE, (64 * 1024, resource.RLIM_INFINITY))
+        pointer.drag((140, 140), (1400, 0))
+        check(wait_for(lambda: (s.placed() or {}).get("A") == (1500, 100)), "no shared memory: the drag is saved")
+        check(wait_for(lambda: said in s.stderr()), "no shared memory: the host says so")
+        check(tile_absent(Screen(), 1500, 100, *SMALL), "no shared memory: no picture on the new output")
+        resource.prlimit(s.host.pid, resource.RLIMIT_FSIZE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+        subprocess.check_call(["gdbus", "call", "--session", "--dest", "com.harrowcrest.velk.WidgetHost",
+                               "--object-path", "/com/harrowcrest/velk/WidgetHost",
+                               "--method", "com.harrowcrest.velk.WidgetHost.ReloadAllTimelines"],
+                              stdout=subprocess.DEVNULL)
+        check(wait_for(lambda: tile_shown(Screen(), 1500, 100, *SMALL)), "memory back: shown with the next wave")
+        check(s.stderr().count(said) == 1, "no shared memory: said once (%d times)" % s.stderr().count(said))
+    finally:
+        pointer.close()
+        status, text = s.stop()
+        check(status == 0 and "Sanitizer" not in text and "runtime error" not in text,
+              "no shared memory: the host ends without a fault (status %s)" % status)
+        if failures:
+            print(text[-4000:])
+
+
 def main():
     if not shutil.which("grim") or not shutil.which("swaymsg"):
         print("grim or swaymsg missing")
@@ -442,6 +481,7 @@ def main():
 
     check_many_tiles(150)
     check_two_outputs()
+    check_shared_memory_runs_out()
 
     pointer.close()
     print("%d failed" % len(failures) if failures else "all passed")
