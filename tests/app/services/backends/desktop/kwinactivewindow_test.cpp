@@ -324,11 +324,16 @@ TEST(KWinActiveWindowTest, AFloodOfHugeReportsLeavesTheAppAnswering)
     Answerer app;
     ASSERT_TRUE(
         QDBusConnection::sessionBus().registerObject("/answerer", &app, QDBusConnection::ExportScriptableSlots));
+    // KWin has loaded the script: its reports count.
+    kwin.activate(kwin.window("XTerm", "xterm"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return active->frontmostApplicationName() == u"XTerm"; }, velk::test::kWaitLimitMs));
 
     QProcess flood;
     flood.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    flood.start(VELK_KWIN_FLOOD, {active->service(), active->path(), KWinActiveWindow::kInterface, "Activated", "100"});
-    ASSERT_TRUE(flood.waitForReadyRead(velk::test::kWaitLimitMs));
+    flood.start(VELK_KWIN_FLOOD, {active->service(), active->path(), KWinActiveWindow::kInterface, "Activated", "200"});
+    // Waited for with this thread's event loop still: the calls pile up meanwhile.
+    ASSERT_TRUE(flood.waitForReadyRead(velk::test::kWaitLimitMs * 4));
     QDBusConnection asker = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "kwin-test-asker");
     QElapsedTimer took;
     took.start();
@@ -338,10 +343,11 @@ TEST(KWinActiveWindowTest, AFloodOfHugeReportsLeavesTheAppAnswering)
     EXPECT_FALSE(answer.isError()) << answer.error().message().toStdString();
     std::printf("answered in %lld ms while flooded\n", static_cast<long long>(took.elapsed()));
 
-    EXPECT_TRUE(flood.waitForFinished(velk::test::kWaitLimitMs * 4));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return flood.state() == QProcess::NotRunning; }, velk::test::kWaitLimitMs * 4));
+    // After the whole flood.
     kwin.activate(kwin.window("Konsole", "konsole"));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return active->frontmostApplicationName() == u"Konsole"; }, velk::test::kWaitLimitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return active->frontmostApplicationName() == u"Konsole"; },
+                                velk::test::kWaitLimitMs * 4));
     QDBusConnection::sessionBus().unregisterObject("/answerer");
     QDBusConnection::disconnectFromBus("kwin-test-asker");
 }
