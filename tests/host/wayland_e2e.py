@@ -325,6 +325,7 @@ def check_shared_memory_runs_out():
     again the tile shows with the next wave of renders, though its widget shows what it showed
     before (a single note, with none written)."""
     pointer = Pointer(2560, 800)
+    # (Away from 1500,100, where check_two_outputs showed its tile on the second output.)
     s = Session({"XDG_SESSION_TYPE": "wayland"})
     s.write({"A": (100, 100) + SMALL}, kind=STILL)
     # A file grown past the limit fails with EFBIG instead of ending the process.
@@ -333,16 +334,16 @@ def check_shared_memory_runs_out():
     try:
         check(wait_for(lambda: tile_shown(Screen(), 100, 100, *SMALL)), "no shared memory: shown before")
         resource.prlimit(s.host.pid, resource.RLIMIT_FSIZE, (64 * 1024, resource.RLIM_INFINITY))
-        pointer.drag((140, 140), (1400, 0))
-        check(wait_for(lambda: (s.placed() or {}).get("A") == (1500, 100)), "no shared memory: the drag is saved")
+        pointer.drag((140, 140), (1400, 200))
+        check(wait_for(lambda: (s.placed() or {}).get("A") == (1500, 300)), "no shared memory: the drag is saved")
         check(wait_for(lambda: said in s.stderr()), "no shared memory: the host says so")
-        check(tile_absent(Screen(), 1500, 100, *SMALL), "no shared memory: no picture on the new output")
+        check(tile_absent(Screen(), 1500, 300, *SMALL), "no shared memory: no picture on the new output")
         resource.prlimit(s.host.pid, resource.RLIMIT_FSIZE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
         subprocess.check_call(["gdbus", "call", "--session", "--dest", "com.harrowcrest.velk.WidgetHost",
                                "--object-path", "/com/harrowcrest/velk/WidgetHost",
                                "--method", "com.harrowcrest.velk.WidgetHost.ReloadAllTimelines"],
                               stdout=subprocess.DEVNULL)
-        check(wait_for(lambda: tile_shown(Screen(), 1500, 100, *SMALL)), "memory back: shown with the next wave")
+        check(wait_for(lambda: tile_shown(Screen(), 1500, 300, *SMALL)), "memory back: shown with the next wave")
         check(s.stderr().count(said) == 1, "no shared memory: said once (%d times)" % s.stderr().count(said))
     finally:
         pointer.close()
