@@ -89,6 +89,16 @@ def memory(pid):
     return dirty_shm, rss, pss
 
 
+def minor_faults(pid):
+    """Minor page faults of the whole process so far, its ended threads' too (/proc/PID/stat's
+    tenth field): a page touched for the first time, such as one of a fresh buffer."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return int(f.read().rsplit(")", 1)[1].split()[7])
+    except OSError:
+        return float("nan")
+
+
 def threads(pid):
     return len(os.listdir(f"/proc/{pid}/task"))
 
@@ -170,7 +180,8 @@ def idle(pids):
     """Samples every SAMPLE seconds over IDLE seconds: per process the CPU (ms), the separate
     wall-clock seconds in which a thread woke (or ran and ended), the CPU of the minute's
     refresh (ms, from just before the whole minute to 2 s after it) and the fewest and most
-    threads."""
+    threads, and the minor page faults over the stretch."""
+    faults = {pid: minor_faults(pid) for pid in pids}
     last = {pid: switches(pid) for pid in pids}
     last_cpu = {pid: cpu_ms(pid) for pid in pids}
     r = {pid: dict(cpu=0.0, seconds=set(), refresh=0.0, tmin=threads(pid), tmax=threads(pid)) for pid in pids}
@@ -199,6 +210,7 @@ def idle(pids):
             r[pid]["tmin"] = min(r[pid]["tmin"], n)
             r[pid]["tmax"] = max(r[pid]["tmax"], n)
     for pid in pids:
+        r[pid]["faults"] = minor_faults(pid) - faults[pid]
         r[pid]["cpu_pct"] = 100 * r[pid]["cpu"] / 1000 / IDLE
         r[pid]["wakes"] = len(r[pid]["seconds"]) * 60 / IDLE
     return r
@@ -234,6 +246,7 @@ def figures(starts_a, starts_b, idles_a, idles_b):
         ("idle CPU over the stretch", "%", m(idles_a, "cpu_pct"), m(idles_b, "cpu_pct")),
         ("minute refresh CPU", "ms", m(idles_a, "refresh"), m(idles_b, "refresh")),
         ("seconds with a wake, a minute", "", m(idles_a, "wakes"), m(idles_b, "wakes")),
+        ("minor faults over the stretch", "", m(idles_a, "faults"), m(idles_b, "faults")),
         ("private dirty + shared images", "MB", m(starts_a, "dirty") / 1024, m(starts_b, "dirty") / 1024),
         ("resident (RSS)", "MB", m(starts_a, "rss") / 1024, m(starts_b, "rss") / 1024),
         ("proportional (PSS)", "MB", m(starts_a, "pss") / 1024, m(starts_b, "pss") / 1024),
@@ -242,7 +255,8 @@ def figures(starts_a, starts_b, idles_a, idles_b):
     ]
 
 
-IDLE_FIGURES = ("idle CPU over the stretch", "minute refresh CPU", "seconds with a wake, a minute")
+IDLE_FIGURES = ("idle CPU over the stretch", "minute refresh CPU", "seconds with a wake, a minute",
+                "minor faults over the stretch")
 
 
 def table(title, a, b, rows, loaded_rows=None, loaded_at=""):
@@ -301,7 +315,7 @@ def idle_runs(a, b, a_env=None, b_env=None):
             for p, run in ((pa, r[pa.pid]), (pb, r[pb.pid])):
                 if p.poll() is not None:
                     print(f"measure: {p.args[0]} ended while idle (status {p.returncode})", file=sys.stderr)
-                    run.update({key: float("nan") for key in ("cpu_pct", "refresh", "wakes", "tmax")})
+                    run.update({key: float("nan") for key in ("cpu_pct", "refresh", "wakes", "faults", "tmax")})
             stop(pa)
             stop(pb)
         AI.append(r[pa.pid])

@@ -231,8 +231,12 @@ void LayerTile::paintNow()
         if (paintDue()) paintNow();
     });
     if (!b) {
-        // Painted when a buffer comes back from the compositor.
-        setPaintDue();
+        // Painted when a buffer comes back from the compositor; when none could be made, with
+        // the tile's next change, the next wave.
+        if (connection_->buffers().waits(this))
+            setPaintDue();
+        else
+            paintMissed();
         return;
     }
     beginPaint();

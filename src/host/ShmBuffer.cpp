@@ -1,5 +1,7 @@
 #include "host/ShmBuffer.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,22 +18,22 @@ const wl_buffer_listener kBufferListener = {
 };
 } // namespace
 
-std::unique_ptr<ShmBuffer> ShmBuffer::make(wl_shm* shm, QSize pixels)
+std::unique_ptr<ShmBuffer> ShmBuffer::make(wl_shm* shm, QSize pixels, QString* why)
 {
     const size_t stride = size_t(pixels.width()) * 4;
     const size_t bytes = stride * size_t(pixels.height());
     if (bytes == 0 || !shm) return nullptr;
+    const auto failed = [why](const char* step, int fd) {
+        const int error = errno;
+        if (why) *why = QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(strerror(error)));
+        if (fd >= 0) close(fd);
+        return nullptr;
+    };
     const int fd = memfd_create("velk-tile", MFD_CLOEXEC);
-    if (fd < 0) return nullptr;
-    if (ftruncate(fd, off_t(bytes)) != 0) {
-        close(fd);
-        return nullptr;
-    }
+    if (fd < 0) return failed("memfd_create", fd);
+    if (ftruncate(fd, off_t(bytes)) != 0) return failed("ftruncate", fd);
     void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (data == MAP_FAILED) {
-        close(fd);
-        return nullptr;
-    }
+    if (data == MAP_FAILED) return failed("mmap", fd);
     std::unique_ptr<ShmBuffer> b(new ShmBuffer);
     wl_shm_pool* pool = wl_shm_create_pool(shm, fd, int32_t(bytes));
     b->buffer_ =

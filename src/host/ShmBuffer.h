@@ -14,8 +14,9 @@ namespace velk::host {
 
 class ShmBuffer {
 public:
-    // A buffer of `pixels` on `shm`; null when shared memory ran out.
-    static std::unique_ptr<ShmBuffer> make(wl_shm* shm, QSize pixels);
+    // A buffer of `pixels` on `shm`; null when shared memory ran out, with the system's word
+    // for it in `why`.
+    static std::unique_ptr<ShmBuffer> make(wl_shm* shm, QSize pixels, QString* why = nullptr);
     ~ShmBuffer();
     ShmBuffer(const ShmBuffer&) = delete;
     ShmBuffer& operator=(const ShmBuffer&) = delete;

@@ -1,5 +1,7 @@
 #include "host/ShmBufferPool.h"
 
+#include "host/HostLog.h"
+
 #include <algorithm>
 
 namespace velk::host {
@@ -46,8 +48,16 @@ ShmBuffer* ShmBufferPool::take(const void* owner, QSize pixels, std::function<vo
         if (!patience_.isActive()) patience_.start();
         return nullptr;
     }
-    std::unique_ptr<ShmBuffer> made = ShmBuffer::make(shm_, pixels);
-    if (!made) return nullptr;
+    QString why;
+    std::unique_ptr<ShmBuffer> made = ShmBuffer::make(shm_, pixels, &why);
+    if (!made) {
+        // The owner asks again with its next change; said once, not at every tile and wave.
+        if (!std::exchange(outOfMemorySaid_, true))
+            qCWarning(lcHost).noquote() << "no shared memory for a tile's picture (" + why +
+                                               "): tiles without one are drawn with their next change";
+        return nullptr;
+    }
+    outOfMemorySaid_ = false;
     ShmBuffer* buffer = made.get();
     buffer->onReleased = [this, buffer] { released(buffer); };
     auto entry = std::make_unique<Entry>();
@@ -55,6 +65,11 @@ ShmBuffer* ShmBufferPool::take(const void* owner, QSize pixels, std::function<vo
     entry->owner = owner;
     entries_.push_back(std::move(entry));
     return buffer;
+}
+
+bool ShmBufferPool::waits(const void* owner) const
+{
+    return std::any_of(waiters_.begin(), waiters_.end(), [&](const Waiter& w) { return w.owner == owner; });
 }
 
 void ShmBufferPool::committed(const void* owner, ShmBuffer* buffer)
@@ -69,6 +84,7 @@ void ShmBufferPool::forget(const void* owner)
     std::erase_if(waiters_, [&](const Waiter& w) { return w.owner == owner; });
     std::erase_if(entries_, [&](const auto& e) { return e->owner == owner && e->state != State::free; });
     if (waiters_.empty()) patience_.stop();
+    dropUnusedSpares();
 }
 
 void ShmBufferPool::released(ShmBuffer* buffer)
@@ -95,7 +111,14 @@ void ShmBufferPool::released(ShmBuffer* buffer)
         patience_.stop();
     else
         patience_.start();
-    if ((e = entryOf(buffer)) && e->state == State::free) destroy(buffer);
+    // Kept as its size's spare for the next wave while a surface shows that size.
+    if ((e = entryOf(buffer)) && e->state == State::free) {
+        const bool spareThere = std::any_of(entries_.begin(), entries_.end(), [&](const auto& x) {
+            return x.get() != e && x->state == State::free && x->buffer->pixels() == pixels;
+        });
+        if (spareThere) destroy(buffer);
+    }
+    dropUnusedSpares();
 }
 
 void ShmBufferPool::giveUpWaiting()
@@ -110,6 +133,16 @@ void ShmBufferPool::giveUpWaiting()
 void ShmBufferPool::destroy(const ShmBuffer* buffer)
 {
     std::erase_if(entries_, [&](const auto& e) { return e->buffer.get() == buffer; });
+}
+
+void ShmBufferPool::dropUnusedSpares()
+{
+    std::vector<QSize> used;
+    for (const auto& e : entries_)
+        if (e->state != State::free) used.push_back(e->buffer->pixels());
+    std::erase_if(entries_, [&](const auto& e) {
+        return e->state == State::free && std::find(used.begin(), used.end(), e->buffer->pixels()) == used.end();
+    });
 }
 
 } // namespace velk::host

@@ -100,6 +100,13 @@ protected:
 
     bool paintDue() const { return paintDue_; }
     void setPaintDue() { paintDue_ = true; }
+    // A paint the carrier could not make (no memory for its pixels): the next change paints,
+    // even one that shows what is on screen already.
+    void paintMissed()
+    {
+        paintDue_ = true;
+        shown_.reset();
+    }
     bool painted() const { return painted_; }
     // Around every paint the carrier makes: the content is taken before, and the laid-out tree
     // dropped after (the window system holds the picture).

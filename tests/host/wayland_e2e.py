@@ -10,7 +10,9 @@ pointer.
 Exits 77 (a skip) when the session has no sway or virtual pointer."""
 import json
 import os
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -22,6 +24,7 @@ PROBE = os.path.join(BUILD, "tests/host/wayland-probe")
 BACKGROUND = (0x20, 0x30, 0x40)  # the session's desktop colour
 SMALL, MEDIUM = (160, 160), (344, 160)
 KINDS = {SMALL: "velk.clock.matrixSmall", MEDIUM: "velk.clock.matrixMedium"}
+STILL = "velk.notes.single"  # a small widget whose picture does not change on its own
 failures = []
 
 
@@ -119,15 +122,19 @@ class Session:
         self.env = dict(os.environ, HOME=self.dir, XDG_CONFIG_HOME=self.dir + "/config",
                         XDG_DATA_HOME=self.dir + "/data", XDG_CACHE_HOME=self.dir + "/cache")
         self.env.pop("QT_QPA_PLATFORM", None)
+        # Full stacks for the leak check at the host's end: what Qt's Wayland client keeps is
+        # told apart from a leak of ours by Qt's own functions (scripts/lsan-system.supp), and
+        # the default unwinder stops inside Qt's libraries, where both look alike.
+        self.env["ASAN_OPTIONS"] = ":".join(o for o in (os.environ.get("ASAN_OPTIONS"), "fast_unwind_on_malloc=0") if o)
         self.env.update(env_extra or {})
         os.makedirs(self.dir + "/config/velk")
         self.file = self.dir + "/config/velk/widgets.json"
         self.host = None
 
-    def write(self, widgets):
+    def write(self, widgets, kind=None):
         tmp = self.file + ".tmp"
         with open(tmp, "w") as f:
-            json.dump({"widgets": [{"id": i, "kind": KINDS[(w, h)], "x": x, "y": y, "scale": 1}
+            json.dump({"widgets": [{"id": i, "kind": kind or KINDS[(w, h)], "x": x, "y": y, "scale": 1}
                                    for i, (x, y, w, h) in widgets.items()]}, f)
         os.replace(tmp, self.file)
 
@@ -138,9 +145,10 @@ class Session:
         except (OSError, ValueError, KeyError):
             return None
 
-    def start(self):
+    def start(self, preexec_fn=None):
         self.log = open(self.dir + "/host.log", "w+")
-        self.host = subprocess.Popen([HOST], env=self.env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.host = subprocess.Popen([HOST], env=self.env, stdout=self.log, stderr=subprocess.STDOUT,
+                                     preexec_fn=preexec_fn)
 
     def stderr(self):
         self.log.flush()
@@ -148,15 +156,19 @@ class Session:
             return f.read()
 
     def stop(self):
+        """Ends the host as its user does (`velk-widgets quit`): its whole end runs, the leak
+        check under the sanitizers included. Its status (0 for a clean end) and what it said."""
         check(self.host.poll() is None, "the host is still running at the end")
-        if self.host and self.host.poll() is None:
-            self.host.terminate()
+        if self.host.poll() is None:
+            subprocess.call([HOST, "quit"], env=dict(self.env, QT_QPA_PLATFORM="offscreen"),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
             try:
-                self.host.wait(20)
+                self.host.wait(120)
             except subprocess.TimeoutExpired:
+                check(False, "the host ends on quit")
                 self.host.kill()
                 self.host.wait()
-        status = self.host.returncode if self.host else 0
+        status = self.host.returncode
         text = self.stderr() if self.host else ""
         shutil.rmtree(self.dir, ignore_errors=True)
         return status, text
@@ -275,7 +287,7 @@ def check_two_outputs():
     finally:
         pointer.close()
         status, text = s.stop()
-        check(status in (0, -15) and "Sanitizer" not in text and "runtime error" not in text,
+        check(status == 0 and "Sanitizer" not in text and "runtime error" not in text,
               "two outputs: the host ends without a fault (status %s)" % status)
         if failures:
             print(text[-4000:])
@@ -341,8 +353,44 @@ def check_many_tiles(count):
         check(wait_for(lambda: tile_shown(Screen(), *grid["t0"])), "%d tiles: a moved tile shown" % count)
     finally:
         status, text = s.stop()
-        check(status in (0, -15) and "closed the connection" not in text and "Sanitizer" not in text,
+        check(status == 0 and "closed the connection" not in text and "Sanitizer" not in text,
               "%d tiles: the host ends without a fault (status %s)" % (count, status))
+        if failures:
+            print(text[-4000:])
+
+
+def check_shared_memory_runs_out():
+    """Shared memory runs out while a tile needs a new picture (dragged to the second output of
+    check_two_outputs, a new surface there; here the host may make no file larger than 64 KiB,
+    and a small tile's picture takes 100 KiB): the host says so once, and once there is memory
+    again the tile shows with the next wave of renders, though its widget shows what it showed
+    before (a single note, with none written)."""
+    pointer = Pointer(2560, 800)
+    # (Away from 1500,100, where check_two_outputs showed its tile on the second output.)
+    s = Session({"XDG_SESSION_TYPE": "wayland"})
+    s.write({"A": (100, 100) + SMALL}, kind=STILL)
+    # A file grown past the limit fails with EFBIG instead of ending the process.
+    s.start(preexec_fn=lambda: signal.signal(signal.SIGXFSZ, signal.SIG_IGN))
+    said = "no shared memory for a tile's picture"
+    try:
+        check(wait_for(lambda: tile_shown(Screen(), 100, 100, *SMALL)), "no shared memory: shown before")
+        resource.prlimit(s.host.pid, resource.RLIMIT_FSIZE, (64 * 1024, resource.RLIM_INFINITY))
+        pointer.drag((140, 140), (1400, 200))
+        check(wait_for(lambda: (s.placed() or {}).get("A") == (1500, 300)), "no shared memory: the drag is saved")
+        check(wait_for(lambda: said in s.stderr()), "no shared memory: the host says so")
+        check(tile_absent(Screen(), 1500, 300, *SMALL), "no shared memory: no picture on the new output")
+        resource.prlimit(s.host.pid, resource.RLIMIT_FSIZE, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+        subprocess.check_call(["gdbus", "call", "--session", "--dest", "com.harrowcrest.velk.WidgetHost",
+                               "--object-path", "/com/harrowcrest/velk/WidgetHost",
+                               "--method", "com.harrowcrest.velk.WidgetHost.ReloadAllTimelines"],
+                              stdout=subprocess.DEVNULL)
+        check(wait_for(lambda: tile_shown(Screen(), 1500, 300, *SMALL)), "memory back: shown with the next wave")
+        check(s.stderr().count(said) == 1, "no shared memory: said once (%d times)" % s.stderr().count(said))
+    finally:
+        pointer.close()
+        status, text = s.stop()
+        check(status == 0 and "Sanitizer" not in text and "runtime error" not in text,
+              "no shared memory: the host ends without a fault (status %s)" % status)
         if failures:
             print(text[-4000:])
 
@@ -447,7 +495,7 @@ def main():
         check(wait_for(lambda: tile_shown(Screen(), x, y, 688, 320)), "shown at the new size")
     finally:
         status, text = s.stop()
-        check(status in (0, -15) and "Sanitizer" not in text and "runtime error" not in text,
+        check(status == 0 and "Sanitizer" not in text and "runtime error" not in text,
               "the host ends without a fault (status %s)" % status)
         if failures:
             print(text)
@@ -470,12 +518,13 @@ def main():
         check(wait_for(lambda: '"shell": "xwayland"' in subprocess.check_output(["swaymsg", "-t", "get_tree"]).decode()),
               "%s: the tile is an XWayland window" % name)
         status, text = s.stop()
-        check(status in (0, -15) and "Sanitizer" not in text and "runtime error" not in text,
+        check(status == 0 and "Sanitizer" not in text and "runtime error" not in text,
               "%s: the host ends without a fault (status %s)" % (name, status))
 
     check_bar(W, H)
     check_many_tiles(150)
     check_two_outputs()
+    check_shared_memory_runs_out()
 
     pointer.close()
     print("%d failed" % len(failures) if failures else "all passed")

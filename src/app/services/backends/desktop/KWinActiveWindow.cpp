@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDBusContext>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
@@ -163,8 +164,9 @@ QString KWinActiveWindow::script(const QString& service, const QString& path)
         .arg(jsString(service), jsString(path), jsString(kInterface));
 }
 
-KWinActiveWindow::KWinActiveWindow(const QDBusConnection& bus, QString path, QString scriptFile)
-    : bus_(bus), path_(std::move(path)), scriptFile_(std::move(scriptFile)),
+KWinActiveWindow::KWinActiveWindow(const QDBusConnection& bus, const QDBusConnection& reportBus, QString path,
+                                   QString scriptFile)
+    : bus_(bus), reportBus_(reportBus), path_(std::move(path)), scriptFile_(std::move(scriptFile)),
       reports_(std::make_shared<kwin::Reports>()), thread_(new QThread), receiver_(new kwin::ReportReceiver(reports_))
 {
     thread_->setObjectName(QStringLiteral("velk-kwin-reports"));
@@ -186,13 +188,21 @@ std::unique_ptr<KWinActiveWindow> KWinActiveWindow::start(const QDBusConnection&
     const QString path = QStringLiteral("/com/harrowcrest/velk/ActiveWindow/%1").arg(number);
     const QString file =
         QStringLiteral("%1/%2%3-%4.js").arg(folder, kScriptPrefix).arg(QCoreApplication::applicationPid()).arg(number);
+    const QString connectionName = QStringLiteral("velk-kwin-reports-%1").arg(number);
+    const QDBusConnection reportBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName);
     QString error;
-    if (!saveFileAtomically(file, script(bus.baseService(), path).toUtf8(), &error, FileAccess::ownerOnly)) {
+    bool ready = reportBus.isConnected();
+    if (!ready)
+        error = reportBus.lastError().message();
+    else
+        ready = saveFileAtomically(file, script(reportBus.baseService(), path).toUtf8(), &error, FileAccess::ownerOnly);
+    if (!ready) {
         qCWarning(lcGeneral).noquote() << "screen time: no KWin script:" << error;
+        QDBusConnection::disconnectFromBus(connectionName);
         return nullptr;
     }
-    std::unique_ptr<KWinActiveWindow> self(new KWinActiveWindow(bus, path, file));
-    if (!self->bus_.registerObject(path, self->receiver_, QDBusConnection::ExportScriptableSlots)) {
+    std::unique_ptr<KWinActiveWindow> self(new KWinActiveWindow(bus, reportBus, path, file));
+    if (!self->reportBus_.registerObject(path, self->receiver_, QDBusConnection::ExportScriptableSlots)) {
         qCWarning(lcGeneral) << "screen time: cannot offer" << path << "on the session bus";
         self->path_.clear();
         return nullptr;
@@ -224,7 +234,7 @@ void KWinActiveWindow::finish()
     delete watcher_;
     watcher_ = nullptr;
     if (!path_.isEmpty()) {
-        bus_.unregisterObject(path_);
+        reportBus_.unregisterObject(path_);
         // Waited for briefly, so the message leaves before the connection goes.
         bus_.call(scripting(QStringLiteral("unloadScript"), {kPluginName}), QDBus::Block, 500);
     }
@@ -236,6 +246,7 @@ void KWinActiveWindow::finish()
     thread_->wait();
     delete thread_;
     thread_ = nullptr;
+    QDBusConnection::disconnectFromBus(reportBus_.name());
     QFile::remove(scriptFile_);
 }
 

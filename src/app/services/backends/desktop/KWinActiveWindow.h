@@ -6,9 +6,12 @@
 // bus; reports from anyone but KWin are ignored. The script is loaded again when KWin restarts
 // and unloaded, its file removed, when this object goes or the application quits.
 //
-// The reports are taken on a thread of their own, never the one that paints the app's windows:
-// whoever owns KWin's name may send them as often and as large as it likes, and a report with a
-// name longer than any window class is taken as no application known.
+// The reports come on a bus connection of their own and are taken on a thread of their own,
+// never the one that paints the app's windows: whoever owns KWin's name may send them as often
+// and as large as it likes. A bus connection reads its messages in the order they came, so on
+// the app's own connection a flood of reports would hold up every call to the app behind it;
+// on this one it holds up only the reports. A report with a name longer than any window class
+// is taken as no application known.
 #include "app/services/backends/desktop/ActivitySources.h"
 
 #include <QDBusConnection>
@@ -45,7 +48,8 @@ public:
     std::optional<QString> frontmostApplicationName() override;
     double idleSeconds() override { return 0; }
 
-    // The bus path reports are sent to, and the script's file.
+    // The bus name and path reports are sent to, and the script's file.
+    QString service() const { return reportBus_.baseService(); }
     const QString& path() const { return path_; }
     const QString& scriptFile() const { return scriptFile_; }
 
@@ -53,12 +57,13 @@ public:
     static QString script(const QString& service, const QString& path);
 
 private:
-    KWinActiveWindow(const QDBusConnection& bus, QString path, QString scriptFile);
+    KWinActiveWindow(const QDBusConnection& bus, const QDBusConnection& reportBus, QString path, QString scriptFile);
     void load();
     // Unloads the script, stops taking reports and removes the file; once.
     void finish();
 
     QDBusConnection bus_;
+    QDBusConnection reportBus_; // the reports' own connection to the session bus
     QString path_;
     QString scriptFile_;
     bool finished_ = false;

@@ -8,7 +8,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJSEngine>
 #include <QProcess>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <unistd.h>
 
@@ -165,11 +168,19 @@ private:
 // An Activated call to `active`'s object.
 QDBusMessage report(const KWinActiveWindow& active, const QString& resourceClass, const QString& resourceName)
 {
-    QDBusMessage m = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(), active.path(),
-                                                    KWinActiveWindow::kInterface, "Activated");
+    QDBusMessage m =
+        QDBusMessage::createMethodCall(active.service(), active.path(), KWinActiveWindow::kInterface, "Activated");
     m << resourceClass << resourceName;
     return m;
 }
+
+// Something the app answers on its own connection, from its main thread.
+class Answerer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.harrowcrest.velk.Test")
+public slots:
+    Q_SCRIPTABLE int answer() { return 42; }
+};
 
 bool kwinOnBus()
 {
@@ -297,6 +308,48 @@ TEST(KWinActiveWindowTest, HugeReportsAreTakenOffTheWindowThread)
     const QString longest(KWinActiveWindow::kMaxNameLength, u'k');
     kwin.send(report(*active, longest, longest));
     EXPECT_TRUE(waitWithoutEvents(longest));
+}
+
+// A peer flooding the reports with megabyte names, from a process of its own, holds up only the
+// reports: a call to the app on its own connection is answered meanwhile, and the reports go on
+// once the flood has passed. (How long the answer took is printed; kept on the app's connection
+// the reports held it up for many seconds.)
+TEST(KWinActiveWindowTest, AFloodOfHugeReportsLeavesTheAppAnswering)
+{
+    QTemporaryDir folder;
+    FakeKWin kwin("fake-kwin-busy", 6);
+    ASSERT_TRUE(QTest::qWaitFor(kwinOnBus, velk::test::kWaitLimitMs));
+    auto active = KWinActiveWindow::start(QDBusConnection::sessionBus(), folder.path());
+    ASSERT_NE(active, nullptr);
+    Answerer app;
+    ASSERT_TRUE(
+        QDBusConnection::sessionBus().registerObject("/answerer", &app, QDBusConnection::ExportScriptableSlots));
+    // KWin has loaded the script: its reports count.
+    kwin.activate(kwin.window("XTerm", "xterm"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return active->frontmostApplicationName() == u"XTerm"; }, velk::test::kWaitLimitMs));
+
+    QProcess flood;
+    flood.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    flood.start(VELK_KWIN_FLOOD, {active->service(), active->path(), KWinActiveWindow::kInterface, "Activated", "200"});
+    // Waited for with this thread's event loop still: the calls pile up meanwhile.
+    ASSERT_TRUE(flood.waitForReadyRead(velk::test::kWaitLimitMs * 4));
+    QDBusConnection asker = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "kwin-test-asker");
+    QElapsedTimer took;
+    took.start();
+    const QDBusPendingCall answer = asker.asyncCall(QDBusMessage::createMethodCall(
+        QDBusConnection::sessionBus().baseService(), "/answerer", "com.harrowcrest.velk.Test", "answer"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answer.isFinished(); }, 5000)) << "no answer while flooded";
+    EXPECT_FALSE(answer.isError()) << answer.error().message().toStdString();
+    std::printf("answered in %lld ms while flooded\n", static_cast<long long>(took.elapsed()));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return flood.state() == QProcess::NotRunning; }, velk::test::kWaitLimitMs * 4));
+    // After the whole flood.
+    kwin.activate(kwin.window("Konsole", "konsole"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return active->frontmostApplicationName() == u"Konsole"; },
+                                velk::test::kWaitLimitMs * 4));
+    QDBusConnection::sessionBus().unregisterObject("/answerer");
+    QDBusConnection::disconnectFromBus("kwin-test-asker");
 }
 
 // Script files of runs that were killed go at the next start; a running program's stay.
