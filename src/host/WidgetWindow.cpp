@@ -680,6 +680,7 @@ void WidgetWindow::withdrawAll()
     // Withdrawn), asked all at once.
     auto held = [&](const std::vector<xcb_window_t>& windows) {
         std::vector<xcb_get_property_cookie_t> asked;
+        asked.reserve(windows.size());
         for (xcb_window_t window : windows)
             asked.push_back(xcb_get_property(c, 0, window, wmState, wmState, 0, 1));
         std::vector<xcb_window_t> still;
@@ -693,6 +694,7 @@ void WidgetWindow::withdrawAll()
         return still;
     };
     std::vector<xcb_window_t> windows;
+    windows.reserve(shown.size());
     for (const auto& [tile, window] : shown)
         windows.push_back(window);
     std::vector<xcb_window_t> holding = wmState == XCB_ATOM_NONE ? windows : held(windows);
