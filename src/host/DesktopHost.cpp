@@ -6,17 +6,22 @@
 #include "host/LayerShellConnection.h"
 #include "host/WidgetCommands.h"
 #include "host/WidgetHost.h"
+#include "host/WidgetWindow.h"
 #include "host/X11Stacking.h"
 #include "tray/TrayWatch.h"
 #include "xserver/DisplayLoss.h"
 
 #include <QApplication>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QThreadPool>
 #include <QTimer>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace velk::host {
 
@@ -53,6 +58,44 @@ void reportFirstPaint(WidgetHost& host, QTextStream& err)
     });
 }
 
+// SIGTERM (a session that ends, `kill`) still ends the host by the signal, as it did without a
+// handler: nothing is saved then (every change is on disk as it is made). Only the tiles go
+// first, all at once, so that the window manager withdraws them while their windows exist
+// (see WidgetWindow::withdrawAll). The handler only wakes the event loop through a pipe, and
+// is taken away as it runs: a second signal ends the host at once, and so does the first after
+// a few seconds when the event loop does not come to it.
+constexpr unsigned kTermGraceSeconds = 4;
+int termPipe[2] = {-1, -1};
+
+void endByTerm(int)
+{
+    std::signal(SIGTERM, SIG_DFL);
+    std::raise(SIGTERM);
+}
+
+void wakeOnTerm(int)
+{
+    const char byte = 1;
+    (void)!write(termPipe[1], &byte, 1);
+    std::signal(SIGALRM, endByTerm);
+    alarm(kTermGraceSeconds);
+}
+
+void withdrawTilesOnTerm()
+{
+    if (pipe2(termPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        WidgetWindow::withdrawAll();
+        endByTerm(SIGTERM);
+    });
+    struct sigaction action {};
+    action.sa_handler = wakeOnTerm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 } // namespace
 
 QString missingDisplay(const QProcessEnvironment& env)
@@ -85,6 +128,7 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     else
         err << "velk-widgets: widgets as " << QGuiApplication::platformName() << " windows\n";
     X11Stacking* stacking = layers ? nullptr : X11Stacking::instance();
+    if (stacking) withdrawTilesOnTerm();
     if (stacking && !stacking->managerKeepsBelow())
         err << "velk-widgets: the window manager keeps no window below the others; the widgets are kept there "
                "unmanaged\n";
@@ -154,6 +198,7 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
         err << "velk-widgets: asked to quit (velk-widgets quit); quitting\n";
         err.flush();
         ending = true;
+        WidgetWindow::withdrawAll();
         QCoreApplication::exit(0);
     });
     reportFirstPaint(host, err);

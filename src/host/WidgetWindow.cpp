@@ -24,9 +24,11 @@
 #include <QAbstractNativeEventFilter>
 #include <QtGui/qguiapplication_platform.h>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -87,6 +89,17 @@ public:
             tiles_.erase(at->second);
             windows_.erase(at);
         }
+    }
+
+    // Every tile shown, with no look after a change of manager still to come: the host is
+    // taking them down. (A hidden tile is never looked at.)
+    std::vector<std::pair<WidgetWindow*, xcb_window_t>> takeShown()
+    {
+        next_.stop();
+        std::vector<std::pair<WidgetWindow*, xcb_window_t>> shown;
+        for (const auto& [tile, window] : windows_)
+            if (tile->isVisible()) shown.emplace_back(tile, window);
+        return shown;
     }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
@@ -646,6 +659,58 @@ void WidgetWindow::keepPlace(QPoint at)
     xcb_flush(c);
 #else
     (void)at;
+#endif
+}
+
+void WidgetWindow::withdrawAll()
+{
+#ifdef VELK_HAVE_XCB
+    TileWatch* watch = TileWatch::existing();
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!watch || !x11 || !x11->connection() || xcb_connection_has_error(x11->connection())) return;
+    xcb_connection_t* c = x11->connection();
+    const auto shown = watch->takeShown();
+    if (shown.empty()) return;
+    static const char kWmState[] = "WM_STATE";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(kWmState)), kWmState), nullptr);
+    const xcb_atom_t wmState = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(atom);
+    // Those of `windows` a manager holds as its own (it has said their state, and not
+    // Withdrawn), asked all at once.
+    auto held = [&](const std::vector<xcb_window_t>& windows) {
+        std::vector<xcb_get_property_cookie_t> asked;
+        asked.reserve(windows.size());
+        for (xcb_window_t window : windows)
+            asked.push_back(xcb_get_property(c, 0, window, wmState, wmState, 0, 1));
+        std::vector<xcb_window_t> still;
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            xcb_get_property_reply_t* r = xcb_get_property_reply(c, asked[i], nullptr);
+            if (r && xcb_get_property_value_length(r) >= 4 &&
+                *static_cast<const uint32_t*>(xcb_get_property_value(r)) != 0) // 0: Withdrawn
+                still.push_back(windows[i]);
+            free(r);
+        }
+        return still;
+    };
+    std::vector<xcb_window_t> windows;
+    windows.reserve(shown.size());
+    for (const auto& [tile, window] : shown)
+        windows.push_back(window);
+    std::vector<xcb_window_t> holding = wmState == XCB_ATOM_NONE ? windows : held(windows);
+    // All unmapped in one go: the manager is told of every one before it acts on any.
+    X11Stacking* stacking = X11Stacking::instance();
+    for (const auto& [tile, window] : shown) {
+        if (stacking) stacking->release(tile);
+        tile->hide();
+    }
+    xcb_flush(c);
+    // The manager withdraws a window by saying so in its WM_STATE: once every one it held is,
+    // it has nothing of the host's left to do.
+    for (int round = 0; !holding.empty() && wmState != XCB_ATOM_NONE && round < 200; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        holding = held(holding);
+    }
 #endif
 }
 

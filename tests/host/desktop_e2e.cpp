@@ -705,6 +705,19 @@ TEST_P(WindowManagerTest, TilesStayBelowUnfocusedAndWhereTheUserPutThem)
           "_NET_WM_WINDOW_TYPE_NORMAL", {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return near(x.pixel(moved), Qt::green); }, kWaitLimitMs))
         << x.pixel(moved).name().toStdString();
+
+    // As the host ends: every tile is off the screen, and a manager that held one has let it go
+    // (WM_STATE Withdrawn or taken away) before the host destroys the windows.
+    std::vector<xcb_window_t> windows;
+    for (const Placement& p : host->placements())
+        if (WidgetWindow* w = windowOf(*host, p.id)) windows.push_back(xcb_window_t(w->winId()));
+    ASSERT_EQ(windows.size(), 2u);
+    WidgetWindow::withdrawAll();
+    for (xcb_window_t w : windows) {
+        EXPECT_EQ(x.mapState(w), XCB_MAP_STATE_UNMAPPED);
+        const std::vector<uint32_t> state = property32(x.connection(), w, "WM_STATE");
+        EXPECT_TRUE(state.empty() || state[0] == 0) << state[0];
+    }
     EXPECT_TRUE(host->removeWidget(other));
     EXPECT_TRUE(host->removeWidget(counter));
 }
