@@ -383,6 +383,10 @@ TEST(TrayPrograms, OnI3ARestartedTrayBringsNoWindowUpAndALateOneTakesItBack)
     Program wm(i3, {QStringLiteral("-c"), config});
     ASSERT_TRUE(QTest::qWaitFor([&] { return trays.available(); }, kWaitLimitMs)) << wm.err.toStdString();
     Program host(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+    // The app starts a host of its own when none answers yet.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return busNameOwned(QStringLiteral("com.harrowcrest.velk.WidgetHost")); }, kWaitLimitMs))
+        << host.err.toStdString();
     Program app(QStringLiteral(VELK_APP_PROGRAM), {QStringLiteral("--login-item")});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
