@@ -1,4 +1,5 @@
 #include "host/X11WorkArea.h"
+#include "host/XcbAtom.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -22,14 +23,6 @@ namespace {
 xcb_connection_t* xcb(void* connection)
 {
     return static_cast<xcb_connection_t*>(connection);
-}
-
-xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t atom = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(r);
-    return atom;
 }
 
 std::vector<uint32_t> cardinals(xcb_get_property_reply_t* p)
