@@ -239,6 +239,10 @@ void LayerTile::paintNow()
             paintMissed();
         return;
     }
+    if (!contentChanged()) {
+        connection_->buffers().giveBack(this, b);
+        return;
+    }
     beginPaint();
     QImage image = b->image();
     image.setDevicePixelRatio(scale);

@@ -65,6 +65,7 @@ public:
 protected:
     void tileResized() override;
     void paintSoon() override;
+    bool laysOutWhenPainting() const override { return true; }
 
 private:
     struct Events; // the layer surface's listener

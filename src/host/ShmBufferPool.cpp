@@ -79,6 +79,14 @@ void ShmBufferPool::committed(const void* owner, ShmBuffer* buffer)
     if (Entry* e = entryOf(buffer)) e->state = State::shown;
 }
 
+void ShmBufferPool::giveBack(const void* owner, ShmBuffer* buffer)
+{
+    Entry* e = entryOf(buffer);
+    if (!e || e->owner != owner || e->state != State::drawing) return;
+    e->state = State::replaced;
+    released(buffer);
+}
+
 void ShmBufferPool::forget(const void* owner)
 {
     std::erase_if(waiters_, [&](const Waiter& w) { return w.owner == owner; });

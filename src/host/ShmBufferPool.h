@@ -36,6 +36,9 @@ public:
     ShmBuffer* take(const void* owner, QSize pixels, std::function<void()> ready);
     // Whether `owner` waits for a buffer to come back (its last take returned null for that).
     bool waits(const void* owner) const;
+    // `buffer`, taken by `owner`, is not wanted after all (its picture would show nothing
+    // new): it goes to the next that waits, or is kept or let go of as one that came back.
+    void giveBack(const void* owner, ShmBuffer* buffer);
     // `buffer`, taken by `owner`, was committed: the compositor holds it now, and the one it
     // replaces is on its way back.
     void committed(const void* owner, ShmBuffer* buffer);

@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velk::host {
 
@@ -91,6 +92,13 @@ const view::LaidOutTree& Tile::tree() const
 
 void Tile::rerender()
 {
+    if (painted_ && laysOutWhenPainting()) {
+        tree_.reset();
+        contentCheckDue_ = true;
+        paintDue_ = true;
+        paintSoon();
+        return;
+    }
     if (painted_) {
         view::LaidOutTree tree = layoutNow();
         if (!takeContent(tree)) {
@@ -122,6 +130,18 @@ bool Tile::takeContent(const view::LaidOutTree& tree)
     if (shown == shown_) return false;
     shown_ = shown;
     return true;
+}
+
+bool Tile::contentChanged()
+{
+    if (!std::exchange(contentCheckDue_, false)) return true;
+    if (takeContent(tree())) {
+        ++updates_;
+        return true;
+    }
+    tree_.reset();
+    paintDue_ = false;
+    return false;
 }
 
 void Tile::beginPaint()

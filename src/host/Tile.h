@@ -97,6 +97,14 @@ protected:
     // What the tile shows changed: the carrier paints it, at once where the tile is on screen
     // already (an X11 window) or with its next frame (once for a burst of changes).
     virtual void paintSoon() = 0;
+    // Whether a change is laid out only when the carrier paints it, with the pixels to paint
+    // into at hand, rather than as it comes. A carrier whose buffers come back one at a time
+    // (the layer road's, a compositor round trip each) would otherwise hold a laid-out tree for
+    // every tile of a wave until its turn.
+    virtual bool laysOutWhenPainting() const { return false; }
+    // For such a carrier, about to paint: lays a change out and tells whether it shows anything
+    // new; false when it shows what is on screen already (then nothing is due any longer).
+    bool contentChanged();
 
     bool paintDue() const { return paintDue_; }
     void setPaintDue() { paintDue_ = true; }
@@ -139,7 +147,8 @@ private:
     mutable std::optional<view::LaidOutTree> tree_;
     std::optional<quint64> shown_; // content hash of the tree last painted; none forces a paint
     bool painted_ = false;
-    bool paintDue_ = true; // a change not painted yet
+    bool paintDue_ = true;         // a change not painted yet
+    bool contentCheckDue_ = false; // a change not laid out yet (laysOutWhenPainting)
     QTimer ticker_;
     int paints_ = 0;
     int updates_ = 1;

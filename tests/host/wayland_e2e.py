@@ -359,6 +359,43 @@ def check_many_tiles(count):
             print(text[-4000:])
 
 
+def check_ticking():
+    """A running stopwatch beside a still note: the stopwatch's tile shows each new second (the
+    layer road lays a change out only once the tile has pixels to paint it into), the note's
+    stays as it is."""
+    s = Session({"XDG_SESSION_TYPE": "wayland"})
+    tiles = {"watch": (100, 100) + SMALL, "note": (300, 100) + SMALL}
+    with open(s.file, "w") as f:
+        json.dump({"widgets": [{"id": "watch", "kind": "velk.stopwatch", "x": 100, "y": 100, "scale": 1},
+                               {"id": "note", "kind": STILL, "x": 300, "y": 100, "scale": 1}]}, f)
+    s.start()
+
+    def picture(x, y, w, h, screen=None):
+        screen = screen or Screen()
+        return b"".join(screen.pixels[((y + row) * screen.w + x) * 3:((y + row) * screen.w + x + w) * 3]
+                        for row in range(h))
+
+    try:
+        check(wait_for(lambda: all(tile_shown(Screen(), *r) for r in tiles.values())), "ticking: both shown")
+        subprocess.check_call([HOST, "run-intent", "StopwatchToggleIntent"], stdout=subprocess.DEVNULL,
+                              env=dict(s.env, QT_QPA_PLATFORM="offscreen"))
+        screen = Screen()
+        seen, note = {picture(*tiles["watch"], screen)}, picture(*tiles["note"], screen)
+        def ticked():
+            # Three different pictures of the stopwatch: it ticks on, and more than once.
+            seen.add(picture(*tiles["watch"]))
+            return len(seen) >= 3
+
+        check(wait_for(ticked, 30), "ticking: the running stopwatch shows each new second")
+        check(picture(*tiles["note"]) == note, "ticking: the still note is not redrawn differently")
+    finally:
+        status, text = s.stop()
+        check(status == 0 and "Sanitizer" not in text and "runtime error" not in text,
+              "ticking: the host ends without a fault (status %s)" % status)
+        if failures:
+            print(text[-4000:])
+
+
 def check_shared_memory_runs_out():
     """Shared memory runs out while a tile needs a new picture (dragged to the second output of
     check_two_outputs, a new surface there; here the host may make no file larger than 64 KiB,
@@ -522,6 +559,7 @@ def main():
               "%s: the host ends without a fault (status %s)" % (name, status))
 
     check_bar(W, H)
+    check_ticking()
     check_many_tiles(150)
     check_two_outputs()
     check_shared_memory_runs_out()
