@@ -479,6 +479,21 @@ def main():
                   "after sway's reload %d every tile is shown at its place" % (i + 1))
         with open(s.file, "rb") as f:
             check(f.read() == kept and s.host.poll() is None, "the reloads leave the file as it was and the host running")
+        # One in the middle of a drag takes the pointer away and sends no release: the drag ends
+        # where the tile is shown, file and screen agreeing, and the tile follows the pointer no
+        # further.
+        x, y, w, h = six["origin"]
+        pointer.do("to %d %d" % (x + 40, y + 40))
+        pointer.do("press left")
+        pointer.do("move 0 80")
+        subprocess.check_call(["swaymsg", "-q", "reload"])
+        pointer.do("move 0 80")
+        pointer.do("release left")
+        want = (x, y + 80)
+        check(wait_for(lambda: (s.placed() or {}).get("origin") == want),
+              "a drag a reload cut short saved %s (file has %s)" % (want, (s.placed() or {}).get("origin")))
+        check(wait_for(lambda: tile_shown(Screen(), *want, w, h)), "and the tile is shown there")
+        six["origin"] = want + (w, h)
 
         # No Escape here: sway (1.7) gives a layer surface's popup no keys unless the surface
         # asks for the keyboard, and tiles never do, so that a click on one leaves the focus be.
