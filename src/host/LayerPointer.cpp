@@ -58,7 +58,7 @@ struct LayerPointer::Events {
     {
         of(data)->entered(serial, surface, point(x, y));
     }
-    static void leave(void* data, wl_pointer*, uint32_t, wl_surface* surface) { of(data)->surfaceGone(surface); }
+    static void leave(void* data, wl_pointer*, uint32_t, wl_surface* surface) { of(data)->left(surface); }
     static void motion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) { of(data)->moved(point(x, y)); }
     static void button(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button, uint32_t state)
     {
@@ -123,7 +123,7 @@ void LayerPointer::capabilities(uint32_t caps)
         relative_.reset();
         pointer_.reset();
         on_ = nullptr;
-        pressed_ = nullptr;
+        pressLost();
     }
     const bool keyboard = caps & WL_SEAT_CAPABILITY_KEYBOARD;
     if (keyboard && !keyboard_) {
@@ -142,6 +142,24 @@ void LayerPointer::surfaceGone(const wl_surface* surface)
 void LayerPointer::tileGone(const LayerTile* tile)
 {
     if (pressed_ == tile) pressed_ = nullptr;
+}
+
+void LayerPointer::left(const wl_surface* surface)
+{
+    surfaceGone(surface);
+    // The compositor holds the pointer on the surface a press began on until the button is let
+    // go: leaving it before then means the compositor took the pointer away (sway does when it
+    // reloads its configuration), and no release will come. (A drag that took the tile to
+    // another output goes on over its new surface, which the pointer may leave and enter.)
+    if (pressed_ && pressed_->pressStartedOn(surface)) pressLost();
+}
+
+void LayerPointer::pressLost()
+{
+    LayerTile* tile = std::exchange(pressed_, nullptr);
+    if (!tile) return;
+    // Ended as a release would end it, without the tap; after this dispatch, as a release is.
+    QTimer::singleShot(0, tile, [tile] { tile->released(true); });
 }
 
 void LayerPointer::entered(uint32_t serial, wl_surface* surface, QPointF at)

@@ -42,6 +42,8 @@ private:
     struct Events; // the seat's, pointer's and keyboard's listeners
     void capabilities(uint32_t caps);
     void entered(uint32_t serial, wl_surface* surface, QPointF at);
+    void left(const wl_surface* surface);
+    void pressLost();
     void moved(QPointF at);
     void button(uint32_t serial, uint32_t button, bool down);
     void key(uint32_t key, bool down);

@@ -89,13 +89,16 @@ void LayerTile::paintSoon()
 void LayerTile::place()
 {
     if (!connection_ || !visible_) return;
-    const wayland::WaylandOutput* out = connection_->outputFor(QRect(position_, tileSize()));
+    // In the middle of a drag the tile stays where the drag has taken it: the compositor may
+    // tell its outputs again meanwhile (sway does when it reloads its configuration).
+    const QPoint wanted = dragging_ ? shownAt_ : position_;
+    const wayland::WaylandOutput* out = connection_->outputFor(QRect(wanted, tileSize()));
     if (!out) return; // placed when an output comes
     if (surface_ && out != output_) dropSurface();
     output_ = out;
     // Shown inside its output, clear of its bars; its place is kept, so it comes back there when
     // the output or the room does.
-    shownAt_ = keptOnScreen(position_, tileSize(), {connection_->clearArea(out)});
+    shownAt_ = keptOnScreen(wanted, tileSize(), {connection_->clearArea(out)});
     if (!surface_)
         connection_->wantSurface(this);
     else
@@ -311,7 +314,7 @@ void LayerTile::pointerEntered(QPointF local)
     dragBy(moved - dragged_);
 }
 
-void LayerTile::released()
+void LayerTile::released(bool lost)
 {
     dropLeftSurface();
     if (!pressAt_) return;
@@ -323,7 +326,7 @@ void LayerTile::released()
         emit notifier()->moved(position_);
         return;
     }
-    tap(at);
+    if (!lost) tap(at);
 }
 
 void LayerTile::rightPressed(QPointF local)

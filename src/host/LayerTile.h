@@ -59,7 +59,11 @@ public:
     // The pointer came onto the tile's surface at `local` (a new one, after a drag took it to
     // another output: motion while no surface of ours was under the pointer never came).
     void pointerEntered(QPointF local);
-    void released();
+    // The press is still on the surface it began on (no drag took the tile to another output).
+    bool pressStartedOn(const wl_surface* surface) const { return pressAt_ && surface == surface_ && !leftSurface_; }
+    // The button was let go: a tap, or the end of a drag. `lost`: the compositor ended the press
+    // without a release; a drag ends where the tile is shown, and nothing is tapped.
+    void released(bool lost = false);
     void rightPressed(QPointF local);
 
 protected:

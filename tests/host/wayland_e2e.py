@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """The desktop host on a headless sway (run by scripts/wayland-session): tiles in the layer
 shell at their places, under windows, on every workspace, off the window list and the
-keyboard; drags that move file and screen alike; the tile menu; and the road taken when the
-layer shell is not to be used. Screens are judged by pixel probes just inside and outside each
-tile's corners (the text inside depends on fonts). Input comes from wayland-probe, a virtual
-pointer.
+keyboard; drags that move file and screen alike; sway's reloads; the tile menu; and the road
+taken when the layer shell is not to be used. Screens are judged by pixel probes just inside
+and outside each tile's corners (the text inside depends on fonts). Input comes from
+wayland-probe, a virtual pointer.
 
     wayland_e2e.py BUILD_DIR
 Exits 77 (a skip) when the session has no sway or virtual pointer."""
@@ -504,6 +504,33 @@ def main():
         subprocess.check_call(["swaymsg", "-q", "output", "*", "scale", "1"])
         check(wait_for(lambda: tile_shown(Screen(), *six["upper"])), "back at its place when the screen grows")
         check(s.placed().get("upper") == six["upper"][:2], "its place kept in the file")
+
+        # sway's reload (after an edit of its configuration) applies the outputs again and
+        # starts the background anew: every tile is shown at its place again each time, and the
+        # file is left as it was.
+        with open(s.file, "rb") as f:
+            kept = f.read()
+        for i in range(3):
+            subprocess.check_call(["swaymsg", "-q", "reload"])
+            check(wait_for(lambda: all(tile_shown(Screen(), *r) for r in six.values())),
+                  "after sway's reload %d every tile is shown at its place" % (i + 1))
+        with open(s.file, "rb") as f:
+            check(f.read() == kept and s.host.poll() is None, "the reloads leave the file as it was and the host running")
+        # One in the middle of a drag takes the pointer away and sends no release: the drag ends
+        # where the tile is shown, file and screen agreeing, and the tile follows the pointer no
+        # further.
+        x, y, w, h = six["origin"]
+        pointer.do("to %d %d" % (x + 40, y + 40))
+        pointer.do("press left")
+        pointer.do("move 0 80")
+        subprocess.check_call(["swaymsg", "-q", "reload"])
+        pointer.do("move 0 80")
+        pointer.do("release left")
+        want = (x, y + 80)
+        check(wait_for(lambda: (s.placed() or {}).get("origin") == want),
+              "a drag a reload cut short saved %s (file has %s)" % (want, (s.placed() or {}).get("origin")))
+        check(wait_for(lambda: tile_shown(Screen(), *want, w, h)), "and the tile is shown there")
+        six["origin"] = want + (w, h)
 
         # No Escape here: sway (1.7) gives a layer surface's popup no keys unless the surface
         # asks for the keyboard, and tiles never do, so that a click on one leaves the focus be.
