@@ -887,6 +887,9 @@ TEST_F(WindowManagerChangeTest, TilesStayOnScreenAtTheirPlacesWhenTheManagerRest
     for (int i = 1; i <= 5; ++i)
         changes.push_back({"openbox --restart", restartOpenbox, true});
     changes.push_back({"i3 --replace", [] { return useWindowManager("i3", {}, true); }, false});
+    // i3 restarts in place (what Mod+Shift+r does): its answer may never come, as the restart
+    // drops the connection it was asked on.
+    changes.push_back({"i3-msg restart", [] { return QProcess::execute("i3-msg", {"restart"}) >= 0; }, false});
     changes.push_back({"openbox --replace", [] { return useWindowManager("openbox", {}, true); }, true});
     int step = 0;
     for (const Change& change : changes) {
