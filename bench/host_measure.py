@@ -11,8 +11,14 @@ STEADY_MINUTES (0: when set, the host with the last count is then watched that l
 thread count), LOAD (0: when set to a number of busy loops, such as the machine's core count, the
 idle stretches are run once more with that many busy loops beside both programs, and the loaded
 figures are printed beside the quiet ones), SHOW_WAKES (when set, each idle stretch prints the
-seconds into the minute in which each program woke)."""
+seconds into the minute in which each program woke), WM (a window manager to run in the session,
+such as openbox; none by default), BUS_ANSWER (when set, the host is asked over D-Bus every
+quarter of a second from its start: when it first answers, and the slowest answer after its first
+paint, with the X server's and the window manager's CPU and memory over each start). Counts above
+1 000 are written into the placement file directly (see place())."""
+import contextlib
 import glob
+import json
 import os
 import shutil
 import signal
@@ -20,6 +26,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build/release"
@@ -33,6 +40,10 @@ IDLE_SETTLE = float(os.environ.get("IDLE_SETTLE_SECONDS", "45"))
 STEADY_MINUTES = float(os.environ.get("STEADY_MINUTES", "0"))
 LOAD = int(os.environ.get("LOAD", "0"))
 SHOW_WAKES = bool(os.environ.get("SHOW_WAKES"))
+WM = os.environ.get("WM", "")
+BUS_ANSWER = bool(os.environ.get("BUS_ANSWER"))
+# Above this many widgets the placement file is written directly.
+PLACE_BY_FILE = 1000
 SAMPLE = 0.1
 SIZES = {"small": "160x160", "medium": "344x160"}
 
@@ -46,14 +57,24 @@ KINDS = [line.split("\t") for line in subprocess.run([PROG, "list"], capture_out
 
 def place(count):
     """A fresh placement file with COUNT widgets, cycling through the bundle's kinds, as
-    `velk-widgets add` places them; answers the peer's --size arguments."""
+    `velk-widgets add` places them; answers the peer's --size arguments. Above PLACE_BY_FILE
+    widgets the file is written directly, on the grid bench/host-start-stress.sh uses: one
+    `velk-widgets add` per widget reads and writes the whole file, hours for 20 000."""
     shutil.rmtree(f"{home}/config", ignore_errors=True)
     sizes = []
+    widgets = []
     for i in range(count):
         kind, _, family = KINDS[i % len(KINDS)][:3]
-        subprocess.run([PROG, "add", kind], capture_output=True, check=True,
-                       env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
+        if count > PLACE_BY_FILE:
+            widgets.append({"id": "S%05d" % i, "kind": kind, "x": (i % 10) * 180, "y": (i // 10) % 6 * 180})
+        else:
+            subprocess.run([PROG, "add", kind], capture_output=True, check=True,
+                           env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
         sizes += ["--size", SIZES.get(family, "344x344")]
+    if widgets:
+        os.makedirs(f"{home}/config/velk")
+        with open(f"{home}/config/velk/widgets.json", "w") as f:
+            json.dump({"version": 1, "widgets": widgets}, f)
     return sizes
 
 
@@ -158,10 +179,74 @@ def first_paint(path, started):
     return float("nan")
 
 
+def session_pids():
+    """{name: pid} of this session's X server (the one DISPLAY names) and window manager."""
+    pids = {}
+    for cmdline in glob.glob("/proc/[0-9]*/cmdline"):
+        try:
+            with open(cmdline, "rb") as f:
+                args = f.read().split(b"\0")
+        except OSError:
+            continue
+        if os.path.basename(args[0]) == b"Xvfb" and os.environ.get("DISPLAY", "").encode() in args:
+            pids["X server"] = int(cmdline.split("/")[2])
+    if wm_proc:
+        pids[WM] = wm_proc.pid
+    return pids
+
+
+def rss_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return next((int(l.split()[1]) / 1024 for l in f if l.startswith("VmRSS:")), float("nan"))
+
+
+class BusAnswers:
+    """Asks the host over D-Bus (an introspection of its object, answered on its main thread)
+    every quarter of a second from its start, for as long as the block runs: (start, seconds to
+    the answer, answered) of every call made once the host owns its name."""
+
+    def __init__(self):
+        self.calls = []
+        self.done = False
+
+    def __enter__(self):
+        self.began = time.time()
+        self.thread = threading.Thread(target=self.ask, daemon=True)
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.done = True
+        self.thread.join()
+
+    def ask(self):
+        while not self.done:
+            asked = time.time()
+            r = subprocess.run(["gdbus", "call", "--session", "--dest", "com.harrowcrest.velk.WidgetHost",
+                                "--object-path", "/com/harrowcrest/velk/WidgetHost", "--method",
+                                "org.freedesktop.DBus.Introspectable.Introspect", "--timeout", "3600"],
+                               capture_output=True, text=True)
+            if r.returncode == 0 or "ServiceUnknown" not in r.stderr:
+                self.calls.append((asked - self.began, time.time() - asked, r.returncode == 0))
+            time.sleep(0.25)
+
+    def figures(self, first_ms):
+        """(first answer, slowest answer after the first paint), both in ms."""
+        ok = [(a, d) for a, d, answered in self.calls if answered]
+        first = min((a + d for a, d in ok), default=float("nan")) * 1000
+        after = [d for a, d in ok if first_ms == first_ms and a * 1000 > first_ms]
+        return first, max(after, default=float("nan")) * 1000
+
+
 def start_up(cmd, env=None):
-    """One start: first paint (ms), CPU until settled (ms), memory (kB), threads."""
+    """One start: first paint (ms), CPU until settled (ms), memory (kB), threads; with
+    BUS_ANSWER, when the host first answered on D-Bus and its slowest answer after the first
+    paint (ms)."""
     log = f"{home}/out.log"
-    with open(log, "w") as out:
+    others = session_pids() if BUS_ANSWER else {}
+    before = {name: cpu_ms(pid) for name, pid in others.items()}
+    asking = BUS_ANSWER and cmd[0] == PROG
+    with open(log, "w") as out, (BusAnswers() if asking else contextlib.nullcontext()) as bus:
         proc, started = start(cmd, out, env)
         deadline = time.monotonic() + SETTLE
         while time.monotonic() < deadline:
@@ -172,7 +257,12 @@ def start_up(cmd, env=None):
             # An ended process reads as nothing used: no figures rather than zeros.
             print(f"measure: {cmd[0]} ended before it was measured (status {proc.returncode})", file=sys.stderr)
             fields = {key: float("nan") for key in fields}
+        if others:
+            print(f"  {os.path.basename(cmd[0])}: " + "; ".join(
+                f"{name} {(cpu_ms(pid) - before[name]) / 1000:.1f} s CPU, {rss_mb(pid):.0f} MB resident"
+                for name, pid in others.items()), flush=True)
         stop(proc)
+    fields["bus_first"], fields["bus_slowest"] = bus.figures(fields["first"]) if asking else (float("nan"),) * 2
     return fields
 
 
@@ -222,6 +312,8 @@ def med(values):
 
 
 def ratio(a, b):
+    if a != a or b != b:
+        return ""
     return f"{a / b:.2f}x" if b else "?"
 
 
@@ -242,6 +334,8 @@ def figures(starts_a, starts_b, idles_a, idles_b):
     """The table's rows, (name, unit, a, b), from two programs' start-ups and idle stretches."""
     return [
         ("first paint", "ms", m(starts_a, "first"), m(starts_b, "first")),
+        ("D-Bus: first answer", "ms", m(starts_a, "bus_first"), m(starts_b, "bus_first")),
+        ("D-Bus: slowest once painted", "ms", m(starts_a, "bus_slowest"), m(starts_b, "bus_slowest")),
         ("CPU to start up", "ms", m(starts_a, "cpu"), m(starts_b, "cpu")),
         ("idle CPU over the stretch", "%", m(idles_a, "cpu_pct"), m(idles_b, "cpu_pct")),
         ("minute refresh CPU", "ms", m(idles_a, "refresh"), m(idles_b, "refresh")),
@@ -283,12 +377,34 @@ def main():
     if not os.access(PEER, os.X_OK):
         sys.exit(f"measure-host: no {PEER} (build velk_peer_windows first)")
     print(f"load average at start: {load()}; {RUNS} runs each, medians", flush=True)
-    for count in COUNTS:
-        measure(count)
-    if STEADY_MINUTES > 0:
-        steady()
+    start_wm()
+    try:
+        for count in COUNTS:
+            measure(count)
+        if STEADY_MINUTES > 0:
+            steady()
+    finally:
+        if wm_proc:
+            stop(wm_proc)
     print(f"\nload average at end: {load()}")
     shutil.rmtree(home, ignore_errors=True)
+
+
+wm_proc = None
+
+
+def start_wm():
+    """WM, started in the session and waited for until it has announced itself on the root."""
+    global wm_proc
+    if not WM:
+        return
+    wm_proc = subprocess.Popen([WM], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        if "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+                                         text=True).stdout:
+            return
+        time.sleep(0.1)
+    sys.exit(f"measure-host: {WM} did not announce itself")
 
 
 def compare(a, b, a_env=None, b_env=None):

@@ -109,6 +109,14 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
                    TileRoad road)
 {
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt on X11 drops a window's ConfigureNotify when another for the same window waits in its
+    // queue, and looks through the whole queue for one at every such event. At start every
+    // tile's window sends one while the tiles are still being made, so the queue holds an
+    // event or more per tile by the time the loop reads it: with 20 000 tiles that look-up
+    // alone kept the host from its event loop (and from answering on D-Bus) for minutes. The
+    // host has nothing to gain from the merging: its tiles are moved and sized by the host
+    // itself, and a drag is cheap to follow motion by motion.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     // Qt's raster engine splits every fill taller than about a hundred rows (a tile's rounded
     // background, anything drawn under its rounded clip) across Qt's global thread pool, as
     // many threads as there are cores, each ended 30 s after its last fill: every repaint

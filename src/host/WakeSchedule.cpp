@@ -42,13 +42,19 @@ Date WakeSchedule::nextWholeMinute(Date date)
 
 void WakeSchedule::set(const QObject* who, Date when, std::function<void(Date)> wake)
 {
+    if (const auto at = wakes_.find(who); at != wakes_.end()) byDate_.erase({at->second.when, who});
     wakes_[who] = Wake{when, std::move(wake)};
+    byDate_.emplace(when, who);
     arm();
 }
 
 void WakeSchedule::clear(const QObject* who)
 {
-    if (wakes_.erase(who)) arm();
+    const auto at = wakes_.find(who);
+    if (at == wakes_.end()) return;
+    byDate_.erase({at->second.when, who});
+    wakes_.erase(at);
+    arm();
 }
 
 std::optional<Date> WakeSchedule::armedFor() const
@@ -62,9 +68,7 @@ void WakeSchedule::arm()
         timer_.stop();
         return;
     }
-    const Date earliest = std::min_element(wakes_.begin(), wakes_.end(), [](const auto& a, const auto& b) {
-                              return a.second.when < b.second.when;
-                          })->second.when;
+    const Date earliest = byDate_.begin()->first;
     if (timer_.isActive() && armedFor_ == earliest) return;
     const Date now = Clock::now();
     const double seconds = std::clamp(earliest.secondsSince(now), 0.0, kMaxTimerSeconds);
@@ -78,13 +82,11 @@ void WakeSchedule::fire()
     // What the timer was set for has come, even if the wall clock lags the timer a little.
     const Date at = armedFor_.secondsSince(now) < kEarlySeconds ? std::max(now, armedFor_) : now;
     std::vector<std::function<void(Date)>> due;
-    for (auto it = wakes_.begin(); it != wakes_.end();) {
-        if (it->second.when <= at) {
-            due.push_back(std::move(it->second.wake));
-            it = wakes_.erase(it);
-        } else {
-            ++it;
-        }
+    while (!byDate_.empty() && byDate_.begin()->first <= at) {
+        const auto who = wakes_.find(byDate_.begin()->second);
+        due.push_back(std::move(who->second.wake));
+        wakes_.erase(who);
+        byDate_.erase(byDate_.begin());
     }
     // Woken after the list is settled: a wake sets its next one.
     for (auto& wake : due)

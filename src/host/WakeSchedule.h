@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <functional>
 #include <map>
+#include <set>
+#include <utility>
 
 namespace velk::host {
 
@@ -40,6 +42,9 @@ private:
         std::function<void(Date)> wake;
     };
     std::map<const QObject*, Wake> wakes_;
+    // The same wakes by their dates: the earliest is at hand for every set, which thousands of
+    // widgets make in turn at each minute.
+    std::set<std::pair<Date, const QObject*>> byDate_;
     QTimer timer_;
     Date armedFor_;
 };

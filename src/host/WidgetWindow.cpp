@@ -402,12 +402,7 @@ bool WidgetWindow::putOnX11()
     // the backing store would write to the same dead connection.
     if (xcb_connection_has_error(c)) return true;
     if (!depth_) {
-        // Asked when the window was shown; answered long since.
-        if (!geometryAsked_) return false;
-        xcb_get_geometry_reply_t* r = xcb_get_geometry_reply(c, xcb_get_geometry_cookie_t{geometryCookie_}, nullptr);
-        geometryAsked_ = false;
-        depth_ = r ? r->depth : 0;
-        free(r);
+        takeDepth();
         if (!depth_) return false;
     }
     if (!takesImagePixels(c, depth_)) return false;
@@ -452,6 +447,31 @@ bool WidgetWindow::putOnX11()
     return true;
 #else
     return false;
+#endif
+}
+
+void WidgetWindow::showTile()
+{
+    show();
+    // Qt waits for the server once it has mapped a window, so the answer about its depth
+    // (asked just before) is in by now, and taken at once. Left until the first paint, the
+    // answers of every tile made at start would wait in a list that xcb walks for each later
+    // answer: with 20 000 tiles every round trip of the start grew with the tiles shown
+    // before it.
+    takeDepth();
+}
+
+void WidgetWindow::takeDepth()
+{
+#ifdef VELK_HAVE_XCB
+    if (depth_ || !geometryAsked_) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    xcb_get_geometry_reply_t* r =
+        xcb_get_geometry_reply(x11->connection(), xcb_get_geometry_cookie_t{geometryCookie_}, nullptr);
+    geometryAsked_ = false;
+    depth_ = r ? r->depth : 0;
+    free(r);
 #endif
 }
 
@@ -568,7 +588,7 @@ void WidgetWindow::applyDesktopHints()
     const xcb_atom_t* atoms = desktopAtoms(c);
     const auto window = xcb_window_t(winId());
     TileWatch::instance().add(this, window);
-    // The window's depth, for putting its picture; the answer is taken at the first paint.
+    // The window's depth, for putting its picture; the answer is taken once the window is shown.
     if (!depth_ && !geometryAsked_) {
         geometryCookie_ = xcb_get_geometry(c, window).sequence;
         geometryAsked_ = true;

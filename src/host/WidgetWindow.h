@@ -35,7 +35,7 @@ public:
 
     QPoint tilePosition() const override { return place_; }
     void moveTile(QPoint position) override;
-    void showTile() override { show(); }
+    void showTile() override;
     void hideTile() override { hide(); }
     QObject* tileObject() override { return this; }
 
@@ -80,6 +80,8 @@ private:
     // every desktop (some take the property only from a message once the window is managed).
     void claimEveryDesktop();
     void paintNow();
+    // Takes the server's answer about the window's depth, asked before it was mapped.
+    void takeDepth();
     // Cut to its rounded rectangle where no compositor runs, whole where one does.
     void followCompositor();
     // Paints into the one picture all tiles share and puts it on the X11 window; false where

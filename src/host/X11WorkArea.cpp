@@ -104,17 +104,23 @@ void X11WorkArea::readEvents()
 {
 #ifdef VELK_HAVE_XCB
     xcb_connection_t* c = xcb(connection_);
+    // Started once for a burst, not again at each event: restarting a timer makes Qt look
+    // through every timer of the thread, of which a host of thousands of tiles has thousands,
+    // and the tiles' windows come here as thousands of maps.
+    auto rereadSoon = [this] {
+        if (!rereadSoon_.isActive()) rereadSoon_.start();
+    };
     while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
         switch (e->response_type & 0x7f) {
         case XCB_MAP_NOTIFY:
         case XCB_UNMAP_NOTIFY:
         case XCB_DESTROY_NOTIFY:
         case XCB_REPARENT_NOTIFY:
-            rereadSoon_.start();
+            rereadSoon();
             break;
         case XCB_PROPERTY_NOTIFY: {
             const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
-            if (p->atom == workAreaAtom_ || p->atom == strutAtom_ || p->atom == strutPartialAtom_) rereadSoon_.start();
+            if (p->atom == workAreaAtom_ || p->atom == strutAtom_ || p->atom == strutPartialAtom_) rereadSoon();
             break;
         }
         default:

@@ -253,6 +253,14 @@ TEST(HostTimersTest, OneWakeServesEveryoneDueAtItsMoment)
     EXPECT_EQ(schedule.armedFor(), t0.addingSeconds(7200));
     schedule.clear(&c);
     EXPECT_FALSE(schedule.armedFor());
+    // Set again for sooner: the new wake is called at the new moment, the old one never.
+    schedule.set(&a, t0.addingSeconds(3600), [&](Date at) { woken.emplace_back('x', at); });
+    schedule.set(&a, t0.addingSeconds(0.05), [&](Date at) { woken.emplace_back('a', at); });
+    EXPECT_EQ(schedule.armedFor(), t0.addingSeconds(0.05));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return woken.size() == 3; }, test::kWaitLimitMs));
+    EXPECT_EQ(woken[2], std::make_pair('a', t0.addingSeconds(0.05)));
+    EXPECT_EQ(schedule.pending(), 0);
+    EXPECT_FALSE(schedule.armedFor());
 }
 
 // A timer that counts for a minute from its entry; the placeholder shows none.
