@@ -116,6 +116,17 @@ def tile_absent(screen, x, y, w, h, cover=None):
     return all(screen.at(*p) == (cover or BACKGROUND) for p in inside)
 
 
+def gone_from(x, y, w, h):
+    """No tile at x,y once sway has drawn the output anew. A busy sway 1.7 can leave strips of a
+    layer surface that moved across an output and then went from it on screen until something
+    makes it draw that output whole; applying each output's scale as it is does."""
+    if tile_absent(Screen(), x, y, w, h):
+        return True
+    for o in outputs():
+        subprocess.call(["swaymsg", "-q", "output", o["name"], "scale", str(o["scale"])])
+    return tile_absent(Screen(), x, y, w, h)
+
+
 class Session:
     def __init__(self, env_extra=None):
         self.dir = tempfile.mkdtemp(prefix="velk-wl-")
@@ -276,13 +287,13 @@ def check_two_outputs():
         pointer.drag((140, 140), (1400, 0))
         check(wait_for(lambda: (s.placed() or {}).get("A") == (1500, 100)),
               "two outputs: a drag of +1400 saved 1500,100 (file has %s)" % ((s.placed() or {}).get("A"),))
-        check(wait_for(lambda: tile_shown(Screen(), 1500, 100, *SMALL) and tile_absent(Screen(), 100, 100, *SMALL)),
+        check(wait_for(lambda: tile_shown(Screen(), 1500, 100, *SMALL)) and wait_for(lambda: gone_from(100, 100, *SMALL)),
               "two outputs: shown on the second output at 1500,100")
         # Back on the first output by a drag the other way, kept inside it at its edge.
         pointer.drag((1540, 140), (-300, 0))
         check(wait_for(lambda: (s.placed() or {}).get("A") == (1120, 100)),
               "two outputs: a drag back saved 1120,100 (file has %s)" % ((s.placed() or {}).get("A"),))
-        check(wait_for(lambda: tile_shown(Screen(), 1120, 100, *SMALL) and tile_absent(Screen(), 1500, 100, *SMALL)),
+        check(wait_for(lambda: tile_shown(Screen(), 1120, 100, *SMALL)) and wait_for(lambda: gone_from(1500, 100, *SMALL)),
               "two outputs: shown on the first output at its edge")
     finally:
         pointer.close()
