@@ -34,14 +34,6 @@ def all_shown(tiles):
     return all(tile_shown(screen, *r) for r in tiles.values())
 
 
-def ended_well(session, what):
-    status, text = session.stop()
-    check(status in (0, -15) and "Sanitizer" not in text and "runtime error" not in text,
-          "%s: the host ends without a fault (status %s)" % (what, status))
-    if failures:
-        print(text)
-
-
 def main():
     if not os.environ.get("VELK_SCREEN_DISPLAY") or not os.access(Screen.command[0], os.X_OK):
         print("not a KWin session of scripts/wayland-session")
@@ -61,7 +53,7 @@ def main():
         desktop(2)
         check(wait_for(lambda: all_shown(six)), "x11: every tile shown on the second desktop")
         desktop(1)
-        ended_well(s, "x11")
+        s.end("x11", statuses=(0, -15))
         check(wait_for(lambda: all(tile_absent(Screen(), *r) for r in six.values())), "x11: the tiles go with the host")
 
     # The layer shell, as a KWin session gives it: Qt runs the host's dialogs on Wayland.
@@ -87,7 +79,7 @@ def main():
 
         e2e.check_menu(s, pointer, six, "origin", Screen, escape=True)
     finally:
-        ended_well(s, "layer shell")
+        s.end("layer shell", statuses=(0, -15))
         pointer.close()
 
     print("%d failed" % len(failures) if failures else "all passed")

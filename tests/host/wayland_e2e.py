@@ -184,6 +184,15 @@ class Session:
         shutil.rmtree(self.dir, ignore_errors=True)
         return status, text
 
+    def end(self, what, statuses=(0,), faults=("Sanitizer", "runtime error")):
+        """stop(), then the check that the host ended without a fault (`what` names the case);
+        what it said is printed when anything failed."""
+        status, text = self.stop()
+        check(status in statuses and not any(f in text for f in faults),
+              "%sthe host ends without a fault (status %s)" % (what + ": " if what else "", status))
+        if failures:
+            print(text[-4000:])
+
 
 class Pointer:
     def __init__(self, w, h):
@@ -297,11 +306,7 @@ def check_two_outputs():
               "two outputs: shown on the first output at its edge")
     finally:
         pointer.close()
-        status, text = s.stop()
-        check(status == 0 and "Sanitizer" not in text and "runtime error" not in text,
-              "two outputs: the host ends without a fault (status %s)" % status)
-        if failures:
-            print(text[-4000:])
+        s.end("two outputs")
 
 
 def check_bar(W, H):
@@ -338,11 +343,7 @@ def check_bar(W, H):
         check(wait_for(lambda: tile_shown(Screen(), 400, 0, *SMALL)), "with the bar gone the tile is back at its place")
     finally:
         bar.close()
-        status, text = s.stop()
-        check(status in (0, -15) and "Sanitizer" not in text and "runtime error" not in text,
-              "bar: the host ends without a fault (status %s)" % status)
-        if failures:
-            print(text[-4000:])
+        s.end("bar", statuses=(0, -15))
 
 
 def check_many_tiles(count):
@@ -363,11 +364,7 @@ def check_many_tiles(count):
         s.write(grid)
         check(wait_for(lambda: tile_shown(Screen(), *grid["t0"])), "%d tiles: a moved tile shown" % count)
     finally:
-        status, text = s.stop()
-        check(status == 0 and "closed the connection" not in text and "Sanitizer" not in text,
-              "%d tiles: the host ends without a fault (status %s)" % (count, status))
-        if failures:
-            print(text[-4000:])
+        s.end("%d tiles" % count, faults=("closed the connection", "Sanitizer"))
 
 
 def check_ticking():
@@ -400,11 +397,7 @@ def check_ticking():
         check(wait_for(ticked, 30), "ticking: the running stopwatch shows each new second")
         check(picture(*tiles["note"]) == note, "ticking: the still note is not redrawn differently")
     finally:
-        status, text = s.stop()
-        check(status == 0 and "Sanitizer" not in text and "runtime error" not in text,
-              "ticking: the host ends without a fault (status %s)" % status)
-        if failures:
-            print(text[-4000:])
+        s.end("ticking")
 
 
 def check_shared_memory_runs_out():
@@ -436,11 +429,7 @@ def check_shared_memory_runs_out():
         check(s.stderr().count(said) == 1, "no shared memory: said once (%d times)" % s.stderr().count(said))
     finally:
         pointer.close()
-        status, text = s.stop()
-        check(status == 0 and "Sanitizer" not in text and "runtime error" not in text,
-              "no shared memory: the host ends without a fault (status %s)" % status)
-        if failures:
-            print(text[-4000:])
+        s.end("no shared memory")
 
 
 def main():
@@ -569,11 +558,7 @@ def main():
         check(wait_for(lambda: scale_of(s, "mid") == 2), "the menu's size entry scales the widget")
         check(wait_for(lambda: tile_shown(Screen(), x, y, 688, 320)), "shown at the new size")
     finally:
-        status, text = s.stop()
-        check(status == 0 and "Sanitizer" not in text and "runtime error" not in text,
-              "the host ends without a fault (status %s)" % status)
-        if failures:
-            print(text)
+        s.end("")
 
     # The X11 road: asked for, or when the Wayland display offers no layer shell; Qt on X11
     # even where the session says Wayland and Qt's Wayland plug-in is installed.
@@ -592,9 +577,7 @@ def main():
         check(took and "widgets as xcb windows" in s.stderr(), "%s: tiles are X11 windows (%s)" % (name, s.stderr().strip()))
         check(wait_for(lambda: '"shell": "xwayland"' in subprocess.check_output(["swaymsg", "-t", "get_tree"]).decode()),
               "%s: the tile is an XWayland window" % name)
-        status, text = s.stop()
-        check(status == 0 and "Sanitizer" not in text and "runtime error" not in text,
-              "%s: the host ends without a fault (status %s)" % (name, status))
+        s.end(name)
 
     check_bar(W, H)
     check_ticking()
