@@ -515,8 +515,17 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
                     it->setStart(wallTime(midnight));
                 }
                 bool finished = false;
+                // Each instance costs a step, and so does what the expansion looked at to find
+                // it: a yearly rule on week 53 may look at years without one.
+                qint64 lookedCharged = 0;
                 for (qint64 step = 0; step < kMaxStepsPerEvent && budget->spend(1); ++step) {
                     const icaltimetype tt = it->next();
+                    const qint64 looked = it->looked() / kVisitsPerStep - lookedCharged;
+                    if (looked > 0) {
+                        lookedCharged += looked;
+                        step += looked;
+                        if (!budget->spend(looked)) break;
+                    }
                     if (icaltime_is_null_time(tt)) {
                         finished = true;
                         break;
