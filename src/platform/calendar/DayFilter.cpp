@@ -29,7 +29,25 @@ QDate firstWeekBegun(int year, int weekStart)
     return weekBegun(QDate(year, 1, 4), weekStart);
 }
 
+int yearOfJulianDay(qint64 jd)
+{
+    // From March of year 0 on, in 400-year cycles; the year turns in January.
+    const qint64 days = jd - 1721120;
+    const qint64 era = days / 146097, ofEra = days % 146097;
+    const qint64 yearOfEra = (ofEra - ofEra / 1460 + ofEra / 36524 - ofEra / 146096) / 365;
+    const qint64 dayOfYear = ofEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 month = (5 * dayOfYear + 2) / 153; // from March
+    return int(era * 400 + yearOfEra + (month >= 10 ? 1 : 0));
+}
+
 } // namespace
+
+qint64 julianDayOf(int year, int month, int day)
+{
+    const qint64 y = year - (month <= 2 ? 1 : 0);
+    const qint64 shifted = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    return y * 365 + y / 4 - y / 100 + y / 400 + shifted + 1721120;
+}
 
 int weekStartOf(const icalrecurrencetype& rule)
 {
@@ -50,10 +68,17 @@ int weeksInYear(int year, int weekStart)
     return int(firstWeekBegun(year, weekStart).daysTo(firstWeekBegun(year + 1, weekStart)) / 7);
 }
 
-DayFields::DayFields(QDate d)
-    : date(d), year(d.year()), month(d.month()), day(d.day()), weekday(d.dayOfWeek()), dayOfYear(d.dayOfYear()),
-      daysInMonth(d.daysInMonth()), daysInYear(d.daysInYear())
-{}
+DayFields::DayFields(QDate d) : date(d), weekday(d.dayOfWeek())
+{
+    // Taking a date apart is the costly part: once here, the rest from the calendar's rules.
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    d.getDate(&year, &month, &day);
+    if (month < 1) return; // not a date
+    const bool leap = QDate::isLeapYear(year);
+    dayOfYear = int(d.toJulianDay() - QDate(year, 1, 1).toJulianDay()) + 1;
+    daysInMonth = month == 2 && leap ? 29 : kDays[month - 1];
+    daysInYear = leap ? 366 : 365;
+}
 
 void DayFields::next()
 {
@@ -79,6 +104,9 @@ DayFilter::DayFilter(const icalrecurrencetype& rule, QDate start)
         weekdays.push_back(
             {qtWeekday(icalrecurrencetype_day_day_of_week(short(d))), icalrecurrencetype_day_position(short(d))});
     positionsInMonth = rule.freq == ICAL_MONTHLY_RECURRENCE || !months.empty();
+    if (std::all_of(weekdays.begin(), weekdays.end(), [](const Weekday& w) { return w.position == 0; }))
+        for (const Weekday& w : weekdays)
+            plainWeekdays_ |= 1u << w.weekday;
     // Without day filters a rule repeats the start's weekday, or day of the month (and month,
     // yearly), which may itself never come round (yearly on the 31st of BYMONTH=2,4).
     if (monthDays.empty() && weekdays.empty() && yearDays.empty() && weekNumbers.empty()) {
@@ -91,7 +119,7 @@ DayFilter::DayFilter(const icalrecurrencetype& rule, QDate start)
 bool DayFilter::findsDirectly(QDate first, QDate last) const
 {
     // A period of a month or less is looked at day by day: finding its days directly costs more.
-    return (!weekNumbers.empty() || !yearDays.empty()) && first.daysTo(last) > 62;
+    return (!weekNumbers.empty() || !yearDays.empty()) && last.toJulianDay() - first.toJulianDay() > 62;
 }
 
 bool DayFilter::keeps(const DayFields& d) const
@@ -132,45 +160,66 @@ qint64 DayFilter::collect(QDate first, QDate last, std::vector<QDate>* kept) con
         return looked;
     }
     // The days the week numbers or days of the year name, then the other filters on those.
-    std::vector<QDate> named;
-    auto add = [&](QDate d) {
-        if (d.isValid() && d >= first && d <= last) named.push_back(d);
+    const qint64 firstDay = first.toJulianDay(), lastDay = last.toJulianDay();
+    constexpr qint64 kFirstOfYear1 = 1721426;
+    if (firstDay < kFirstOfYear1) return looked; // before the years counted here
+    // Found in place at the end of `kept`, whose room is used again period after period.
+    std::vector<QDate> own;
+    std::vector<QDate>& named = kept ? *kept : own;
+    const auto from = qsizetype(named.size());
+    // Weekdays without a position are told from the day's number, before the date is taken apart.
+    auto add = [&](qint64 day) {
+        if (day >= firstDay && day <= lastDay && (!plainWeekdays_ || plainWeekdays_ >> weekdayOfJulianDay(day) & 1))
+            named.push_back(QDate::fromJulianDay(day));
     };
+    const int firstYear = yearOfJulianDay(firstDay);
+    int lastYear = firstYear;
+    while (julianDayOf(lastYear + 1, 1, 1) <= lastDay)
+        ++lastYear;
     if (!weekNumbers.empty()) {
         // The first days of a year may lie in the last week of the year before, its last days
         // in the first week of the next.
-        for (int y = first.year() - 1; y <= last.year() + 1; ++y) {
+        int y = std::max(1, firstYear - 1);
+        qint64 fourth = julianDayOf(y, 1, 4);
+        auto weekBegunOf = [&](qint64 day) { return day - (weekdayOfJulianDay(day) - weekStart + 7) % 7; };
+        qint64 following = weekBegunOf(fourth);
+        for (; y <= lastYear + 1; ++y) {
             ++looked;
-            const QDate begun = firstWeekBegun(y, weekStart), following = firstWeekBegun(y + 1, weekStart);
-            if (!begun.isValid() || !following.isValid()) continue;
-            const int weeks = int(begun.daysTo(following) / 7);
+            const qint64 begun = following;
+            fourth += QDate::isLeapYear(y) ? 366 : 365;
+            following = weekBegunOf(fourth);
+            const int weeks = int((following - begun) / 7);
             for (int n : weekNumbers) {
                 const int week = n > 0 ? n : weeks + 1 + n;
                 if (week < 1 || week > weeks) continue;
                 for (int i = 0; i < 7; ++i)
-                    add(begun.addDays(7 * qint64(week - 1) + i));
+                    add(begun + 7 * qint64(week - 1) + i);
             }
         }
     } else {
-        for (int y = first.year(); y <= last.year(); ++y) {
+        for (int y = firstYear; y <= lastYear; ++y) {
             ++looked;
-            const QDate newYear(y, 1, 1);
-            if (!newYear.isValid()) continue;
-            const int length = newYear.daysInYear();
+            const qint64 newYear = julianDayOf(y, 1, 1);
+            const int length = int(julianDayOf(y + 1, 1, 1) - newYear);
             for (int n : yearDays) {
                 const int day = n > 0 ? n : length + 1 + n;
-                if (day >= 1 && day <= length) add(newYear.addDays(day - 1));
+                if (day >= 1 && day <= length) add(newYear + day - 1);
             }
         }
     }
-    std::sort(named.begin(), named.end());
-    named.erase(std::unique(named.begin(), named.end()), named.end());
-    for (QDate d : named) {
-        ++looked;
-        const DayFields fields(d);
-        // A day of a week it names is in that week.
-        if ((weekNumbers.empty() ? keeps(fields) : keepsBesidesWeek(fields)) && kept) kept->push_back(d);
-    }
+    std::sort(named.begin() + from, named.end());
+    named.erase(std::unique(named.begin() + from, named.end()), named.end());
+    // Days of the weeks named, on the weekdays named, are all kept when nothing else filters.
+    const bool weekdaysAlone = (weekdays.empty() || plainWeekdays_) && months.empty() && monthDays.empty();
+    if (weekdaysAlone && (weekNumbers.empty() || yearDays.empty())) return looked + qsizetype(named.size()) - from;
+    named.erase(std::remove_if(named.begin() + from, named.end(),
+                               [&](QDate d) {
+                                   ++looked;
+                                   const DayFields fields(d);
+                                   // A day of a week it names is in that week.
+                                   return !(weekNumbers.empty() ? keeps(fields) : keepsBesidesWeek(fields));
+                               }),
+                named.end());
     return looked;
 }
 

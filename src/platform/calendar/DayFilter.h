@@ -30,6 +30,16 @@ int weekStartOf(const icalrecurrencetype& rule);
 int weekOfYear(QDate day, int weekStart, int* weekYear);
 int weeksInYear(int year, int weekStart);
 
+// The Julian day number of a proleptic Gregorian date from the year 1 on, as QDate numbers days,
+// without Qt's calendar: a rule passing through centuries of periods does this for each.
+qint64 julianDayOf(int year, int month, int day);
+
+// Monday = 1.
+inline int weekdayOfJulianDay(qint64 day)
+{
+    return int(day % 7) + 1;
+}
+
 // The fields of one day that the filter looks at, stepped a day at a time without taking the
 // date apart again each time (the check visits some ten thousand days per rule).
 struct DayFields {
@@ -66,6 +76,8 @@ public:
 
 private:
     bool keepsBesidesWeek(const DayFields& d) const;
+
+    unsigned plainWeekdays_ = 0; // with no BYDAY positions: bit w for weekday w; 0: any
 };
 
 } // namespace velk

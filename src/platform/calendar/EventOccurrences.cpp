@@ -479,7 +479,9 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
             const double reach = std::max({span.seconds + double(span.days) * 86400.0, longestChange, 0.0}) +
                                  2 * 86400.0 + double(farthestMove);
             const IcsTime earliest = e.start.wallAt(from.addingSeconds(-reach), current);
-            const bool jump = rule.count == 0 && wallDay(e.start) < wallDay(earliest);
+            // A yearly rule expanded here with COUNT counts the years it passes over.
+            const bool countsOn = rule.freq == ICAL_YEARLY_RECURRENCE && expandsOnItsOwn(rule);
+            const bool jump = (rule.count == 0 || countsOn) && wallDay(e.start) < wallDay(earliest);
             // A rule repeating within a day is started afresh at its last step before that day:
             // the iterator's own restart counts such a rule's interval from the start's time of
             // day on the day it restarts, out of step with the rule. Longer rules keep their

@@ -62,7 +62,9 @@ Period periodOf(icalrecurrencetype_frequency freq, QDate start, int interval, qi
     switch (freq) {
     case ICAL_YEARLY_RECURRENCE: {
         const int y = start.year() + int(k * interval);
-        return {QDate(y, 1, 1), QDate(y, 12, 31)};
+        if (y < 1) return {QDate(y, 1, 1), QDate(y, 12, 31)};
+        const qint64 newYear = julianDayOf(y, 1, 1);
+        return {QDate::fromJulianDay(newYear), QDate::fromJulianDay(julianDayOf(y + 1, 1, 1) - 1)};
     }
     case ICAL_MONTHLY_RECURRENCE: {
         const QDate m = QDate(start.year(), start.month(), 1).addMonths(int(k * interval));

@@ -74,6 +74,7 @@ RuleExpansion::RuleExpansion(const icalrecurrencetype& rule, const icaltimetype&
       startTime_(start.is_date ? QTime(0, 0) : QTime(start.hour, start.minute, start.second)), isDate_(start.is_date),
       filter_(rule, startDay_)
 {
+    startMonth_ = qint64(startDay_.year()) * 12 + startDay_.month() - 1;
     setPositions_ = listed(rule.by_set_pos, -366 * 24 * 60 * 60, 366 * 24 * 60 * 60);
 
     if (isDate_) {
@@ -86,12 +87,13 @@ RuleExpansion::RuleExpansion(const icalrecurrencetype& rule, const icaltimetype&
         std::sort(times_.begin(), times_.end());
         times_.erase(std::unique(times_.begin(), times_.end()), times_.end());
     }
-    ended_ = !startDay_.isValid() || !startTime_.isValid();
+    ended_ = !startDay_.isValid() || startDay_.year() < 1 || !startTime_.isValid();
+    yearInstances_.fill(-1);
 }
 
 void RuleExpansion::skipTo(QDate day)
 {
-    if (count_ > 0 || !day.isValid() || day <= startDay_) return;
+    if (!day.isValid() || day <= startDay_) return;
     qint64 period = 0;
     switch (freq_) {
     case ICAL_DAILY_RECURRENCE:
@@ -108,8 +110,65 @@ void RuleExpansion::skipTo(QDate day)
         break;
     }
     if (period <= period_) return;
+    if (count_ > 0) {
+        skipCounting(period);
+        return;
+    }
     period_ = period;
     setSize_ = next_ = 0;
+}
+
+void RuleExpansion::skipCounting(qint64 target)
+{
+    if (freq_ != ICAL_YEARLY_RECURRENCE) return;
+    // The first period may hold instances before the start: it is counted one by one.
+    if (period_ == 0 && !ended_) fillPeriod();
+    if (ended_ || period_ - 1 >= target) return;
+    while (next_ < setSize_) {
+        const qint64 index = setPositions_.empty() ? next_ : picked_[size_t(next_)];
+        ++next_;
+        const qint64 times = qint64(times_.size());
+        if (std::make_pair(days_[size_t(index / times)], times_[size_t(index % times)]) >=
+            std::make_pair(startDay_, startTime_))
+            ++given_;
+    }
+    // What the filters keep in a year depends only on its kind: the weekday it starts on, and
+    // whether it and the years beside it are leap years (for the weeks at its edges).
+    for (; period_ < target && given_ < count_; ++period_) {
+        const qint64 year = startMonth_ / 12 + period_ * interval_;
+        if (year > 9999) {
+            ended_ = true;
+            return;
+        }
+        ++looked_;
+        const int y = int(year);
+        const int kind = (weekdayOfJulianDay(julianDayOf(y, 1, 1)) - 1) * 8 + QDate::isLeapYear(y - 1) * 4 +
+                         QDate::isLeapYear(y) * 2 + QDate::isLeapYear(y + 1);
+        if (yearInstances_[size_t(kind)] < 0) {
+            days_.clear();
+            const qint64 newYear = julianDayOf(y, 1, 1);
+            looked_ += filter_.collect(QDate::fromJulianDay(newYear),
+                                       QDate::fromJulianDay(julianDayOf(y + 1, 1, 1) - 1), &days_);
+            setSize_ = qint64(days_.size()) * qint64(times_.size());
+            pickPositions();
+            yearInstances_[size_t(kind)] = setSize_;
+        }
+        given_ += int(std::min<qint64>(yearInstances_[size_t(kind)], count_));
+    }
+    setSize_ = next_ = 0;
+}
+
+void RuleExpansion::pickPositions()
+{
+    if (setPositions_.empty() || setSize_ == 0) return;
+    picked_.clear();
+    for (int p : setPositions_) {
+        const qint64 index = p > 0 ? p - 1 : setSize_ + p;
+        if (index >= 0 && index < setSize_) picked_.push_back(index);
+    }
+    std::sort(picked_.begin(), picked_.end());
+    picked_.erase(std::unique(picked_.begin(), picked_.end()), picked_.end());
+    setSize_ = qint64(picked_.size());
 }
 
 void RuleExpansion::fillPeriod()
@@ -127,14 +186,14 @@ void RuleExpansion::fillPeriod()
             last = first.addDays(6);
             break;
         case ICAL_MONTHLY_RECURRENCE:
-            first = monthAt(qint64(startDay_.year()) * 12 + startDay_.month() - 1 + period_ * interval_);
+            first = monthAt(startMonth_ + period_ * interval_);
             last = first.addDays(first.daysInMonth() - 1);
             break;
         case ICAL_YEARLY_RECURRENCE: {
-            const qint64 year = startDay_.year() + period_ * interval_;
+            const qint64 year = startMonth_ / 12 + period_ * interval_;
             if (year > 9999) break;
-            first = QDate(int(year), 1, 1);
-            last = QDate(int(year), 12, 31);
+            first = QDate::fromJulianDay(julianDayOf(int(year), 1, 1));
+            last = QDate::fromJulianDay(julianDayOf(int(year) + 1, 1, 1) - 1);
             break;
         }
         default:
@@ -142,7 +201,7 @@ void RuleExpansion::fillPeriod()
         }
         ++period_;
         ++looked_;
-        if (!first.isValid() || !last.isValid() || last.year() > 9999) {
+        if (!first.isValid() || !last.isValid() || last > QDate(9999, 12, 31)) {
             ended_ = true;
             return;
         }
@@ -155,16 +214,7 @@ void RuleExpansion::fillPeriod()
         days_.clear();
         looked_ += filter_.collect(first, last, &days_);
         setSize_ = qint64(days_.size()) * qint64(times_.size());
-        if (!setPositions_.empty() && setSize_ > 0) {
-            picked_.clear();
-            for (int p : setPositions_) {
-                const qint64 index = p > 0 ? p - 1 : setSize_ + p;
-                if (index >= 0 && index < setSize_) picked_.push_back(index);
-            }
-            std::sort(picked_.begin(), picked_.end());
-            picked_.erase(std::unique(picked_.begin(), picked_.end()), picked_.end());
-            setSize_ = qint64(picked_.size());
-        }
+        pickPositions();
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QTime>
+#include <array>
 #include <libical/ical.h>
 #include <vector>
 
@@ -25,7 +26,8 @@ public:
     RuleExpansion(const icalrecurrencetype& rule, const icaltimetype& start);
 
     // Moves on to the period holding `day`, when that lies later: the rule gives the same
-    // instances from there. Only for a rule without COUNT.
+    // instances from there. A yearly rule with COUNT counts the instances it passes over (and
+    // ends if they spend it); other rules with COUNT stay where they are.
     void skipTo(QDate day);
     // The next instance, or the null time once the rule ends (or gives nothing for 28 years,
     // or 28 of its periods when those are longer).
@@ -35,12 +37,16 @@ public:
 
 private:
     void fillPeriod();
+    void skipCounting(qint64 target);
+    // Leaves of the set of the days found the places BYSETPOS picks.
+    void pickPositions();
 
     icalrecurrencetype_frequency freq_;
     int interval_ = 1;
     int count_ = 0; // 0: no COUNT
     int weekStart_ = 1;
     QDate startDay_;
+    qint64 startMonth_ = 0; // months from January of the year 0 (kept whole: taking a date apart costs)
     QTime startTime_;
     bool isDate_ = false;
     DayFilter filter_;
@@ -58,6 +64,8 @@ private:
     int given_ = 0;
     bool ended_ = false;
     qint64 looked_ = 0;
+    // The instances of a whole year, by its kind (see skipCounting); -1: not known yet.
+    std::array<qint64, 7 * 8> yearInstances_;
 };
 
 } // namespace velk

@@ -277,6 +277,14 @@ TEST(RecurrenceRules, ShapesEasilyExpandedWrongly)
          "FREQ=YEARLY;BYWEEKNO=53;INTERVAL=6;BYDAY=TH;COUNT=4", "2093-12-01", "2100-01-01", "2093-12-31 2099-12-31"},
         {"the Thursday of week 53 every sixth year, read across the gap", kBerlin, "20091231T090000",
          "FREQ=YEARLY;BYWEEKNO=53;INTERVAL=6;BYDAY=TH", "2015-01-01", "2094-01-01", "2015-12-31 2093-12-31"},
+        // Counted from 1908 over the years passed: 2020-12-31 is the 21st Thursday of a week 53.
+        {"the Thursday of week 53 from 1908, 21 times", kBerlin, "19081231T090000",
+         "FREQ=YEARLY;BYWEEKNO=53;BYDAY=TH;COUNT=21", "2015-12-01", "2033-01-01", "2015-12-31 2020-12-31"},
+        {"the Thursday of week 53 from 1908, 60 times", kBerlin, "19081231T090000",
+         "FREQ=YEARLY;BYWEEKNO=53;BYDAY=TH;COUNT=60", "2026-12-01", "2033-01-01", "2026-12-31 2032-12-30"},
+        {"the later time of the 1st of March, 10 times", kBerlin, "20200301T170000",
+         "FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=1;BYHOUR=9,17;BYSETPOS=-1;COUNT=10", "2029-01-01", "2031-01-01",
+         "2029-03-01T17:00"},
         // BYSETPOS picks from each period's set of days at each time.
         {"the later of two times each day", kBerlin, "20250301T170000", "FREQ=DAILY;BYHOUR=9,17;BYSETPOS=-1;COUNT=3",
          "2025-03-01", "2025-03-10", "2025-03-01T17:00 2025-03-02T17:00 2025-03-03T17:00"},
