@@ -88,7 +88,9 @@ void BM_FirstRead(benchmark::State& state)
 void BM_ReadOfADay(benchmark::State& state)
 {
     const Folder& f = folder(state);
-    int day = 0;
+    // Parsed once before, and never the same day twice running, repetitions included.
+    CalendarStore(f.root()).events(kMidnight, kMidnight.addingSeconds(86400));
+    static int day = 0;
     for (auto _ : state) {
         CalendarStore store(f.root());
         const Date from = kMidnight.addingSeconds(86400.0 * (++day % 8));

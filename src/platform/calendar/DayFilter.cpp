@@ -1,6 +1,8 @@
 #include "platform/calendar/DayFilter.h"
 
 #include <algorithm>
+#include <bit>
+#include <bitset>
 
 namespace velk {
 
@@ -147,30 +149,39 @@ bool DayFilter::keepsBesidesWeek(const DayFields& d) const
     });
 }
 
-qint64 DayFilter::collect(QDate first, QDate last, std::vector<QDate>* kept) const
+DayFilter::Found DayFilter::collect(QDate first, QDate last, std::vector<QDate>* kept) const
 {
-    if (!first.isValid() || !last.isValid() || last < first) return 0;
-    qint64 looked = 0;
+    Found out;
+    if (!first.isValid() || !last.isValid() || last < first) return out;
     if (!findsDirectly(first, last)) {
         for (DayFields d(first);; d.next()) {
-            ++looked;
-            if (keeps(d) && kept) kept->push_back(d.date);
+            ++out.looked;
+            if (keeps(d)) {
+                ++out.days;
+                if (kept) kept->push_back(d.date);
+            }
             if (d.date >= last) break;
         }
-        return looked;
+        return out;
     }
     // The days the week numbers or days of the year name, then the other filters on those.
     const qint64 firstDay = first.toJulianDay(), lastDay = last.toJulianDay();
     constexpr qint64 kFirstOfYear1 = 1721426;
-    if (firstDay < kFirstOfYear1) return looked; // before the years counted here
-    // Found in place at the end of `kept`, whose room is used again period after period.
+    if (firstDay < kFirstOfYear1) return out; // before the years counted here
+    // Days of the weeks named, on the weekdays named, are all kept when nothing else filters:
+    // they are only counted unless asked for.
+    const bool weekdaysAlone = (weekdays.empty() || plainWeekdays_) && months.empty() && monthDays.empty() &&
+                               (weekNumbers.empty() || yearDays.empty());
+    // Else found in place at the end of `kept`, whose room is used again period after period.
     std::vector<QDate> own;
     std::vector<QDate>& named = kept ? *kept : own;
     const auto from = qsizetype(named.size());
     // Weekdays without a position are told from the day's number, before the date is taken apart.
     auto add = [&](qint64 day) {
-        if (day >= firstDay && day <= lastDay && (!plainWeekdays_ || plainWeekdays_ >> weekdayOfJulianDay(day) & 1))
-            named.push_back(QDate::fromJulianDay(day));
+        if (day < firstDay || day > lastDay || (plainWeekdays_ && !(plainWeekdays_ >> weekdayOfJulianDay(day) & 1)))
+            return;
+        ++out.days;
+        if (kept || !weekdaysAlone) named.push_back(QDate::fromJulianDay(day));
     };
     const int firstYear = yearOfJulianDay(firstDay);
     int lastYear = firstYear;
@@ -178,49 +189,56 @@ qint64 DayFilter::collect(QDate first, QDate last, std::vector<QDate>* kept) con
         ++lastYear;
     if (!weekNumbers.empty()) {
         // The first days of a year may lie in the last week of the year before, its last days
-        // in the first week of the next.
+        // in the first week of the next. Each week once, in order: the days come sorted.
         int y = std::max(1, firstYear - 1);
         qint64 fourth = julianDayOf(y, 1, 4);
         auto weekBegunOf = [&](qint64 day) { return day - (weekdayOfJulianDay(day) - weekStart + 7) % 7; };
         qint64 following = weekBegunOf(fourth);
         for (; y <= lastYear + 1; ++y) {
-            ++looked;
+            ++out.looked;
             const qint64 begun = following;
             fourth += QDate::isLeapYear(y) ? 366 : 365;
             following = weekBegunOf(fourth);
             const int weeks = int((following - begun) / 7);
+            quint64 listedWeeks = 0; // bit w for week w
             for (int n : weekNumbers) {
                 const int week = n > 0 ? n : weeks + 1 + n;
-                if (week < 1 || week > weeks) continue;
+                if (week >= 1 && week <= weeks) listedWeeks |= quint64(1) << week;
+            }
+            for (; listedWeeks; listedWeeks &= listedWeeks - 1) {
+                const qint64 weekFirst = begun + 7 * qint64(std::countr_zero(listedWeeks) - 1);
+                if (weekFirst > lastDay || weekFirst + 6 < firstDay) continue;
                 for (int i = 0; i < 7; ++i)
-                    add(begun + 7 * qint64(week - 1) + i);
+                    add(weekFirst + i);
             }
         }
     } else {
         for (int y = firstYear; y <= lastYear; ++y) {
-            ++looked;
+            ++out.looked;
             const qint64 newYear = julianDayOf(y, 1, 1);
             const int length = int(julianDayOf(y + 1, 1, 1) - newYear);
+            std::bitset<367> days; // a day listed twice is one day
             for (int n : yearDays) {
                 const int day = n > 0 ? n : length + 1 + n;
-                if (day >= 1 && day <= length) add(newYear + day - 1);
+                if (day >= 1 && day <= length && !days.test(size_t(day))) {
+                    days.set(size_t(day));
+                    add(newYear + day - 1);
+                }
             }
         }
+        if (kept || !weekdaysAlone) std::sort(named.begin() + from, named.end());
     }
-    std::sort(named.begin() + from, named.end());
-    named.erase(std::unique(named.begin() + from, named.end()), named.end());
-    // Days of the weeks named, on the weekdays named, are all kept when nothing else filters.
-    const bool weekdaysAlone = (weekdays.empty() || plainWeekdays_) && months.empty() && monthDays.empty();
-    if (weekdaysAlone && (weekNumbers.empty() || yearDays.empty())) return looked + qsizetype(named.size()) - from;
+    out.looked += out.days;
+    if (weekdaysAlone) return out;
     named.erase(std::remove_if(named.begin() + from, named.end(),
                                [&](QDate d) {
-                                   ++looked;
                                    const DayFields fields(d);
                                    // A day of a week it names is in that week.
                                    return !(weekNumbers.empty() ? keeps(fields) : keepsBesidesWeek(fields));
                                }),
                 named.end());
-    return looked;
+    out.days = qint64(named.size()) - from;
+    return out;
 }
 
 } // namespace velk

@@ -62,10 +62,13 @@ public:
 
     bool keeps(const DayFields& d) const;
 
-    // Adds the days of [first, last] it keeps to `kept` (when given), in order; gives how many
-    // days it looked at. Week numbers and days of the year are found directly rather than by
-    // looking at every day of a year.
-    qint64 collect(QDate first, QDate last, std::vector<QDate>* kept) const;
+    struct Found {
+        qint64 days = 0;   // kept
+        qint64 looked = 0; // days (and years) looked at
+    };
+    // The days of [first, last] it keeps, added to `kept` in order when given. Week numbers and
+    // days of the year are found directly rather than by looking at every day of a year.
+    Found collect(QDate first, QDate last, std::vector<QDate>* kept) const;
     // Whether `collect` finds the days of that period directly.
     bool findsDirectly(QDate first, QDate last) const;
 

@@ -94,17 +94,16 @@ Count walk(icalrecurrencetype_frequency freq, const Filters& f, QDate start, int
 {
     Count out;
     std::optional<DayFields> d;
-    std::vector<QDate> kept;
     const qint64 periods = periodsOf(freq);
     for (qint64 k = 0; k < periods; ++k) {
         const Period p = periodOf(freq, start, interval, k, f.days.weekStart);
         if (!p.first.isValid() || !p.last.isValid()) break;
         if (k == 0) out.firstYear = p.first.year();
         if (f.days.findsDirectly(p.first, p.last)) {
-            kept.clear();
-            out.visited += f.days.collect(p.first, p.last, &kept);
+            const DayFilter::Found found = f.days.collect(p.first, p.last, nullptr);
+            out.visited += found.looked;
             out.lastYear = p.last.year();
-            out.total += f.instances(qint64(kept.size()));
+            out.total += f.instances(found.days);
             d.reset();
             continue;
         }

@@ -145,11 +145,11 @@ void RuleExpansion::skipCounting(qint64 target)
         const int kind = (weekdayOfJulianDay(julianDayOf(y, 1, 1)) - 1) * 8 + QDate::isLeapYear(y - 1) * 4 +
                          QDate::isLeapYear(y) * 2 + QDate::isLeapYear(y + 1);
         if (yearInstances_[size_t(kind)] < 0) {
-            days_.clear();
             const qint64 newYear = julianDayOf(y, 1, 1);
-            looked_ += filter_.collect(QDate::fromJulianDay(newYear),
-                                       QDate::fromJulianDay(julianDayOf(y + 1, 1, 1) - 1), &days_);
-            setSize_ = qint64(days_.size()) * qint64(times_.size());
+            const DayFilter::Found found = filter_.collect(QDate::fromJulianDay(newYear),
+                                                           QDate::fromJulianDay(julianDayOf(y + 1, 1, 1) - 1), nullptr);
+            looked_ += found.looked;
+            setSize_ = found.days * qint64(times_.size());
             pickPositions();
             yearInstances_[size_t(kind)] = setSize_;
         }
@@ -212,7 +212,7 @@ void RuleExpansion::fillPeriod()
         }
 
         days_.clear();
-        looked_ += filter_.collect(first, last, &days_);
+        looked_ += filter_.collect(first, last, &days_).looked;
         setSize_ = qint64(days_.size()) * qint64(times_.size());
         pickPositions();
     }

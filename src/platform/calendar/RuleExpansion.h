@@ -64,8 +64,9 @@ private:
     int given_ = 0;
     bool ended_ = false;
     qint64 looked_ = 0;
-    // The instances of a whole year, by its kind (see skipCounting); -1: not known yet.
-    std::array<qint64, 7 * 8> yearInstances_;
+    // The instances of a whole year, by its kind (see skipCounting: 7 weekdays it may start
+    // on, times 8 for the leap years around it); -1: not known yet.
+    std::array<qint64, 56> yearInstances_;
 };
 
 } // namespace velk

@@ -102,7 +102,7 @@ TEST(RecurrenceCheck, DaysFoundDirectlyAreTheDaysEachLookKeeps)
             const QDate first(year, 1, 1), last(year, 12, 31);
             ASSERT_TRUE(filter.findsDirectly(first, last));
             std::vector<QDate> found, each;
-            filter.collect(first, last, &found);
+            EXPECT_EQ(filter.collect(first, last, &found).days, filter.collect(first, last, nullptr).days);
             for (DayFields d(first);; d.next()) {
                 if (filter.keeps(d)) each.push_back(d.date);
                 if (d.date == last) break;
