@@ -303,6 +303,25 @@ TEST(RecurrenceRules, ShapesEasilyExpandedWrongly)
     expectAll(cases);
 }
 
+TEST(RecurrenceRules, EveryRuleOfTheSetCounts)
+{
+    // The set is every RRULE's instances and every RDATE, less the EXDATEs; an instance two
+    // rules give is one.
+    const char* monthly = "RRULE:FREQ=MONTHLY;BYMONTHDAY=2;COUNT=3\r\n";
+    expectAll({
+        {"two rules", kNewYork, "19970902T090000", "FREQ=WEEKLY;BYDAY=TU;COUNT=3", "1997-09-01", "1998-01-01",
+         "1997-09-02 1997-09-09 1997-09-16 1997-10-02 1997-11-02", monthly},
+        {"two rules, a date added and one taken away", kNewYork, "19970902T090000", "FREQ=WEEKLY;BYDAY=TU;COUNT=3",
+         "1997-09-01", "1998-01-01", "1997-09-02 1997-09-09 1997-09-16 1997-09-20 1997-11-02",
+         "RRULE:FREQ=MONTHLY;BYMONTHDAY=2;COUNT=3\r\nRDATE;TZID=America/New_York:19970920T090000\r\n"
+         "EXDATE;TZID=America/New_York:19971002T090000\r\n"},
+        {"two rules, years on", kNewYork, "19970902T090000", "FREQ=WEEKLY;BYDAY=TU", "2030-01-01", "2030-01-10",
+         "2030-01-01 2030-01-02 2030-01-08", "RRULE:FREQ=MONTHLY;BYMONTHDAY=2\r\n"},
+        {"two rules on one day, years on", kNewYork, "19970902T090000", "FREQ=WEEKLY;BYDAY=TU", "2030-04-01",
+         "2030-05-01", "2030-04-02 2030-04-09 2030-04-16 2030-04-23 2030-04-30", "RRULE:FREQ=MONTHLY;BYMONTHDAY=2\r\n"},
+    });
+}
+
 TEST(RecurrenceRules, ARuleNotExpandedShowsTheStartAndTheAddedDates)
 {
     // libical refuses one (BYYEARDAY on a daily rule); the other never comes round.
