@@ -477,7 +477,9 @@ std::optional<std::vector<EventOccurrence>> occurrencesOfOneRule(const ParsedEve
             // Checked when the file was read; an event made otherwise is checked now.
             if (!e.ruleCheck && budget->remaining == 0) return skip(tooMuch);
             const RuleCheck check =
-                e.ruleCheck ? *e.ruleCheck : checkRule(rule, QDate(e.start.year, e.start.month, e.start.day));
+                e.ruleCheck ? *e.ruleCheck
+                            : RecurrenceIterator::check(rule, QDate(e.start.year, e.start.month, e.start.day),
+                                                        QTime(e.start.hour, e.start.minute, e.start.second));
             if (!e.ruleCheck) budget->spend(check.steps);
             // Instances whose day lies well before the span cannot reach it: skip them on wall
             // fields alone, without anchoring each one.
@@ -522,6 +524,7 @@ std::optional<std::vector<EventOccurrence>> occurrencesOfOneRule(const ParsedEve
                 bool finished = false;
                 for (qint64 step = 0; step < kMaxStepsPerEvent && budget->spend(1); ++step) {
                     const icaltimetype tt = it->next();
+                    if (!budget->spend(it->takeSteps())) break;
                     if (icaltime_is_null_time(tt)) {
                         finished = true;
                         break;

@@ -2,6 +2,7 @@
 
 #include "platform/calendar/GroupedMessages.h"
 #include "platform/calendar/RecurrenceCheck.h"
+#include "platform/calendar/RecurrenceIterator.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -435,7 +436,8 @@ void readItem(icalcomponent* c, FileZones& zones, RecurrenceBudget& ruleBudget, 
                     }
                     r.check = RuleCheck{QStringLiteral("its file repeats too much to expand"), 0, true};
                 } else if (rule.readable()) {
-                    r.check = checkRule(rule.rule(), QDate(e.start.year, e.start.month, e.start.day));
+                    r.check = RecurrenceIterator::check(rule.rule(), QDate(e.start.year, e.start.month, e.start.day),
+                                                        QTime(e.start.hour, e.start.minute, e.start.second));
                     ruleBudget.spend(r.check->steps + kIteratorSteps);
                 }
                 if (e.rrule.isEmpty()) {

@@ -151,6 +151,8 @@ TEST_F(HostileFiles, RulesThatNeverComeRoundGiveOnlyTheirStartAndHarmlessOnesSti
         {"FREQ=MONTHLY;BYMONTHDAY=31;BYMONTH=4", "20250101T090000Z", 0},
         {"FREQ=YEARLY;BYMONTH=2,4", "20250131T090000Z", 0}, // the 31st of neither
         {"FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=30", "20250101T090000Z", 0},
+        {"FREQ=HOURLY;INTERVAL=24;BYHOUR=10", "20250101T090000Z", 0},              // every step at 09:00
+        {"FREQ=MINUTELY;INTERVAL=30;BYHOUR=9;BYMINUTE=15", "20250101T090000Z", 0}, // steps at :00 and :30
         {"FREQ=SECONDLY;BYSECOND=60", "20250101T090000Z", 0},
         {"FREQ=DAILY;INTERVAL=7;BYDAY=TU", "20250303T090000Z", 1}, // a Monday, every 7 days: the start alone
         {"FREQ=MONTHLY;BYDAY=-1FR", "20250101T090000Z", 1},
@@ -158,6 +160,7 @@ TEST_F(HostileFiles, RulesThatNeverComeRoundGiveOnlyTheirStartAndHarmlessOnesSti
         {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", "20200229T090000Z", 0}, // next in 2028
         {"FREQ=WEEKLY;BYDAY=MO,FR", "20250101T090000Z", 9},
         {"FREQ=HOURLY;INTERVAL=6", "20250301T000000Z", 124},
+        {"FREQ=MINUTELY;INTERVAL=15;BYHOUR=9,10", "20250101T090000Z", 31 * 8},
         {"FREQ=YEARLY;BYWEEKNO=10;BYDAY=MO", "20200101T090000Z", 1},
     };
     for (const auto& c : cases) {
