@@ -11,8 +11,11 @@ constexpr qint64 kDay = 86400;
 // A rule that gives nothing for this long, beyond the days its steps take to meet every time of
 // day they will, gives nothing more: the weekday and leap-year cycle has come round.
 constexpr qint64 kCycleDays = qint64(28) * 366;
-// Looking at a day or an hour costs about what the repeat check's look at a day costs.
+// What is looked at, counted in looks at an hour of a kept day (some 15 ns, a 200th of a step of
+// libical's iterator). A day the daily rule passes over takes it some 10 of them, a kept day
+// about a step.
 constexpr qint64 kVisitsPerStep = 200;
+constexpr qint64 kVisitsPerDayPassed = 10;
 
 bool none(const short* values)
 {
@@ -90,7 +93,7 @@ std::vector<HourlyExpansion::Window> windowsOf(const icalrecurrencetype& rule)
     for (int h : hoursOf(rule)) {
         if (minutes.empty() && none(rule.by_minute)) out.push_back({h * qint64(3600), 3600});
         for (int m : minutes)
-            out.push_back({h * qint64(3600) + m * 60, 60});
+            out.push_back({h * qint64(3600) + m * qint64(60), 60});
     }
     return out;
 }
@@ -128,25 +131,44 @@ RuleCheck HourlyExpansion::check(const icalrecurrencetype& rule, QDate day, QTim
 {
     RuleCheck out = checkRule(dayRule(rule), day);
     if (!out.problem.isEmpty()) return out;
-    // The steps fall on the times of day the start's is from, a multiple of `apart` on.
+    // The steps fall on the same weekdays and times of the week again after a week's worth of
+    // them at most (10 080 for a minutely rule): one of them must be on a weekday BYDAY keeps,
+    // in an hour (a minute) kept. The other day filters are the daily rule's.
+    constexpr qint64 kWeek = 7 * kDay;
     const qint64 step = stepOf(rule);
-    const qint64 apart = std::gcd(step, kDay);
-    const qint64 timeOfDay = time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0;
-    const std::vector<Window> windows = windowsOf(rule);
-    const bool met = std::any_of(windows.begin(), windows.end(), [&](const Window& w) {
-        const qint64 first = w.offset + ((timeOfDay - w.offset) % apart + apart) % apart;
-        return first < w.offset + w.length;
-    });
+    bool weekdays[8] = {};
+    bool anyWeekday = false;
+    for (short d : rule.by_day) {
+        if (d == ICAL_RECURRENCE_ARRAY_MAX) break;
+        const int weekday = icalrecurrencetype_day_day_of_week(d); // Sunday = 1
+        if (weekday >= ICAL_SUNDAY_WEEKDAY && weekday <= ICAL_SATURDAY_WEEKDAY)
+            weekdays[weekday == ICAL_SUNDAY_WEEKDAY ? 7 : weekday - 1] = anyWeekday = true;
+    }
+    bool hours[24] = {}, minutes[60] = {};
+    for (int h : hoursOf(rule))
+        hours[h] = true;
+    const std::vector<int> keptMinutes = minutesOf(rule);
+    for (int m : keptMinutes)
+        minutes[m] = true;
+    const qint64 stepsInCycle = kWeek / std::gcd(step, kWeek);
+    const qint64 first = qint64(day.dayOfWeek() - 1) * kDay + (time.isValid() ? time.msecsSinceStartOfDay() / 1000 : 0);
+    bool met = false;
+    for (qint64 k = 0; k < stepsInCycle && !met; ++k) {
+        const qint64 at = (first + k * (step % kWeek)) % kWeek;
+        const qint64 ofDay = at % kDay;
+        met = (!anyWeekday || weekdays[at / kDay + 1]) && hours[ofDay / 3600] &&
+              (none(rule.by_minute) || minutes[ofDay / 60 % 60]);
+    }
+    out.steps += stepsInCycle / kVisitsPerStep;
     if (!met) {
         out.problem = QStringLiteral("it never gives an instance");
         return out;
     }
-    const qint64 hours = qint64(hoursOf(rule).size());
-    const std::vector<int> minutes = minutesOf(rule);
+    const qint64 keptHours = qint64(hoursOf(rule).size());
     // At most a step in each hour (each minute) kept, and no more than the steps of a day.
-    const qint64 perDay = std::min(rule.freq == ICAL_HOURLY_RECURRENCE ? hours
-                                   : minutes.empty()                   ? hours * 60
-                                                                       : hours * qint64(minutes.size()),
+    const qint64 perDay = std::min(rule.freq == ICAL_HOURLY_RECURRENCE ? keptHours
+                                   : keptMinutes.empty()               ? keptHours * 60
+                                                                       : keptHours * qint64(keptMinutes.size()),
                                    (kDay + step - 1) / step);
     out.perYear = int(std::min<qint64>(qint64(out.perYear) * perDay, 1 << 30));
     return out;
@@ -209,7 +231,7 @@ icaltimetype HourlyExpansion::next()
             return next;
         }
         const QDate day(next.year, next.month, next.day);
-        visits_ += std::max<qint64>(1, lastDay_.daysTo(day));
+        visits_ += kVisitsPerStep + kVisitsPerDayPassed * std::max<qint64>(0, lastDay_.daysTo(day) - 1);
         lastDay_ = day;
         if (lastKept_.daysTo(day) > giveUpDays_) {
             ended_ = true;

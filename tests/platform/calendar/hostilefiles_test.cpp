@@ -154,7 +154,8 @@ TEST_F(HostileFiles, RulesThatNeverComeRoundGiveOnlyTheirStartAndHarmlessOnesSti
         {"FREQ=HOURLY;INTERVAL=24;BYHOUR=10", "20250101T090000Z", 0},              // every step at 09:00
         {"FREQ=MINUTELY;INTERVAL=30;BYHOUR=9;BYMINUTE=15", "20250101T090000Z", 0}, // steps at :00 and :30
         {"FREQ=SECONDLY;BYSECOND=60", "20250101T090000Z", 0},
-        {"FREQ=DAILY;INTERVAL=7;BYDAY=TU", "20250303T090000Z", 1}, // a Monday, every 7 days: the start alone
+        {"FREQ=DAILY;INTERVAL=7;BYDAY=TU", "20250303T090000Z", 1},    // a Monday, every 7 days: the start alone
+        {"FREQ=HOURLY;INTERVAL=168;BYDAY=MO", "20250304T090000Z", 1}, // weekly steps from a Tuesday
         {"FREQ=MONTHLY;BYDAY=-1FR", "20250101T090000Z", 1},
         {"FREQ=MONTHLY;BYDAY=MO;BYSETPOS=-1", "20250101T090000Z", 1},
         {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", "20200229T090000Z", 0}, // next in 2028
