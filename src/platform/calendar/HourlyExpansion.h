@@ -29,9 +29,9 @@ public:
     // Whether `rule` is one of the shapes above.
     static bool handles(const icalrecurrencetype& rule);
     // The check of such a rule starting at `time` on `day`: whether its days come round, and its
-    // steps ever fall in the hours (minutes) it keeps, and about how many instances it gives a
-    // year. (Steps that meet the hours on no kept day, every 7 days from a Tuesday on Mondays
-    // only, are given up once the days have come round without one.)
+    // steps ever fall on a weekday and in an hour (minute) it keeps, and about how many instances
+    // it gives a year. (Steps that meet those only on days the other filters leave out are given
+    // up once the days have come round without one.)
     static RuleCheck check(const icalrecurrencetype& rule, QDate day, QTime time);
 
     HourlyExpansion(const icalrecurrencetype& rule, const icaltimetype& start);
