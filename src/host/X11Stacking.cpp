@@ -66,6 +66,8 @@ X11Stacking::X11Stacking(void* connection) : connection_(connection)
     supportedAtom_ = atomNamed(c, "_NET_SUPPORTED");
     checkAtom_ = atomNamed(c, "_NET_SUPPORTING_WM_CHECK");
     belowAtom_ = atomNamed(c, "_NET_WM_STATE_BELOW");
+    nameAtom_ = atomNamed(c, "_NET_WM_NAME");
+    utf8Atom_ = atomNamed(c, "UTF8_STRING");
     managerAtom_ = atomNamed(c, "MANAGER");
     // Of the first screen, whose root the host watches.
     selectionAtom_ = atomNamed(c, "WM_S0");
@@ -150,10 +152,33 @@ bool X11Stacking::readKeepsBelow(bool managerThere)
                 atoms + xcb_get_property_value_length(p) / 4;
     }
     free(p);
-    return below;
+    return below && !tilesEveryWindow();
 #else
     (void)managerThere;
     return true;
+#endif
+}
+
+bool X11Stacking::tilesEveryWindow() const
+{
+#ifdef VELK_HAVE_XCB
+    // bspwm lists the state, and keeps such a window in its lowest layer, but lays it out in its
+    // tiling all the same (all but dialogs and windows of a fixed size): each tile would be
+    // shown in a cell of the layout, wherever it was asked to be, with a border, and focused
+    // by a click. Only the desktop's own window type keeps a window out of its layout, and that
+    // window it leaves unmanaged: the tiles take the host's unmanaged road there, as where the
+    // state is not listed. The manager names itself on its check window.
+    if (checkWindow_ == XCB_NONE) return false;
+    xcb_connection_t* c = xcb(connection_);
+    xcb_get_property_reply_t* p =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, checkWindow_, nameAtom_, utf8Atom_, 0, 16), nullptr);
+    const QByteArray name =
+        p ? QByteArray(static_cast<const char*>(xcb_get_property_value(p)), xcb_get_property_value_length(p))
+          : QByteArray();
+    free(p);
+    return name == "bspwm";
+#else
+    return false;
 #endif
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Tiles on X11 sit under every other window. Most window managers keep a window there when it
 // asks (_NET_WM_STATE_BELOW). Where the manager does not say it supports that (tiling managers
-// float such a window above the tiled ones and focus it on a click), the tiles are windows it
+// float such a window above the tiled ones and focus it on a click), or tiles such a window
+// all the same (bspwm), the tiles are windows it
 // does not manage at all (override-redirect): no frame, no focus, exactly where they are put,
 // and the host keeps them at the bottom of the stack itself, lowering them again whenever
 // another window is put beneath them. Which of the two is decided from what the manager
@@ -54,6 +55,9 @@ private:
     // from now on.
     bool managerThere();
     bool readKeepsBelow(bool managerThere);
+    // Whether the manager in place lays out every window it manages in its tiling, whatever
+    // state or type the window asks for.
+    bool tilesEveryWindow() const;
     // Takes the manager's change once it is in place; waits while none is.
     void settle();
     void settled(bool managerThere);
@@ -66,6 +70,8 @@ private:
     uint32_t supportedAtom_ = 0;
     uint32_t checkAtom_ = 0;
     uint32_t belowAtom_ = 0;
+    uint32_t nameAtom_ = 0; // _NET_WM_NAME
+    uint32_t utf8Atom_ = 0;
     uint32_t managerAtom_ = 0;   // MANAGER, as a new owner of WM_S<n> announces itself
     uint32_t selectionAtom_ = 0; // WM_S<n>
     uint32_t checkWindow_ = 0;   // the manager's check window, whose end is followed
