@@ -661,7 +661,8 @@ struct Manager {
     bool managed;
 };
 
-void PrintTo(const Manager& manager, std::ostream* out)
+// GoogleTest names a failing case's manager through this.
+void PrintTo(const Manager& manager, std::ostream* out) // NOLINT(readability-identifier-naming)
 {
     *out << manager.name;
 }
