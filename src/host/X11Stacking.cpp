@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWindow>
 #include <algorithm>
+#include <vector>
 
 #ifdef VELK_HAVE_XCB
 #include <QAbstractNativeEventFilter>
@@ -223,9 +224,61 @@ void X11Stacking::keepAtBottom(QWindow* window)
         free(a);
         xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
     }
-    const uint32_t bottom = XCB_STACK_MODE_BELOW;
-    xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
+    // Looked for once, not for each tile: thousands may be shown at start.
+    if (!floorKnown_) findFloor();
+    lower(id);
     xcb_flush(c);
+#else
+    (void)window;
+#endif
+}
+
+void X11Stacking::findFloor()
+{
+#ifdef VELK_HAVE_XCB
+    // A manager may keep a window of its own at the bottom of the stack that shows nothing but
+    // takes the pointer's clicks over the whole screen (spectrwm, for each screen region): the
+    // tiles go just above it, else no click would reach them. Looked for from the bottom up,
+    // among the windows that show nothing, up to the first one that shows something.
+    floor_ = XCB_NONE;
+    floorKnown_ = true;
+    xcb_connection_t* c = xcb(connection_);
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root_), nullptr);
+    if (!tree) return;
+    const xcb_window_t* children = xcb_query_tree_children(tree); // bottom first
+    std::vector<xcb_window_t> others;
+    std::vector<xcb_get_window_attributes_cookie_t> asked;
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+        if (!ours(children[i])) {
+            others.push_back(children[i]);
+            asked.push_back(xcb_get_window_attributes(c, children[i]));
+        }
+    free(tree);
+    bool above = false; // past the first window that shows something
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, asked[i], nullptr);
+        if (a && !above && a->map_state == XCB_MAP_STATE_VIEWABLE) {
+            if (a->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+                floor_ = others[i];
+            else
+                above = true;
+        }
+        free(a);
+    }
+#endif
+}
+
+void X11Stacking::lower(uint32_t window)
+{
+#ifdef VELK_HAVE_XCB
+    xcb_connection_t* c = xcb(connection_);
+    if (floor_ != XCB_NONE) {
+        const uint32_t values[] = {floor_, XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    } else {
+        const uint32_t bottom = XCB_STACK_MODE_BELOW;
+        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
+    }
 #else
     (void)window;
 #endif
@@ -241,6 +294,7 @@ void X11Stacking::release(QWindow* window)
 #ifdef VELK_HAVE_XCB
     // Nothing left to keep down: the root's restacks no longer wake the host.
     watchingStack_ = false;
+    floorKnown_ = false;
     xcb_connection_t* c = xcb(connection_);
     if (xcb_connection_has_error(c)) return;
     xcb_get_window_attributes_reply_t* a =
@@ -277,6 +331,10 @@ void X11Stacking::rootEvent(const void* message)
     case XCB_DESTROY_NOTIFY: {
         // The manager ended without taking its properties away (it died, or never does).
         const auto* e = static_cast<const xcb_destroy_notify_event_t*>(message);
+        if (floor_ != XCB_NONE && e->window == floor_) {
+            floor_ = XCB_NONE;
+            lowerSoon_.start();
+        }
         if (checkWindow_ != XCB_NONE && e->window == checkWindow_) {
             checkWindow_ = XCB_NONE;
             rereadSoon_.start();
@@ -287,7 +345,13 @@ void X11Stacking::rootEvent(const void* message)
         // Another window put at the bottom, or among the tiles: they go under it again.
         const auto* e = static_cast<const xcb_configure_notify_event_t*>(message);
         if (e->event != root_ || kept_.empty() || ours(e->window)) break;
-        if (e->above_sibling == XCB_NONE || ours(e->above_sibling)) lowerSoon_.start();
+        if (e->above_sibling == XCB_NONE || ours(e->above_sibling) || e->above_sibling == floor_) lowerSoon_.start();
+        break;
+    }
+    case XCB_UNMAP_NOTIFY: {
+        // The window the tiles were kept above went: to the bottom with them.
+        const auto* e = static_cast<const xcb_unmap_notify_event_t*>(message);
+        if (e->event == root_ && floor_ != XCB_NONE && e->window == floor_) lowerSoon_.start();
         break;
     }
     case XCB_CIRCULATE_NOTIFY: {
@@ -309,9 +373,9 @@ void X11Stacking::lowerAll()
 #ifdef VELK_HAVE_XCB
     xcb_connection_t* c = xcb(connection_);
     if (xcb_connection_has_error(c)) return;
-    const uint32_t bottom = XCB_STACK_MODE_BELOW;
+    findFloor();
     for (const auto& [w, id] : kept_)
-        if (w->handle()) xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
+        if (w->handle()) lower(id);
     xcb_flush(c);
 #endif
 }

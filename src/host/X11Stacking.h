@@ -2,11 +2,12 @@
 // Tiles on X11 sit under every other window. Most window managers keep a window there when it
 // asks (_NET_WM_STATE_BELOW). Where the manager does not say it supports that (tiling managers
 // float such a window above the tiled ones and focus it on a click), or tiles such a window
-// all the same (bspwm), the tiles are windows it
-// does not manage at all (override-redirect): no frame, no focus, exactly where they are put,
-// and the host keeps them at the bottom of the stack itself, lowering them again whenever
-// another window is put beneath them. Which of the two is decided from what the manager
-// supports when the first tile is shown, and again whenever a manager starts or changes.
+// all the same (bspwm), the tiles are windows it does not manage at all (override-redirect):
+// no frame, no focus, exactly where they are put, and the host keeps them at the bottom of the
+// stack itself (above a manager's window that only takes clicks there), lowering them again
+// whenever another window is put beneath them. Which of the two is decided from what the
+// manager supports when the first tile is shown, and again whenever a manager starts or
+// changes.
 //
 // A manager that restarts or is replaced leaves the desktop in between: the old one takes its
 // announcement away (or dies) while it may still hold the root's map requests, and the new one
@@ -63,6 +64,10 @@ private:
     void settled(bool managerThere);
     void rootEvent(const void* event);
     bool ours(uint32_t window) const;
+    // The window the tiles are kept just above (none: the bottom of the stack), as the stack
+    // is now.
+    void findFloor();
+    void lower(uint32_t window);
     void lowerAll();
 
     void* connection_; // xcb_connection_t
@@ -75,8 +80,10 @@ private:
     uint32_t managerAtom_ = 0;   // MANAGER, as a new owner of WM_S<n> announces itself
     uint32_t selectionAtom_ = 0; // WM_S<n>
     uint32_t checkWindow_ = 0;   // the manager's check window, whose end is followed
+    uint32_t floor_ = 0;         // a manager's window that shows nothing, under the tiles only
     bool keepsBelow_ = false;
     bool watchingStack_ = false;
+    bool floorKnown_ = false;
     // The kept windows, each by the X11 window it had when kept, for lookups by window (a
     // desktop may have thousands, and every restack on it asks).
     std::unordered_map<QWindow*, uint32_t> kept_;

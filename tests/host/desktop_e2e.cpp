@@ -815,14 +815,15 @@ TEST_P(WindowManagerTest, TilesStayBelowUnfocusedAndWhereTheUserPutThem)
     EXPECT_TRUE(host->removeWidget(counter));
 }
 
-// The stacking managers keep the tiles below; i3, herbstluftwm, dwm and xmonad list no such
-// state, and bspwm lists it but tiles such windows all the same. awesome floats a utility window
-// in its tiling layouts and keeps it below.
+// The stacking managers keep the tiles below; i3, herbstluftwm, dwm, spectrwm and xmonad list
+// no such state, and bspwm lists it but tiles such windows all the same. awesome floats a
+// utility window in its tiling layouts and keeps it below. spectrwm keeps a window that takes
+// the clicks over the whole screen at the bottom of the stack: the tiles are kept above it.
 INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest,
                          ::testing::Values(Manager{"openbox", true}, Manager{"i3", false}, Manager{"fluxbox", true},
                                            Manager{"bspwm", false}, Manager{"awesome", true},
                                            Manager{"herbstluftwm", false}, Manager{"dwm", false},
-                                           Manager{"xmonad", false}),
+                                           Manager{"spectrwm", false}, Manager{"xmonad", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
