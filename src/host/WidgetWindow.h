@@ -20,6 +20,7 @@
 
 #include <QBackingStore>
 #include <QRegion>
+#include <QTimer>
 #include <QWindow>
 #include <cstdint>
 #include <memory>
@@ -79,6 +80,12 @@ private:
     // After the window manager has mapped the window: asks it again to keep the window on
     // every desktop (some take the property only from a message once the window is managed).
     void claimEveryDesktop();
+    // X11, where the window manager holds the window: a drop is kept once the window is shown
+    // where it was dropped; one the manager has not followed after a few looks is undone.
+    void followDrop(QPoint before);
+    // X11: where the window's corner is on the screen, read from the server.
+    std::optional<QPoint> serverPosition();
+    void lookAtDrop();
     void paintNow();
     // Takes the server's answer about the window's depth, asked before it was mapped.
     void takeDepth();
@@ -99,6 +106,12 @@ private:
     std::optional<QPointF> pressAt_; // global position of the left press
     QPoint startPos_;
     bool dragging_ = false;
+    // Looked at a little after the drop, then less often, for a busy manager.
+    static constexpr int kDropLookMs[] = {300, 1000, 2500};
+    std::optional<QPoint> shownAtPress_; // server pixels, where a manager holds the window
+    std::optional<QPoint> dropFrom_;     // the place before a drop not yet seen followed
+    int dropLooks_ = 0;
+    QTimer dropLook_;
     bool shaped_ = false;
 };
 

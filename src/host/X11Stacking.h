@@ -1,11 +1,13 @@
 #pragma once
 // Tiles on X11 sit under every other window. Most window managers keep a window there when it
 // asks (_NET_WM_STATE_BELOW). Where the manager does not say it supports that (tiling managers
-// float such a window above the tiled ones and focus it on a click), the tiles are windows it
-// does not manage at all (override-redirect): no frame, no focus, exactly where they are put,
-// and the host keeps them at the bottom of the stack itself, lowering them again whenever
-// another window is put beneath them. Which of the two is decided from what the manager
-// supports when the first tile is shown, and again whenever a manager starts or changes.
+// float such a window above the tiled ones and focus it on a click), or tiles such a window
+// all the same (bspwm), the tiles are windows it does not manage at all (override-redirect):
+// no frame, no focus, exactly where they are put, and the host keeps them at the bottom of the
+// stack itself (above a manager's window that only takes clicks there), lowering them again
+// whenever another window is put beneath them. Which of the two is decided from what the
+// manager supports when the first tile is shown, and again whenever a manager starts or
+// changes.
 //
 // A manager that restarts or is replaced leaves the desktop in between: the old one takes its
 // announcement away (or dies) while it may still hold the root's map requests, and the new one
@@ -54,11 +56,18 @@ private:
     // from now on.
     bool managerThere();
     bool readKeepsBelow(bool managerThere);
+    // Whether the manager in place lays out every window it manages in its tiling, whatever
+    // state or type the window asks for.
+    bool tilesEveryWindow() const;
     // Takes the manager's change once it is in place; waits while none is.
     void settle();
     void settled(bool managerThere);
     void rootEvent(const void* event);
     bool ours(uint32_t window) const;
+    // The window the tiles are kept just above (none: the bottom of the stack), as the stack
+    // is now.
+    void findFloor();
+    void lower(uint32_t window);
     void lowerAll();
 
     void* connection_; // xcb_connection_t
@@ -66,11 +75,15 @@ private:
     uint32_t supportedAtom_ = 0;
     uint32_t checkAtom_ = 0;
     uint32_t belowAtom_ = 0;
+    uint32_t nameAtom_ = 0; // _NET_WM_NAME
+    uint32_t utf8Atom_ = 0;
     uint32_t managerAtom_ = 0;   // MANAGER, as a new owner of WM_S<n> announces itself
     uint32_t selectionAtom_ = 0; // WM_S<n>
     uint32_t checkWindow_ = 0;   // the manager's check window, whose end is followed
+    uint32_t floor_ = 0;         // a manager's window that shows nothing, under the tiles only
     bool keepsBelow_ = false;
     bool watchingStack_ = false;
+    bool floorKnown_ = false;
     // The kept windows, each by the X11 window it had when kept, for lookups by window (a
     // desktop may have thousands, and every restack on it asks).
     std::unordered_map<QWindow*, uint32_t> kept_;
