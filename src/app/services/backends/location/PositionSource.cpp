@@ -17,7 +17,7 @@ namespace {
 constexpr int kFixTimeoutMs = 30000;
 // A recording is read whole, once: hours of sentences fit in the cap. Of its lines only the
 // last kMaxNmeaLines are kept (the newest part of the journey), however short they are.
-constexpr qint64 kMaxNmeaFileBytes = 16 * 1024 * 1024;
+constexpr qint64 kMaxNmeaFileBytes = qint64{16} * 1024 * 1024;
 constexpr qsizetype kMaxNmeaLines = 100'000;
 
 // The replay of a recording, from the lines kept in memory. The file goes through the one safe

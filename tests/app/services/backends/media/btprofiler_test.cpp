@@ -58,11 +58,14 @@ public:
     BluezAdaptor(QObject* parent, QString connection) : QDBusAbstractAdaptor(parent), connection_(std::move(connection))
     {}
 public slots:
+    // Named as on the bus.
+    // NOLINTBEGIN(readability-identifier-naming)
     void GetManagedObjects(const QDBusMessage& message)
     {
         message.setDelayedReply(true);
         QDBusConnection(connection_).send(message.createReply(QVariant::fromValue(sampleObjects())));
     }
+    // NOLINTEND(readability-identifier-naming)
 
 private:
     QString connection_;
