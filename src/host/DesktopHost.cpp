@@ -213,6 +213,14 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
         ending = true;
         QCoreApplication::exit(0);
     });
+    // A bus that stops answering while the host starts holds nothing up (every call has the
+    // check's deadline), and is said once. It is asked now and once the widgets are up.
+    QObject::connect(service, &HostService::busStalled, qApp, [&err] {
+        err << "velk-widgets: the session bus stopped answering; the widgets are shown, and the app and "
+               "velk-widgets commands reach this host once it answers again\n";
+        err.flush();
+    });
+    service->askWhetherBusAnswers();
     QObject::connect(service, &HostService::quitRequested, qApp, [&err, &ending] {
         err << "velk-widgets: asked to quit (velk-widgets quit); quitting\n";
         err.flush();
@@ -242,8 +250,13 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
         err.flush();
     };
     QObject::connect(&host, &WidgetHost::startedUp, &host, [&] {
+        service->askWhetherBusAnswers();
         clock = std::make_unique<ClockWatch>();
         QObject::connect(clock.get(), &ClockWatch::changed, &host, &WidgetHost::reevaluateAll);
+        QObject::connect(clock.get(), &ClockWatch::wakesUnwatched, &host, [&err](const QString& why) {
+            err << "velk-widgets: " << why << "; a wake from sleep is seen at the next whole minute\n";
+            err.flush();
+        });
         tray::TrayWatch& trays = tray::TrayWatch::instance();
         QObject::connect(&trays, &tray::TrayWatch::availableChanged, &host,
                          [&](bool available) { followTray(available, false); });
