@@ -115,7 +115,8 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     // event or more per tile by the time the loop reads it: with 20 000 tiles that look-up
     // alone kept the host from its event loop (and from answering on D-Bus) for minutes. The
     // host has nothing to gain from the merging: its tiles are moved and sized by the host
-    // itself, and a drag is cheap to follow motion by motion.
+    // itself, and a drag takes only the newest of the motions read together (see
+    // WidgetWindow::mouseMoveEvent).
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     // Qt's raster engine splits every fill taller than about a hundred rows (a tile's rounded
     // background, anything drawn under its rounded clip) across Qt's global thread pool, as

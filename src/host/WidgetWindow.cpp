@@ -523,7 +523,20 @@ void WidgetWindow::mouseMoveEvent(QMouseEvent* event)
     const QPointF delta = event->globalPosition() - *pressAt_;
     if (!dragging_ && delta.manhattanLength() < QGuiApplication::styleHints()->startDragDistance()) return;
     dragging_ = true;
-    showAt(startPos_ + delta.toPoint());
+    dragTo_ = startPos_ + delta.toPoint();
+    // One move for all the motions that came together: Qt's merging of motions is off (see
+    // DesktopHost.cpp), so a busy host reads a pile of them at once, and a move for each (a
+    // configure request, and the server's answers) kept the tile ever further behind the
+    // pointer. The move waits until the motions read with this one have been handled.
+    if (std::exchange(dragMoveDue_, true)) return;
+    QMetaObject::invokeMethod(this, &WidgetWindow::followDrag, Qt::QueuedConnection);
+}
+
+void WidgetWindow::followDrag()
+{
+    // Dropped meanwhile: the release has put the tile where it ends.
+    if (!std::exchange(dragMoveDue_, false) || !dragging_) return;
+    showAt(dragTo_);
 }
 
 void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
@@ -531,6 +544,7 @@ void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !pressAt_) return;
     if (dragging_) {
         dragging_ = false;
+        dragMoveDue_ = false;
         showAt(startPos_ + (event->globalPosition() - *pressAt_).toPoint());
         pressAt_.reset();
         const QPoint before = place_;

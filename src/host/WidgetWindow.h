@@ -74,6 +74,8 @@ private:
     // Shows the window inside the screens there are, its place kept for when they grow back.
     void keepOnScreen();
     void showAt(QPoint at);
+    // Moves the window to where the drag has taken the pointer last.
+    void followDrag();
     // Once the window is mapped: where the manager put it elsewhere than asked (some place new
     // windows by their own rules), it is asked once more for the place the user gave.
     void checkPlace();
@@ -105,7 +107,9 @@ private:
     bool placeChecked_ = false;      // since it was last shown
     std::optional<QPointF> pressAt_; // global position of the left press
     QPoint startPos_;
+    QPoint dragTo_; // where the motions seen so far take the tile
     bool dragging_ = false;
+    bool dragMoveDue_ = false; // a move to dragTo_ is queued
     // Looked at a little after the drop, then less often, for a busy manager.
     static constexpr int kDropLookMs[] = {300, 1000, 2500};
     std::optional<QPoint> shownAtPress_; // server pixels, where a manager holds the window

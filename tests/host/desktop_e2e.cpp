@@ -35,6 +35,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -825,6 +826,59 @@ INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest,
                                            Manager{"herbstluftwm", false}, Manager{"dwm", false},
                                            Manager{"spectrwm", false}, Manager{"xmonad", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Motions that come faster than the host reads them (here all of a burst, sent while the test's
+// event loop waits for xdotool) are taken together: the tile ends where the newest of them puts
+// it, held as well as dropped, and the file stores the place the server shows.
+TEST_F(DesktopTest, ADragFollowsTheNewestMotionOfABurstAndIsStoredWhereItIsShown)
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is needed";
+    XServer x;
+    ASSERT_TRUE(x.ok());
+    // As the program runs: Qt's own merging of motions off (else Qt hands over the newest of
+    // the burst alone).
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    const auto merging = qScopeGuard([] { QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, true); });
+    auto host = startHost();
+    const QString id = host->addWidget("velk.test.counter");
+    WidgetWindow* w = windowOf(*host, id);
+    ASSERT_TRUE(w);
+    const QPoint first = host->placement(id)->position;
+    auto shownAt = [&] { return x.rootPosition(xcb_window_t(w->winId())).value_or(QPoint(-1, -1)); };
+    auto where = [&] {
+        const QPoint at = shownAt();
+        const QPoint stored = host->placement(id)->position;
+        return QString("shown at %1,%2, placed at %3,%4")
+            .arg(at.x())
+            .arg(at.y())
+            .arg(stored.x())
+            .arg(stored.y())
+            .toStdString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed() && shownAt() == first; }, kWaitLimitMs)) << where();
+    // `motions` steps from `from` by `by` in all, the last one exactly there.
+    auto burst = [](QPoint from, QPoint by, int motions) {
+        QStringList args;
+        for (int i = 1; i <= motions; ++i)
+            args += pointerAt(from + by * i / motions);
+        return args;
+    };
+    const QPoint hold = first + QPoint(12, 80);
+    const QPoint held = first + QPoint(300, 150);
+    ASSERT_TRUE(xdotool(pointerAt(hold) + QStringList{"mousedown", "1"} + burst(hold, held - first, 150)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt() == held; }, kWaitLimitMs)) << where();
+    EXPECT_EQ(host->placement(id)->position, first) << "stored only when dropped";
+
+    const QPoint dropped = held + QPoint(-220, 70);
+    ASSERT_TRUE(xdotool(burst(hold + held - first, dropped - held, 150) + QStringList{"mouseup", "1"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->placement(id)->position == dropped; }, kWaitLimitMs)) << where();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt() == dropped; }, kWaitLimitMs)) << where();
+    const std::vector<Placement> file = store->load().placements;
+    ASSERT_EQ(file.size(), 1u);
+    EXPECT_EQ(file[0].position, dropped);
+    EXPECT_EQ(g_count.load(), 0) << "a drag is not a tap";
+    EXPECT_TRUE(host->removeWidget(id));
+}
 
 namespace {
 // The bottom edge of the first viewable window on the root, or framed by the manager, that
