@@ -10,7 +10,7 @@
 #include "host/WidgetPreviews.h"
 #include "host/WidgetTimeline.h"
 #include "host/WidgetWindow.h"
-#include "host/X11Stacking.h"
+#include "host/x11/X11Stacking.h"
 #include "platform/core/ExitWait.h"
 #include "support/DeclaredKinds.h"
 #include "support/TestEnvironment.h"

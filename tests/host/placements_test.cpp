@@ -1,6 +1,7 @@
 #include "host/FreePlace.h"
 #include "host/PlacementCommands.h"
 #include "host/PlacementStore.h"
+#include "host/ScreenAreas.h"
 #include "host/WidgetTimeline.h"
 
 #include "platform/core/Clock.h"

@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "host/FreePlace.h"
+#include "host/ScreenAreas.h"
 
 class QScreen;
 class QSocketNotifier;

@@ -15,12 +15,16 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
-#include <unordered_map>
+#include <memory>
 #include <unordered_set>
 
-class QWindow;
+namespace velk::xserver {
+class SelectionWatch;
+}
 
 namespace velk::host {
+
+class X11TileWindow;
 
 class X11Stacking : public QObject {
     Q_OBJECT
@@ -31,10 +35,10 @@ public:
 
     // Whether the running window manager keeps a window below the others on request.
     bool managerKeepsBelow() const { return keepsBelow_; }
-    // From now on `window` (created, mapped or not) is kept under every other window, until
-    // released.
-    void keepAtBottom(QWindow* window);
-    void release(QWindow* window);
+    // From now on `tile` (known to the TileRegistry by its window, mapped or not) is kept under
+    // every other window, until released.
+    void keepAtBottom(X11TileWindow* tile);
+    void release(X11TileWindow* tile);
 
 signals:
     // A window manager started or changed, and keeping below is now supported where it was not,
@@ -59,6 +63,8 @@ private:
     void settled(bool managerThere);
     void rootEvent(const void* event);
     bool ours(uint32_t window) const;
+    // Restacks among the root's children wake the host, or no longer do.
+    void watchRestacks(bool on);
     void lowerAll();
 
     void* connection_; // xcb_connection_t
@@ -66,16 +72,14 @@ private:
     uint32_t supportedAtom_ = 0;
     uint32_t checkAtom_ = 0;
     uint32_t belowAtom_ = 0;
-    uint32_t managerAtom_ = 0;   // MANAGER, as a new owner of WM_S<n> announces itself
-    uint32_t selectionAtom_ = 0; // WM_S<n>
-    uint32_t checkWindow_ = 0;   // the manager's check window, whose end is followed
+    uint32_t checkWindow_ = 0; // the manager's check window, whose end is followed
     bool keepsBelow_ = false;
     bool watchingStack_ = false;
-    // The kept windows, each by the X11 window it had when kept, for lookups by window (a
-    // desktop may have thousands, and every restack on it asks).
-    std::unordered_map<QWindow*, uint32_t> kept_;
-    std::unordered_set<uint32_t> keptWindows_;
-    QTimer lowerSoon_;  // once for a burst of restacks
+    // The kept tiles; their windows are the registry's (a desktop may have thousands, and
+    // every restack on it asks).
+    std::unordered_set<X11TileWindow*> kept_;
+    std::unique_ptr<xserver::SelectionWatch> managerSelection_; // WM_S<screen>
+    QTimer lowerSoon_;                                          // once for a burst of restacks
     QTimer rereadSoon_; // once for the burst of properties a starting manager sets
     QTimer noManager_;  // how long a manager that went is waited for before none is taken
     Events* events_ = nullptr;
