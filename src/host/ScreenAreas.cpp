@@ -1,5 +1,7 @@
 #include "host/ScreenAreas.h"
 
+#include "platform/timeline/WidgetFamily.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,6 +28,11 @@ QPoint keptOnScreen(QPoint at, QSize size, const std::vector<QRect>& areas)
     return {x, y};
 }
 
+QSize leastClearArea()
+{
+    return timeline::designSize(timeline::WidgetFamily::small).toSize();
+}
+
 std::optional<Strut> strutFrom(const std::vector<uint32_t>& values, QSize root)
 {
     // Values past what fits a signed int are nonsense from the window; kept within the root.
@@ -38,33 +45,47 @@ std::optional<Strut> strutFrom(const std::vector<uint32_t>& values, QSize root)
     return std::nullopt;
 }
 
-QRect areaLeftByStruts(QRect screen, QSize root, const std::vector<Strut>& struts)
+namespace {
+// The edges of what is left of a screen, the right and bottom ones past the last pixel.
+struct Edges {
+    int left, top, right, bottom;
+    bool leaves(QSize least) const { return right - left >= least.width() && bottom - top >= least.height(); }
+};
+
+Edges cutBy(Edges e, QRect screen, QSize root, const Strut& s)
 {
-    int left = screen.left(), top = screen.top();
-    int right = screen.right() + 1, bottom = screen.bottom() + 1; // past the last pixel
     // The band a strut keeps along one edge of the root, as a rectangle of the root.
     auto reaches = [&](QRect band) { return band.isValid() && band.intersects(screen); };
-    for (const Strut& s : struts) {
-        if (s.left > 0 && reaches(QRect(QPoint(0, s.leftStartY), QPoint(s.left - 1, s.leftEndY))))
-            left = std::max(left, s.left);
-        if (s.right > 0 &&
-            reaches(QRect(QPoint(root.width() - s.right, s.rightStartY), QPoint(root.width() - 1, s.rightEndY))))
-            right = std::min(right, root.width() - s.right);
-        if (s.top > 0 && reaches(QRect(QPoint(s.topStartX, 0), QPoint(s.topEndX, s.top - 1))))
-            top = std::max(top, s.top);
-        if (s.bottom > 0 &&
-            reaches(QRect(QPoint(s.bottomStartX, root.height() - s.bottom), QPoint(s.bottomEndX, root.height() - 1))))
-            bottom = std::min(bottom, root.height() - s.bottom);
-    }
-    // Bars that leave nothing of the screen are not believed.
-    if (right <= left || bottom <= top) return screen;
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    if (s.left > 0 && reaches(QRect(QPoint(0, s.leftStartY), QPoint(s.left - 1, s.leftEndY))))
+        e.left = std::max(e.left, s.left);
+    if (s.right > 0 &&
+        reaches(QRect(QPoint(root.width() - s.right, s.rightStartY), QPoint(root.width() - 1, s.rightEndY))))
+        e.right = std::min(e.right, root.width() - s.right);
+    if (s.top > 0 && reaches(QRect(QPoint(s.topStartX, 0), QPoint(s.topEndX, s.top - 1))))
+        e.top = std::max(e.top, s.top);
+    if (s.bottom > 0 &&
+        reaches(QRect(QPoint(s.bottomStartX, root.height() - s.bottom), QPoint(s.bottomEndX, root.height() - 1))))
+        e.bottom = std::min(e.bottom, root.height() - s.bottom);
+    return e;
+}
+} // namespace
+
+QRect areaLeftByStruts(QRect screen, QSize root, const std::vector<Strut>& struts, QSize least)
+{
+    const Edges whole{screen.left(), screen.top(), screen.right() + 1, screen.bottom() + 1};
+    // No room for a tile at all is never believed: a screen smaller than a tile keeps its whole.
+    least = least.boundedTo(screen.size());
+    Edges left = whole;
+    for (const Strut& s : struts)
+        if (cutBy(whole, screen, root, s).leaves(least)) left = cutBy(left, screen, root, s);
+    if (!left.leaves(least)) return screen;
+    return QRect(QPoint(left.left, left.top), QPoint(left.right - 1, left.bottom - 1));
 }
 
 QRect logicalAreaLeft(QRect geometry, qreal dpr, QSize root, const std::vector<Strut>& struts)
 {
     const QRect native(geometry.topLeft(), (QSizeF(geometry.size()) * dpr).toSize());
-    const QRect left = areaLeftByStruts(native, root, struts);
+    const QRect left = areaLeftByStruts(native, root, struts, (QSizeF(leastClearArea()) * dpr).toSize());
     auto inward = [&](int pixels) { return int(std::ceil(pixels / dpr)); };
     return geometry.adjusted(inward(left.left() - native.left()), inward(left.top() - native.top()),
                              -inward(native.right() - left.right()), -inward(native.bottom() - left.bottom()));

@@ -16,6 +16,10 @@ namespace velk::host {
 // corner inside when it is larger). `at` itself with no screen.
 QPoint keptOnScreen(QPoint at, QSize size, const std::vector<QRect>& areas);
 
+// The least a bar may leave of a screen: room for one small widget. A bar that claims more is
+// not believed (a dock whose strut leaves a pixel would push every tile to the screen's edge).
+QSize leastClearArea();
+
 // What a bar keeps for itself along the edges of the X screen (the root window), in its pixels,
 // as _NET_WM_STRUT_PARTIAL gives it: a depth from each edge and the span along that edge.
 struct Strut {
@@ -28,8 +32,9 @@ struct Strut {
 // which spans each edge whole; none from any other count. `root` is the root window's size.
 std::optional<Strut> strutFrom(const std::vector<uint32_t>& values, QSize root);
 // The part of `screen` (in the root's pixels) no strut keeps: each strut that reaches into the
-// screen from one of its edges takes that edge's band off it.
-QRect areaLeftByStruts(QRect screen, QSize root, const std::vector<Strut>& struts);
+// screen from one of its edges takes that edge's band off it. A strut that alone leaves less
+// than `least` of the screen is passed over, and struts that together leave less are all.
+QRect areaLeftByStruts(QRect screen, QSize root, const std::vector<Strut>& struts, QSize least);
 // The same area in logical pixels, for a screen of logical `geometry` whose corner is in the
 // root's pixels and whose size is scaled by `dpr` there: the edges move inward by the bars'
 // depths, rounded up.

@@ -361,12 +361,12 @@ void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !pressAt_) return;
     if (dragging_) {
         dragging_ = false;
-        showAt(startPos_ + (event->globalPosition() - *pressAt_).toPoint());
+        // Dropped past an edge or under a bar: stored where the screen shows it, inside the
+        // screens and clear of the bars, as the layer road stores it.
+        place_ = onScreen(startPos_ + (event->globalPosition() - *pressAt_).toPoint());
         pressAt_.reset();
-        place_ = askedAt_;
+        showAt(place_);
         emit notifier()->moved(place_);
-        // Dropped under a bar: kept there, shown clear of it.
-        keepOnScreen();
         return;
     }
     pressAt_.reset();
