@@ -3,7 +3,9 @@
 #include "host/ScreenAreas.h"
 #include "host/WidgetTimeline.h"
 #include "host/x11/CompositorWatch.h"
+#include "host/x11/ManagerChangeCheck.h"
 #include "host/x11/TileRegistry.h"
+#include "host/x11/TileWithdrawal.h"
 #include "host/x11/X11Stacking.h"
 #include "host/x11/X11WorkArea.h"
 
@@ -473,8 +475,12 @@ void WidgetWindow::chooseStacking()
     if (!stacking) return;
     const bool unmanaged = !stacking->managerKeepsBelow();
     setFlag(Qt::BypassWindowManagerHint, unmanaged);
-    // Known by its window from now on (Qt may have made it anew for other flags).
-    if (TileRegistry* tiles = TileRegistry::instance()) tiles->add(this, uint32_t(winId()));
+    // Known by its window from now on (Qt may have made it anew for other flags), and looked at
+    // after a change of window manager.
+    if (TileRegistry* tiles = TileRegistry::instance()) {
+        tiles->add(this, uint32_t(winId()));
+        ManagerChangeCheck::of(tiles);
+    }
     if (unmanaged)
         stacking->keepAtBottom(this);
     else

@@ -48,7 +48,7 @@ public:
     bool exposedByMap(uint16_t sequence, bool last) override;
     void keepPlace(QPoint at) override;
     void showAgain() override;
-    // X11, as the host ends: every tile is taken off the screen at once (see withdrawAllTiles).
+    // X11, as the host ends: every tile is taken off the screen at once (see TileWithdrawal).
     static void withdrawAll();
 
 protected:

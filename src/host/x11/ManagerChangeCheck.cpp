@@ -23,6 +23,12 @@ namespace {
 constexpr int kCheckAfterMs[] = {300, 1000, 2500, 5000};
 } // namespace
 
+ManagerChangeCheck* ManagerChangeCheck::of(TileRegistry* registry)
+{
+    if (auto* made = registry->findChild<ManagerChangeCheck*>(QString(), Qt::FindDirectChildrenOnly)) return made;
+    return new ManagerChangeCheck(registry);
+}
+
 ManagerChangeCheck::ManagerChangeCheck(TileRegistry* registry) : QObject(registry), registry_(registry)
 {
     next_.setSingleShot(true);

@@ -16,13 +16,15 @@ class X11TileWindow;
 class ManagerChangeCheck : public QObject {
     Q_OBJECT
 public:
-    // Follows X11Stacking's word that a manager settled, for the tiles of `registry` (its parent).
-    explicit ManagerChangeCheck(TileRegistry* registry);
+    // The one for the tiles of `registry`, made at the first call (its child): follows
+    // X11Stacking's word that a manager settled.
+    static ManagerChangeCheck* of(TileRegistry* registry);
 
     // No look still to come: the host is taking the tiles down.
     void stop() { next_.stop(); }
 
 private:
+    explicit ManagerChangeCheck(TileRegistry* registry);
     void start();
     void check();
 

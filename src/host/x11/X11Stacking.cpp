@@ -21,11 +21,6 @@ namespace velk::host {
 namespace {
 using xserver::atomNamed;
 using xserver::xcbReply;
-
-xcb_connection_t* xcb(void* connection)
-{
-    return static_cast<xcb_connection_t*>(connection);
-}
 } // namespace
 
 // The root window's events, as Qt reads them from the connection.
@@ -62,10 +57,10 @@ X11Stacking* X11Stacking::instance()
 #endif
 }
 
-X11Stacking::X11Stacking(void* connection) : connection_(connection)
+X11Stacking::X11Stacking(xcb_connection_t* connection) : connection_(connection)
 {
 #ifdef VELK_HAVE_XCB
-    xcb_connection_t* c = xcb(connection_);
+    xcb_connection_t* c = connection_;
     root_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     supportedAtom_ = atomNamed(c, "_NET_SUPPORTED");
     checkAtom_ = atomNamed(c, "_NET_SUPPORTING_WM_CHECK");
@@ -106,7 +101,7 @@ X11Stacking::~X11Stacking()
 bool X11Stacking::managerThere()
 {
 #ifdef VELK_HAVE_XCB
-    xcb_connection_t* c = xcb(connection_);
+    xcb_connection_t* c = connection_;
     const xcb_get_property_cookie_t checkAsked = xcb_get_property(c, 0, root_, checkAtom_, XCB_ATOM_WINDOW, 0, 1);
     const xcb_get_property_cookie_t supportedAsked = xcb_get_property(c, 0, root_, supportedAtom_, XCB_ATOM_ATOM, 0, 1);
     const auto checkReply = xcbReply(xcb_get_property_reply(c, checkAsked, nullptr));
@@ -132,7 +127,7 @@ bool X11Stacking::managerThere()
 bool X11Stacking::readKeepsBelow(bool managerThere)
 {
 #ifdef VELK_HAVE_XCB
-    xcb_connection_t* c = xcb(connection_);
+    xcb_connection_t* c = connection_;
     // Under a Wayland compositor the X server is XWayland, and the compositor stacks the X
     // windows by its own rules: an unmanaged window is drawn above every other there, so the
     // tiles stay managed whatever the compositor's manager lists.
@@ -181,7 +176,7 @@ void X11Stacking::settled(bool managerThere)
 void X11Stacking::keepAtBottom(X11TileWindow* tile)
 {
 #ifdef VELK_HAVE_XCB
-    xcb_connection_t* c = xcb(connection_);
+    xcb_connection_t* c = connection_;
     TileRegistry* tiles = TileRegistry::instance();
     const xcb_window_t id = tiles ? tiles->windowOf(tile) : XCB_NONE;
     if (id == XCB_NONE) return;
@@ -210,7 +205,7 @@ void X11Stacking::release(X11TileWindow* tile)
 void X11Stacking::watchRestacks(bool on)
 {
 #ifdef VELK_HAVE_XCB
-    xcb_connection_t* c = xcb(connection_);
+    xcb_connection_t* c = connection_;
     if (xcb_connection_has_error(c)) return;
     const auto a = xcbReply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr));
     const uint32_t selected = a ? a->your_event_mask : 0;
@@ -273,7 +268,7 @@ void X11Stacking::rootEvent(const void* message)
 void X11Stacking::lowerAll()
 {
 #ifdef VELK_HAVE_XCB
-    xcb_connection_t* c = xcb(connection_);
+    xcb_connection_t* c = connection_;
     if (xcb_connection_has_error(c)) return;
     const TileRegistry* tiles = TileRegistry::existing();
     if (!tiles) return;

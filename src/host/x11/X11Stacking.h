@@ -22,6 +22,8 @@ namespace velk::xserver {
 class SelectionWatch;
 }
 
+struct xcb_connection_t;
+
 namespace velk::host {
 
 class X11TileWindow;
@@ -50,7 +52,7 @@ signals:
     void managerSettled();
 
 private:
-    explicit X11Stacking(void* connection);
+    explicit X11Stacking(xcb_connection_t* connection);
     class Events;
     friend class Events;
     // Whether a manager is in place: it lists what it supports, and the check window it names on
@@ -67,7 +69,7 @@ private:
     void watchRestacks(bool on);
     void lowerAll();
 
-    void* connection_; // xcb_connection_t
+    xcb_connection_t* connection_;
     uint32_t root_ = 0;
     uint32_t supportedAtom_ = 0;
     uint32_t checkAtom_ = 0;

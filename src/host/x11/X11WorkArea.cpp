@@ -23,11 +23,6 @@ using xserver::atomNamed;
 using xserver::XcbReply;
 using xserver::xcbReply;
 
-xcb_connection_t* xcb(void* connection)
-{
-    return static_cast<xcb_connection_t*>(connection);
-}
-
 std::vector<uint32_t> cardinals(const XcbReply<xcb_get_property_reply_t>& p)
 {
     std::vector<uint32_t> values;
@@ -66,10 +61,10 @@ X11WorkArea* X11WorkArea::instance()
 #endif
 }
 
-X11WorkArea::X11WorkArea(void* connection) : connection_(connection)
+X11WorkArea::X11WorkArea(xcb_connection_t* connection) : connection_(connection)
 {
 #ifdef VELK_HAVE_XCB
-    xcb_connection_t* c = xcb(connection_);
+    xcb_connection_t* c = connection_;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     root_ = screen->root;
     workAreaAtom_ = atomNamed(c, "_NET_WORKAREA");
@@ -99,14 +94,14 @@ X11WorkArea::~X11WorkArea()
 {
 #ifdef VELK_HAVE_XCB
     notifier_.reset();
-    xcb_disconnect(xcb(connection_));
+    xcb_disconnect(connection_);
 #endif
 }
 
 void X11WorkArea::readEvents()
 {
 #ifdef VELK_HAVE_XCB
-    xcb_connection_t* c = xcb(connection_);
+    xcb_connection_t* c = connection_;
     // Started once for a burst, not again at each event: restarting a timer makes Qt look
     // through every timer of the thread, of which a host of thousands of tiles has thousands,
     // and the tiles' windows come here as thousands of maps.
@@ -138,7 +133,7 @@ void X11WorkArea::readEvents()
 void X11WorkArea::reread()
 {
 #ifdef VELK_HAVE_XCB
-    xcb_connection_t* c = xcb(connection_);
+    xcb_connection_t* c = connection_;
     if (xcb_connection_has_error(c)) return;
     if (const auto g = xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, root_), nullptr)))
         rootSize_ = QSize(g->width, g->height);
