@@ -175,11 +175,22 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     // A host on another bus (an old one whose bus ended, a new one after a bus restart) must
     // not draw the same placements again. No other host answers on this bus now.
     QString notice;
-    std::unique_ptr<QLockFile> hold = store.holdAsHost(kHoldWaitMs, &error, &notice);
-    if (!hold) {
+    bool cannotMake = false;
+    std::unique_ptr<QLockFile> hold = store.holdAsHost(kHoldWaitMs, &error, &notice, &cannotMake);
+    if (!hold && !cannotMake) {
         err << "velk-widgets: " << error << '\n';
         err.flush();
         return kExitFailed;
+    }
+    if (!hold) {
+        // A full disk (or a folder that cannot be written) leaves the placement file as it
+        // was: the widgets are still shown. Without the hold another host may yet take the
+        // placements and write them, so this one never does; on the bus it keeps the host's
+        // name, so a second host there is kept out as ever.
+        err << "velk-widgets: " << error
+            << "; the placed widgets are shown, and no change to them can be saved until the host is started "
+               "again\n";
+        host.keepFileAsIs(error);
     }
     if (!notice.isEmpty()) err << "velk-widgets: " << notice << '\n';
     if (!onBus) {

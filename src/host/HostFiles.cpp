@@ -8,14 +8,10 @@
 
 namespace velk::host {
 
-namespace {
-
 QString systemError(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
 }
-
-} // namespace
 
 bool makePrivateDir(const QString& dir, QString* error)
 {

@@ -9,4 +9,7 @@ namespace velk::host {
 // tightening one that exists with wider permissions.
 bool makePrivateDir(const QString& dir, QString* error = nullptr);
 
+// The system's own words for an errno value ("No space left on device").
+QString systemError(int code);
+
 } // namespace velk::host

@@ -11,14 +11,17 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace velk::host {
 
@@ -89,24 +92,75 @@ QString removeLink(const QString& path)
     return target.isEmpty() ? QStringLiteral("?") : target;
 }
 
+// An open file, closed (and with it any flock taken on it) when it goes.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : fd_(fd) {}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    OpenFile(OpenFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    OpenFile& operator=(OpenFile&&) = delete;
+    ~OpenFile()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 // Whether a lock's file is held now. A QLockFile holds an flock on its file for as long as it is
 // locked (over NFS too, where the kernel passes it on), so a file nobody holds has no live owner
 // whatever it says; one that cannot be opened (another's, or mode 000) cannot be asked.
 enum class FileHold { free, held, unknown };
-FileHold fileHold(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return FileHold::unknown;
-    struct stat st {};
+struct Judgement {
     FileHold hold = FileHold::unknown;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            hold = FileHold::free;
-        else if (errno == EWOULDBLOCK)
-            hold = FileHold::held;
+    // The file found free, with the flock that found it so: whoever replaces it keeps that
+    // flock until the new lock is made, so no one else can judge it free meanwhile.
+    std::optional<OpenFile> flock;
+};
+
+Judgement judgeHold(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    OpenFile file(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    Judgement judged;
+    struct stat st {};
+    if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return judged;
+    if (::flock(file.fd(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) judged.hold = FileHold::held;
+        return judged;
     }
-    ::close(fd); // and with it the flock just taken
-    return hold;
+    // Another host may have replaced the file between the open and the flock, and let the old
+    // one go: that flock says nothing of the lock at the path now, which is that host's.
+    struct stat now {};
+    if (::lstat(name.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+        judged.hold = FileHold::held;
+        return judged;
+    }
+    judged.hold = FileHold::free;
+    judged.flock.emplace(std::move(file));
+    return judged;
+}
+
+// QLockFile tells only that it could not make its file; the system's reason is errno as it
+// returns (what it made and could not fill, on a full disk, it removes without changing that).
+bool tryLockFile(QLockFile& lock, int waitMs, QString* why)
+{
+    errno = 0;
+    if (lock.tryLock(waitMs)) return true;
+    const int code = errno;
+    if (lock.error() != QLockFile::LockFailedError && code != 0 && code != EEXIST) *why = systemError(code);
+    return false;
+}
+
+// Someone running while the process it names holds nothing: a process of that number on this
+// machine lives on (a number used again, or a host whose hold was removed under it).
+bool runsHere(qint64 pid, const QString& hostName)
+{
+    if (pid <= 0 || (!hostName.isEmpty() && hostName != QSysInfo::machineHostName())) return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 } // namespace
@@ -303,17 +357,24 @@ std::unique_ptr<QLockFile> PlacementStore::lock(int waitMs, QString* error, bool
     // A lock left by a writer that died is taken over at once (its process is gone); one held
     // by a live writer only once it is this old.
     lock->setStaleLockTime(kStaleLockMs);
-    if (lock->tryLock(waitMs)) return ownerOnly(std::move(lock), file);
+    QString reason;
+    if (tryLockFile(*lock, waitMs, &reason)) return ownerOnly(std::move(lock), file);
     const bool held = lock->error() == QLockFile::LockFailedError;
     if (busy) *busy = held;
-    if (error)
-        *error = held ? QStringLiteral("cannot write %1: another writer holds %1.lock").arg(path_)
-                      : QStringLiteral("cannot write %1: its lock file cannot be made").arg(path_);
+    if (!error) return nullptr;
+    if (held)
+        *error = QStringLiteral("cannot write %1: another writer holds %1.lock").arg(path_);
+    else if (reason.isEmpty())
+        *error = QStringLiteral("cannot write %1: its lock file cannot be made").arg(path_);
+    else
+        *error = QStringLiteral("cannot write %1: its lock file cannot be made: %2").arg(path_, reason);
     return nullptr;
 }
 
-std::unique_ptr<QLockFile> PlacementStore::holdAsHost(int waitMs, QString* error, QString* notice) const
+std::unique_ptr<QLockFile> PlacementStore::holdAsHost(int waitMs, QString* error, QString* notice,
+                                                      bool* cannotMake) const
 {
+    if (cannotMake) *cannotMake = false;
     QString why;
     if (!makePrivateDir(QFileInfo(path_).absolutePath(), &why)) {
         if (error) *error = QStringLiteral("cannot hold %1: %2").arg(path_, why);
@@ -328,6 +389,13 @@ std::unique_ptr<QLockFile> PlacementStore::holdAsHost(int waitMs, QString* error
     auto say = [notice](const QString& what) {
         if (notice) *notice = what;
     };
+    auto unmade = [&](const QString& reason) -> std::unique_ptr<QLockFile> {
+        if (cannotMake) *cannotMake = true;
+        if (error)
+            *error = reason.isEmpty() ? QStringLiteral("cannot make %1").arg(file)
+                                      : QStringLiteral("cannot make %1: %2").arg(file, reason);
+        return nullptr;
+    };
     if (const QString target = removeLink(file); !target.isEmpty())
         say(QStringLiteral("%1 was a link to %2, not a widget host's lock; the link was replaced (what it names is "
                            "left as it was)")
@@ -335,42 +403,56 @@ std::unique_ptr<QLockFile> PlacementStore::holdAsHost(int waitMs, QString* error
     auto hold = std::make_unique<QLockFile>(file);
     // Held for the whole session: never stale by age, only once its process is gone.
     hold->setStaleLockTime(0);
-    if (hold->tryLock(0)) return ownerOnly(std::move(hold), file);
-    if (hold->error() != QLockFile::LockFailedError) {
-        if (error) *error = QStringLiteral("cannot make %1").arg(file);
-        return nullptr;
-    }
-    // QLockFile takes over a lock whose process is gone, but only one it can read and remove:
-    // an empty file (a power cut between its making and its writing), bytes that are no lock,
-    // one that cannot be read, or one that is another user's would keep every host out for good.
-    qint64 pid = 0;
-    QString hostName, app;
-    const bool ownerKnown = hold->getLockInfo(&pid, &hostName, &app);
-    const FileHold held = fileHold(file);
-    // Nobody holds it, or nothing says who does and the caller knows no other host answers.
-    if (held == FileHold::free || (!ownerKnown && held == FileHold::unknown)) {
-        const QFileInfo info(file);
-        const QString state = ownerKnown                  ? QStringLiteral("process %1 holds it no more").arg(pid)
-                              : held == FileHold::unknown ? QStringLiteral("it cannot be read")
-                              : info.size() == 0          ? QStringLiteral("it was empty")
-                                                          : QStringLiteral("it names no widget host");
-        // The folder is the user's: a file that cannot be written (another user's) is replaced.
-        if ((::unlink(QFile::encodeName(file).constData()) == 0 || errno == ENOENT) && hold->tryLock(0)) {
-            say(QStringLiteral("%1 held no running widget host (%2); it was taken over").arg(file, state));
-            return ownerOnly(std::move(hold), file);
-        }
-    }
+    QString reason;
+    if (tryLockFile(*hold, 0, &reason)) return ownerOnly(std::move(hold), file);
+    if (hold->error() != QLockFile::LockFailedError) return unmade(reason);
+    if (takeOver(*hold, file, say)) return ownerOnly(std::move(hold), file);
     // A host that is quitting lets it go in a moment.
-    if (hold->tryLock(waitMs)) return ownerOnly(std::move(hold), file);
+    if (tryLockFile(*hold, waitMs, &reason)) return ownerOnly(std::move(hold), file);
+    if (hold->error() != QLockFile::LockFailedError) return unmade(reason);
     if (error) {
-        if (hold->error() != QLockFile::LockFailedError)
-            *error = QStringLiteral("cannot make %1").arg(file);
-        else if (hold->getLockInfo(&pid, &hostName, &app))
+        qint64 pid = 0;
+        QString hostName, app;
+        if (hold->getLockInfo(&pid, &hostName, &app))
             *error = QStringLiteral("a widget host is already running (process %1 holds %2)").arg(pid).arg(file);
         else
             *error = QStringLiteral("a widget host is already running (it holds %1)").arg(file);
     }
     return nullptr;
+}
+
+bool PlacementStore::takeOver(QLockFile& hold, const QString& file,
+                              const std::function<void(const QString&)>& say) const
+{
+    // QLockFile takes over a lock whose process is gone, but only one it can read and remove:
+    // an empty file (a power cut between its making and its writing), bytes that are no lock,
+    // one that cannot be read, or one that is another user's would keep every host out for good.
+    //
+    // Judging, removing and making anew are one step for every host: the flock that found the
+    // file free is held until the new lock is made, and all of it under the lock QLockFile
+    // itself takes to remove a stale lock (FILE.rmlock), so neither another host nor QLockFile
+    // in one can find the old file free in between and remove the new one in its place.
+    QLockFile removing(file + QStringLiteral(".rmlock"));
+    // Where not even that can be made, neither can the new lock: the caller says why.
+    if (!removing.tryLock(0) && removing.error() == QLockFile::LockFailedError) return false;
+    qint64 pid = 0;
+    QString hostName, app;
+    const bool ownerKnown = hold.getLockInfo(&pid, &hostName, &app);
+    const Judgement judged = judgeHold(file);
+    // Nobody holds it, or nothing says who does and the caller knows no other host answers.
+    if (judged.hold != FileHold::free && (ownerKnown || judged.hold != FileHold::unknown)) return false;
+    const QFileInfo info(file);
+    const QString state = ownerKnown && runsHere(pid, hostName)
+                              ? QStringLiteral("process %1 is running but does not hold it").arg(pid)
+                          : ownerKnown                       ? QStringLiteral("process %1 holds it no more").arg(pid)
+                          : judged.hold == FileHold::unknown ? QStringLiteral("it cannot be read")
+                          : info.size() == 0                 ? QStringLiteral("it was empty")
+                                                             : QStringLiteral("it names no widget host");
+    if (takeOverHook_) takeOverHook_();
+    // The folder is the user's: a file that cannot be written (another user's) is replaced.
+    if ((::unlink(QFile::encodeName(file).constData()) != 0 && errno != ENOENT) || !hold.tryLock(0)) return false;
+    say(QStringLiteral("%1 held no running widget host (%2); it was taken over").arg(file, state));
+    return true;
 }
 
 } // namespace velk::host

@@ -20,6 +20,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -95,13 +96,22 @@ public:
     // Asked once no other host answers on the session bus (this one owns the host's name, or
     // there is no bus): a hold nobody holds, or whose owner cannot be read, is taken over then,
     // with `notice` saying what was found; a link there is replaced. A folder, FIFO, socket or
-    // device there is refused at once.
-    std::unique_ptr<QLockFile> holdAsHost(int waitMs, QString* error = nullptr, QString* notice = nullptr) const;
+    // device there is refused at once. `cannotMake` is set when the hold's file could not be made
+    // at all (a full disk, a read-only folder; `error` then says the system's reason): no other
+    // host is known to hold the placements then, and none can be kept out.
+    std::unique_ptr<QLockFile> holdAsHost(int waitMs, QString* error = nullptr, QString* notice = nullptr,
+                                          bool* cannotMake = nullptr) const;
+    // For tests: called while a hold nobody holds is taken over, once it has been judged free
+    // and before it is replaced.
+    void setTakeOverHook(std::function<void()> hook) { takeOverHook_ = std::move(hook); }
 
     const QString& path() const { return path_; }
 
 private:
+    bool takeOver(QLockFile& hold, const QString& file, const std::function<void(const QString&)>& say) const;
+
     QString path_;
+    std::function<void()> takeOverHook_;
 };
 
 } // namespace velk::host

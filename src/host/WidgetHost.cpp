@@ -115,7 +115,7 @@ QString WidgetHost::start()
     PlacementStore::Loaded loaded = store_.load();
     placements_ = std::move(loaded.placements);
     onDisk_ = placements_;
-    canSave_ = loaded.canSave;
+    canSave_ = loaded.canSave && keptAsIs_.isEmpty();
     screenArea_ = loaded.screenArea;
     armTrim();
     if (placeUnplaced()) save();
@@ -299,7 +299,10 @@ void WidgetHost::armTrim()
 bool WidgetHost::save()
 {
     if (!canSave_) {
-        saveError_ = QStringLiteral("the placement file %1 is unreadable; nothing was written").arg(store_.path());
+        saveError_ =
+            !keptAsIs_.isEmpty()
+                ? QStringLiteral("%1; nothing was written").arg(keptAsIs_)
+                : QStringLiteral("the placement file %1 is unreadable; nothing was written").arg(store_.path());
         return false;
     }
     saveError_.clear();

@@ -66,6 +66,10 @@ public:
     void openURL(const QUrl& url);
 
     WorkerPool* pool() { return pool_.get(); }
+    // For a host that could not take the placements' hold (on a full disk, say): the placed
+    // widgets are shown and the file is never written, so a host that holds them can never find
+    // its writes undone; every change is refused with `why`. Set before start().
+    void keepFileAsIs(const QString& why) { keptAsIs_ = why; }
     // Tiles from now on go into the desktop's bottom layer on this connection instead of
     // being X11 windows; set before start().
     void useLayerShell(LayerShellConnection* connection);
@@ -128,6 +132,7 @@ private:
     const intents::IntentRegistry& registry_;
     PlacementStore store_;
     bool canSave_ = true;
+    QString keptAsIs_; // why the file is never written, when it is not
     QString saveError_;
     std::optional<QRect> screenArea_; // as the file holds it
     std::vector<Placement> placements_;

@@ -6,14 +6,20 @@
 
 #include "platform/core/Clock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSet>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace velk;
 using namespace velk::host;
@@ -458,6 +464,91 @@ TEST(PlacementStoreTest, TheFolderAndFileArePrivateToTheUser)
     ASSERT_TRUE(hold && lock);
     EXPECT_EQ(mode(dir.filePath("config/velk/widgets.json.host")), 0600);
     EXPECT_EQ(mode(dir.filePath("config/velk/widgets.json.lock")), 0600);
+}
+
+// A hold no host holds is taken over, and what was found is said as it is: a process that runs
+// but holds nothing (its number used again) is not said to have let it go.
+TEST(PlacementStoreTest, AHoldNobodyHoldsIsTakenOverAndWhatWasFoundIsSaid)
+{
+    // This process's own lock, made and let go, with its file put back: it names a process that
+    // runs and is the lock's own program, which QLockFile never takes for stale.
+    auto runningHoldingNothing = [](const QString& path) {
+        QLockFile own(path);
+        EXPECT_TRUE(own.tryLock(0));
+        const QByteArray bytes = readAll(path);
+        own.unlock();
+        write(path, bytes);
+    };
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    struct Case {
+        const char* form;
+        std::function<void(const QString& hold)> make;
+        QString found; // what the notice says was there, or empty when QLockFile took it silently
+    };
+    const Case cases[] = {
+        {"a running process that holds nothing", runningHoldingNothing,
+         "process " + pid + " is running but does not hold it"},
+        {"a process of another machine",
+         [&](const QString& h) { write(h, pid.toUtf8() + "\nvelk-widgets\nvelk-elsewhere.invalid\n"); },
+         "process " + pid + " holds it no more"},
+        {"empty", [](const QString& h) { write(h, {}); }, "it was empty"},
+        {"bytes that are no lock", [](const QString& h) { write(h, QByteArray::fromHex("9f3b00c1ffee")); },
+         "it names no widget host"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        QTemporaryDir dir;
+        const PlacementStore store(dir.filePath("velk/widgets.json"));
+        const QString hold = store.path() + ".host";
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("velk")));
+        c.make(hold);
+        QString error, notice;
+        const auto held = store.holdAsHost(0, &error, &notice);
+        ASSERT_TRUE(held) << error.toStdString();
+        EXPECT_EQ(notice, QStringLiteral("%1 held no running widget host (%2); it was taken over").arg(hold, c.found));
+        EXPECT_EQ(QDir(dir.filePath("velk")).entryList(QDir::Files | QDir::Hidden), QStringList{"widgets.json.host"});
+    }
+}
+
+// Two hosts that find the same hold free at once (on two buses, say): the one taking it over
+// keeps the flock that found it free until its own hold is made, so the other finds it held all
+// along, and never removes the new hold to make its own.
+TEST(PlacementStoreTest, OnlyOneHostTakesOverAHoldNobodyHolds)
+{
+    QTemporaryDir dir;
+    PlacementStore first(dir.filePath("velk/widgets.json"));
+    const PlacementStore second(first.path());
+    const QString hold = first.path() + ".host";
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("velk")));
+    write(hold, {}); // left by a power cut: nobody's
+
+    bool judged = false;
+    std::unique_ptr<QLockFile> secondHold;
+    QString secondError;
+    first.setTakeOverHook([&] {
+        judged = true;
+        // Between the judgement and the new hold: the file is held to whoever judges it now,
+        // QLockFile's own removal of a stale lock included, and a whole second host fails.
+        const int fd = ::open(QFile::encodeName(hold).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        ::close(fd);
+        secondHold = second.holdAsHost(0, &secondError);
+    });
+    QString error, notice;
+    const auto firstHold = first.holdAsHost(0, &error, &notice);
+    ASSERT_TRUE(judged);
+    EXPECT_TRUE(firstHold) << error.toStdString();
+    EXPECT_FALSE(secondHold);
+    EXPECT_TRUE(secondError.startsWith("a widget host is already running")) << secondError.toStdString();
+    EXPECT_EQ(notice, hold + " held no running widget host (it was empty); it was taken over");
+    // And the hold at the path is the one that was made.
+    EXPECT_FALSE(second.holdAsHost(0, &secondError));
+    QLockFile look(hold);
+    qint64 pid = 0;
+    QString host, app;
+    ASSERT_TRUE(look.getLockInfo(&pid, &host, &app));
+    EXPECT_EQ(pid, QCoreApplication::applicationPid());
 }
 
 // Eight writers at once, as eight `velk-widgets add` started together with no host: every

@@ -16,10 +16,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -248,6 +251,65 @@ TEST(ProgramTest, AFullDiskKeepsTheOldFileAndFails)
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"full.png"});
     // Nothing is left beside them.
     EXPECT_EQ(QDir(QFileInfo(placements).absolutePath()).entryList(QDir::Files), QStringList{"widgets.json"});
+}
+
+// A full disk: the host cannot make its hold beside the placements. It says why in the system's
+// words, still shows the placed widgets from the file as it stands, and refuses what it could not
+// save; the file keeps every byte, and nothing is left beside it.
+TEST(ProgramTest, OnAFullDiskTheHostSaysWhyAndStillShowsTheWidgets)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "a full file system of the test's own is a tmpfs, which only root mounts";
+    const QTemporaryDir home;
+    const QByteArray at = QFile::encodeName(home.path());
+    if (::mount("tmpfs", at.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0700") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    const auto unmount = qScopeGuard([&] { ::umount2(at.constData(), MNT_DETACH); });
+    placeOneWidget(home);
+    const QString placements = home.filePath("config/velk/widgets.json");
+    const QByteArray before = contents(placements);
+    ASSERT_FALSE(before.isEmpty());
+    {
+        QFile filler(home.filePath("filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {}
+    }
+    QProcessEnvironment env = hostEnvironment(home);
+    env.insert("HOME", home.path());
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        env.insert(name, home.filePath(QString::fromLatin1(name).toLower()));
+    env.insert("VELK_HOST_FIRST_PAINT", "1");
+
+    QProcess host;
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+    const auto end = qScopeGuard([&] {
+        host.kill();
+        host.waitForFinished();
+    });
+    QByteArray said;
+    const QString why = QStringLiteral("velk-widgets: cannot make %1.host: No space left on device").arg(placements);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += host.readAllStandardError();
+            return said.contains(why.toUtf8()) && said.contains("first paint at");
+        },
+        velk::test::kWaitLimitMs))
+        << said.data();
+    const Result placed = velkWidgets({"placed"}, env);
+    EXPECT_EQ(placed.status, 0) << placed.err.toStdString();
+    EXPECT_TRUE(placed.out.contains("KEPT-1")) << placed.out.toStdString();
+    const Result add = velkWidgets({"add", "velk.clock.analogClassic"}, env);
+    EXPECT_EQ(add.status, 1);
+    EXPECT_TRUE(lastLine(add.err).contains("No space left on device")) << add.err.toStdString();
+    EXPECT_TRUE(add.out.isEmpty()) << add.out.toStdString();
+
+    const Result quit = velkWidgets({"quit"}, env);
+    EXPECT_EQ(quit.status, 0) << quit.err.toStdString();
+    ASSERT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
+    EXPECT_EQ(host.exitCode(), 0) << (said + host.readAllStandardError()).data();
+    EXPECT_EQ(contents(placements), before);
+    EXPECT_EQ(QDir(home.filePath("config/velk")).entryList(QDir::Files | QDir::Hidden), QStringList{"widgets.json"});
 }
 
 // A session bus that ends takes its host with it; a host started on the new bus while the old

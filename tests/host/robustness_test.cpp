@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -628,6 +629,37 @@ TEST_F(HostFileTest, AChangeThatCannotBeSavedIsUndoneAndSaysWhy)
         file.close();
         EXPECT_EQ(store.load().placements, host.placements());
     }
+}
+
+// A host that could not take the placements' hold (its file cannot be made on a full disk)
+// shows what the file holds and never writes it, not even the screen a host remembers there:
+// every change is refused with the reason, and undone.
+TEST_F(HostFileTest, AHostWithoutTheHoldShowsTheWidgetsAndNeverWritesTheFile)
+{
+    const PlacementStore store(dir.filePath("velk/widgets.json"));
+    ASSERT_TRUE(store.save({{"A", "velk.test.mode", QPoint(10, 10), 1, {{"mode", "count"}}},
+                            {"B", "velk.test.mode", QPoint(200, 10), 1, {{"mode", "count"}}}}));
+    QFile file(store.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const QString why = "cannot make " + store.path() + ".host: No space left on device";
+    WidgetHost host(bundle, registry, store);
+    host.keepFileAsIs(why);
+    EXPECT_TRUE(host.start().isEmpty());
+    EXPECT_EQ(tilesShown(), 2);
+
+    QString error;
+    EXPECT_TRUE(host.addWidget("velk.test.mode", QPoint(300, 300), &error).isEmpty());
+    EXPECT_EQ(error, why + "; nothing was written");
+    EXPECT_FALSE(host.removeWidget("A", &error));
+    EXPECT_EQ(error, why + "; nothing was written");
+    host.moveWidget("B", QPoint(500, 400));
+    EXPECT_EQ(host.placement("B")->position, QPoint(200, 10));
+    EXPECT_EQ(tilesShown(), 2);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(QDir(dir.filePath("velk")).entryList(QDir::Files | QDir::Hidden), QStringList{"widgets.json"});
 }
 
 // Over the bus: the caller gets an error and `velk-widgets add` fails with the reason.

@@ -72,6 +72,9 @@ public:
             "<property name=\"RegisteredStatusNotifierItems\" type=\"as\" access=\"read\"/>"
             "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
             "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
+            // A member of a type Qt has no C++ type for, as watchers may offer: Qt's D-Bus
+            // registers one for it when Qt's tray icon asks the watcher.
+            "<property name=\"IconPixmaps\" type=\"a(iiay)\" access=\"read\"/>"
             "<signal name=\"StatusNotifierItemRegistered\"><arg type=\"s\"/></signal>"
             "<signal name=\"StatusNotifierItemUnregistered\"><arg type=\"s\"/></signal>"
             "<signal name=\"StatusNotifierHostRegistered\"/>"

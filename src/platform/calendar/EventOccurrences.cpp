@@ -479,7 +479,9 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
             const double reach = std::max({span.seconds + double(span.days) * 86400.0, longestChange, 0.0}) +
                                  2 * 86400.0 + double(farthestMove);
             const IcsTime earliest = e.start.wallAt(from.addingSeconds(-reach), current);
-            const bool jump = rule.count == 0 && wallDay(e.start) < wallDay(earliest);
+            // A yearly rule expanded here with COUNT counts the years it passes over.
+            const bool countsOn = rule.freq == ICAL_YEARLY_RECURRENCE && expandsOnItsOwn(rule);
+            const bool jump = (rule.count == 0 || countsOn) && wallDay(e.start) < wallDay(earliest);
             // A rule repeating within a day is started afresh at its last step before that day:
             // the iterator's own restart counts such a rule's interval from the start's time of
             // day on the day it restarts, out of step with the rule. Longer rules keep their
@@ -515,8 +517,17 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
                     it->setStart(wallTime(midnight));
                 }
                 bool finished = false;
+                // Each instance costs a step, and so does what the expansion looked at to find
+                // it: a yearly rule on week 53 may look at years without one.
+                qint64 lookedCharged = 0;
                 for (qint64 step = 0; step < kMaxStepsPerEvent && budget->spend(1); ++step) {
                     const icaltimetype tt = it->next();
+                    const qint64 looked = it->looked() / kVisitsPerStep - lookedCharged;
+                    if (looked > 0) {
+                        lookedCharged += looked;
+                        step += looked;
+                        if (!budget->spend(looked)) break;
+                    }
                     if (icaltime_is_null_time(tt)) {
                         finished = true;
                         break;

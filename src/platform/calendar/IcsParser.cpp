@@ -84,8 +84,18 @@ public:
         if (auto it = zones_.find(tzid); it != zones_.end()) return it->second;
         std::shared_ptr<icaltimezone> result;
         if (auto def = definitions_.find(tzid); def != definitions_.end()) {
+            // Some exporters write a zone per event or per person ("Customized Time Zone 1",
+            // ...), the same rules under many names: those are one zone, expanded and paid
+            // for once, so every one of them is honoured.
+            const QByteArray rules = rulesOf(def->second);
+            if (auto same = byRules_.find(rules); same != byRules_.end()) {
+                if (!same->second.second.isEmpty())
+                    problems_.add(QStringLiteral("time zone %1").arg(tzid), same->second.second);
+                return zones_[tzid] = same->second.first;
+            }
             icalcomponent* copy = icalcomponent_new_clone(def->second);
-            if (copy) keepCheapRules(copy, tzid);
+            const QString problem = copy ? keepCheapRules(copy) : QString();
+            if (!problem.isEmpty()) problems_.add(QStringLiteral("time zone %1").arg(tzid), problem);
             icaltimezone* z = icaltimezone_new();
             if (z && copy && icaltimezone_set_component(z, copy)) {
                 // libical fills in a zone's changes on first use, up to the year asked for. The
@@ -102,15 +112,32 @@ public:
                 if (z) icaltimezone_free(z, 1);
                 if (copy) icalcomponent_free(copy);
             }
+            byRules_[rules] = {result, problem};
         }
         zones_[tzid] = result;
         return result;
     }
 
 private:
+    // A zone's definition without its name.
+    static QByteArray rulesOf(icalcomponent* zone)
+    {
+        icalcomponent* copy = icalcomponent_new_clone(zone);
+        if (!copy) return {};
+        while (icalproperty* p = icalcomponent_get_first_property(copy, ICAL_TZID_PROPERTY)) {
+            icalcomponent_remove_property(copy, p);
+            icalproperty_free(p);
+        }
+        char* text = icalcomponent_as_ical_string_r(copy);
+        QByteArray out(text);
+        icalmemory_free_buffer(text);
+        icalcomponent_free(copy);
+        return out;
+    }
+
     // Drops the rules of the zone's observances that are not honoured (see above), and the
-    // ones past the file's budget; one problem line for the zone.
-    void keepCheapRules(icalcomponent* zone, const QString& tzid)
+    // ones past the file's budget; gives the problem to say for the zone, if any.
+    QString keepCheapRules(icalcomponent* zone)
     {
         QString why;
         std::vector<std::pair<icalcomponent*, icalproperty*>> dropped;
@@ -145,15 +172,16 @@ private:
             icalcomponent_remove_property(observance, rule);
             icalproperty_free(rule);
         }
-        if (!dropped.empty())
-            problems_.add(QStringLiteral("time zone %1").arg(tzid),
-                          QStringLiteral("its repeat rule is not honoured (%1); read with its fixed offsets").arg(why));
+        if (dropped.empty()) return {};
+        return QStringLiteral("its repeat rule is not honoured (%1); read with its fixed offsets").arg(why);
     }
 
     Problems& problems_;
     RecurrenceBudget budget_;
     std::map<QString, icalcomponent*> definitions_;
     std::map<QString, std::shared_ptr<icaltimezone>> zones_;
+    // The zones made so far by their rules, with the problem said for them.
+    std::map<QByteArray, std::pair<std::shared_ptr<icaltimezone>, QString>> byRules_;
 };
 
 std::optional<IcsTime> timeOf(icaltimetype tt, icalproperty* p, FileZones& zones)

@@ -1,6 +1,6 @@
 #include "platform/calendar/RecurrenceCheck.h"
 
-#include "platform/calendar/RuleExpansion.h"
+#include "platform/calendar/DayFilter.h"
 
 #include <algorithm>
 #include <bit>
@@ -23,84 +23,11 @@ namespace {
 // Enough periods to meet every combination of weekday and leap year the filters can ask for.
 constexpr int kCycleYears = 28;
 
-template <size_t N>
-std::vector<int> listed(const short (&values)[N])
-{
-    std::vector<int> out;
-    for (short v : values) {
-        if (v == ICAL_RECURRENCE_ARRAY_MAX) break;
-        out.push_back(v);
-    }
-    return out;
-}
-
-bool matchesCounted(const std::vector<int>& values, int actual, int count)
-{
-    if (values.empty()) return true;
-    return std::any_of(values.begin(), values.end(),
-                       [&](int v) { return v > 0 ? actual == v : actual == count + 1 + v; });
-}
-
-// The fields of one day that the filters look at, stepped a day at a time without taking the
-// date apart again each time (the check visits some ten thousand days per rule).
-struct DayFields {
-    QDate date;
-    int year = 0, month = 0, day = 0, weekday = 0, dayOfYear = 0, daysInMonth = 0, daysInYear = 0;
-
-    explicit DayFields(QDate d)
-        : date(d), year(d.year()), month(d.month()), day(d.day()), weekday(d.dayOfWeek()), dayOfYear(d.dayOfYear()),
-          daysInMonth(d.daysInMonth()), daysInYear(d.daysInYear())
-    {}
-
-    void next()
-    {
-        date = date.addDays(1);
-        weekday = weekday % 7 + 1;
-        ++dayOfYear;
-        if (day < daysInMonth) {
-            ++day;
-        } else if (month < 12) {
-            ++month;
-            day = 1;
-            daysInMonth = QDate(year, month, 1).daysInMonth();
-        } else {
-            *this = DayFields(date); // a new year
-        }
-    }
-};
-
-struct WeekdayFilter {
-    int weekday = 0;  // Qt numbering, Monday = 1
-    int position = 0; // 0: every one; n: the n-th (from the end when negative)
-};
-
+// The day filter, and what makes a period's instances of the days it keeps.
 struct Filters {
-    std::vector<int> months, monthDays, yearDays, weekNumbers, setPositions;
-    std::vector<WeekdayFilter> weekdays;
-    bool positionsInMonth = false; // BYDAY positions count within the month, else the year
-    int weekStart = 1;             // WKST, Monday = 1
+    DayFilter days;
+    std::vector<int> setPositions;
     qint64 timesPerDay = 1;
-
-    bool day(const DayFields& d) const
-    {
-        if (!months.empty() && std::find(months.begin(), months.end(), d.month) == months.end()) return false;
-        if (!matchesCounted(monthDays, d.day, d.daysInMonth)) return false;
-        if (!matchesCounted(yearDays, d.dayOfYear, d.daysInYear)) return false;
-        if (!weekNumbers.empty()) {
-            int weekYear = 0;
-            const int week = weekOfYear(d.date, weekStart, &weekYear);
-            if (!matchesCounted(weekNumbers, week, weeksInYear(weekYear, weekStart))) return false;
-        }
-        if (weekdays.empty()) return true;
-        const int index = positionsInMonth ? d.day : d.dayOfYear;
-        const int length = positionsInMonth ? d.daysInMonth : d.daysInYear;
-        return std::any_of(weekdays.begin(), weekdays.end(), [&](const WeekdayFilter& w) {
-            if (w.weekday != d.weekday) return false;
-            if (w.position > 0) return (index - 1) / 7 + 1 == w.position;
-            if (w.position < 0) return (length - index) / 7 + 1 == -w.position;
-            return true;
-        });
-    }
 
     // Instances a period with `days` matching days gives, after BYSETPOS.
     qint64 instances(qint64 days) const
@@ -124,9 +51,6 @@ struct Count {
     qint64 visited = 0;
 };
 
-// Looking at a day's fields takes some 15 ns, a step of libical's iterator some 3 µs.
-constexpr qint64 kVisitsPerStep = 200;
-
 // The periods the rule visits (every `interval`-th year, month, week or day from the start)
 // over about kCycleYears years.
 struct Period {
@@ -138,7 +62,9 @@ Period periodOf(icalrecurrencetype_frequency freq, QDate start, int interval, qi
     switch (freq) {
     case ICAL_YEARLY_RECURRENCE: {
         const int y = start.year() + int(k * interval);
-        return {QDate(y, 1, 1), QDate(y, 12, 31)};
+        if (y < 1) return {QDate(y, 1, 1), QDate(y, 12, 31)};
+        const qint64 newYear = julianDayOf(y, 1, 1);
+        return {QDate::fromJulianDay(newYear), QDate::fromJulianDay(julianDayOf(y + 1, 1, 1) - 1)};
     }
     case ICAL_MONTHLY_RECURRENCE: {
         const QDate m = QDate(start.year(), start.month(), 1).addMonths(int(k * interval));
@@ -170,8 +96,17 @@ Count walk(icalrecurrencetype_frequency freq, const Filters& f, QDate start, int
     std::optional<DayFields> d;
     const qint64 periods = periodsOf(freq);
     for (qint64 k = 0; k < periods; ++k) {
-        const Period p = periodOf(freq, start, interval, k, f.weekStart);
+        const Period p = periodOf(freq, start, interval, k, f.days.weekStart);
         if (!p.first.isValid() || !p.last.isValid()) break;
+        if (k == 0) out.firstYear = p.first.year();
+        if (f.days.findsDirectly(p.first, p.last)) {
+            const DayFilter::Found found = f.days.collect(p.first, p.last, nullptr);
+            out.visited += found.looked;
+            out.lastYear = p.last.year();
+            out.total += f.instances(found.days);
+            d.reset();
+            continue;
+        }
         // The periods follow each other closely: step the day on to the next one's first.
         if (d && d->date < p.first && d->date.daysTo(p.first) <= 400) {
             while (d->date < p.first) {
@@ -185,7 +120,7 @@ Count walk(icalrecurrencetype_frequency freq, const Filters& f, QDate start, int
         qint64 days = 0;
         for (;; d->next()) {
             ++out.visited;
-            if (f.day(*d)) ++days;
+            if (f.days.keeps(*d)) ++days;
             if (d->date >= p.last) break;
         }
         out.lastYear = d->year;
@@ -214,14 +149,14 @@ int weekdayOfFirst(int y, int m)
     return sunday0 == 0 ? 7 : sunday0;
 }
 
-bool validWeekday(const WeekdayFilter& w)
+bool validWeekday(const DayFilter::Weekday& w)
 {
     return w.weekday >= 1 && w.weekday <= 7;
 }
 
 // The days of one month that the filters keep, as bits (bit d for day d), when every filter
 // counts within the month.
-quint64 monthMask(const Filters& f, int y, int m)
+quint64 monthMask(const DayFilter& f, int y, int m)
 {
     if (!f.months.empty() && std::find(f.months.begin(), f.months.end(), m) == f.months.end()) return 0;
     const int length = daysInMonth(y, m);
@@ -237,7 +172,7 @@ quint64 monthMask(const Filters& f, int y, int m)
     if (!f.weekdays.empty()) {
         const int first = weekdayOfFirst(y, m);
         quint64 days = 0;
-        for (const WeekdayFilter& w : f.weekdays) {
+        for (const DayFilter::Weekday& w : f.weekdays) {
             if (!validWeekday(w)) continue;
             const int earliest = 1 + (w.weekday - first + 7) % 7;
             if (w.position == 0) {
@@ -259,14 +194,15 @@ quint64 monthMask(const Filters& f, int y, int m)
 // The same count as the walk's, worked out by the month or the weekday cycle for the filters
 // that allow it: nothing for the others (BYYEARDAY, BYWEEKNO, BYDAY positions counted in the
 // year, and month filters on daily or weekly rules).
-std::optional<Count> closedForm(icalrecurrencetype_frequency freq, const Filters& f, QDate start, int interval)
+std::optional<Count> closedForm(icalrecurrencetype_frequency freq, const Filters& filters, QDate start, int interval)
 {
+    const DayFilter& f = filters.days;
     if (freq != ICAL_DAILY_RECURRENCE && freq != ICAL_WEEKLY_RECURRENCE && freq != ICAL_MONTHLY_RECURRENCE &&
         freq != ICAL_YEARLY_RECURRENCE)
         return std::nullopt;
     if (!f.yearDays.empty() || !f.weekNumbers.empty() || start.year() < 1) return std::nullopt;
     const bool plainWeekdays =
-        std::all_of(f.weekdays.begin(), f.weekdays.end(), [](const WeekdayFilter& w) { return w.position == 0; });
+        std::all_of(f.weekdays.begin(), f.weekdays.end(), [](const DayFilter::Weekday& w) { return w.position == 0; });
     if (!plainWeekdays && !f.positionsInMonth) return std::nullopt;
     const qint64 periods = periodsOf(freq);
     const Period first = periodOf(freq, start, interval, 0, f.weekStart),
@@ -277,12 +213,12 @@ std::optional<Count> closedForm(icalrecurrencetype_frequency freq, const Filters
     if (freq == ICAL_DAILY_RECURRENCE || freq == ICAL_WEEKLY_RECURRENCE) {
         if (!f.months.empty() || !f.monthDays.empty() || !plainWeekdays) return std::nullopt;
         unsigned weekdays = 0; // bit w for weekday w
-        for (const WeekdayFilter& w : f.weekdays)
+        for (const DayFilter::Weekday& w : f.weekdays)
             if (validWeekday(w)) weekdays |= 1u << w.weekday;
         if (f.weekdays.empty()) weekdays = 0xFE;
         if (freq == ICAL_WEEKLY_RECURRENCE) {
             // Each period is a whole week: every weekday kept comes once.
-            out.total = periods * f.instances(std::popcount(weekdays));
+            out.total = periods * filters.instances(std::popcount(weekdays));
             return out;
         }
         // Day k of the walk falls on the weekday start + k * interval: the same seven repeat.
@@ -291,7 +227,7 @@ std::optional<Count> closedForm(icalrecurrencetype_frequency freq, const Filters
             const int weekday = int((start.dayOfWeek() - 1 + qint64(k) * interval) % 7) + 1;
             kept[k + 1] = kept[k] + ((weekdays >> weekday) & 1);
         }
-        out.total = (periods / 7 * kept[7] + kept[periods % 7]) * f.instances(1);
+        out.total = (periods / 7 * kept[7] + kept[periods % 7]) * filters.instances(1);
         return out;
     }
 
@@ -299,13 +235,13 @@ std::optional<Count> closedForm(icalrecurrencetype_frequency freq, const Filters
         if (freq == ICAL_MONTHLY_RECURRENCE) {
             const qint64 month = qint64(start.month() - 1) + k * interval;
             const int y = int(start.year() + month / 12), m = int(month % 12) + 1;
-            out.total += f.instances(std::popcount(monthMask(f, y, m)));
+            out.total += filters.instances(std::popcount(monthMask(f, y, m)));
         } else {
             const int y = start.year() + int(k * interval);
             qint64 days = 0;
             for (int m = 1; m <= 12; ++m)
                 days += std::popcount(monthMask(f, y, m));
-            out.total += f.instances(days);
+            out.total += filters.instances(days);
         }
     }
     out.visited = freq == ICAL_MONTHLY_RECURRENCE ? periods : periods * 12;
@@ -323,20 +259,10 @@ RuleCheck check(const icalrecurrencetype& rule, QDate start, bool closedForms)
         out.problem = QStringLiteral("it counts in the %1 calendar").arg(QString::fromUtf8(rule.rscale));
         return out;
     }
-    Filters f;
-    f.months = listed(rule.by_month);
-    f.monthDays = listed(rule.by_month_day);
-    f.yearDays = listed(rule.by_year_day);
-    f.weekNumbers = listed(rule.by_week_no);
-    f.setPositions = listed(rule.by_set_pos);
-    for (int d : listed(rule.by_day)) {
-        const int libicalDay = icalrecurrencetype_day_day_of_week(short(d)); // Sunday = 1
-        f.weekdays.push_back(
-            {libicalDay == ICAL_SUNDAY_WEEKDAY ? 7 : libicalDay - 1, icalrecurrencetype_day_position(short(d))});
-    }
-    const std::vector<int> hours = listed(rule.by_hour), minutes = listed(rule.by_minute),
-                           seconds = listed(rule.by_second);
-    if (std::any_of(f.months.begin(), f.months.end(),
+    Filters f{DayFilter(rule, start), ruleValues(rule.by_set_pos)};
+    const std::vector<int> hours = ruleValues(rule.by_hour), minutes = ruleValues(rule.by_minute),
+                           seconds = ruleValues(rule.by_second);
+    if (std::any_of(f.days.months.begin(), f.days.months.end(),
                     [](int m) { return icalrecurrencetype_month_is_leap(short(m)); })) {
         out.problem = QStringLiteral("it names a leap month");
         return out;
@@ -344,8 +270,8 @@ RuleCheck check(const icalrecurrencetype& rule, QDate start, bool closedForms)
     const int interval = std::max<int>(1, rule.interval);
 
     if (finerThanDaily(rule.freq)) {
-        const bool filtered = !f.months.empty() || !f.monthDays.empty() || !f.yearDays.empty() ||
-                              !f.weekNumbers.empty() || !f.setPositions.empty() || !f.weekdays.empty() ||
+        const bool filtered = !f.days.months.empty() || !f.days.monthDays.empty() || !f.days.yearDays.empty() ||
+                              !f.days.weekNumbers.empty() || !f.setPositions.empty() || !f.days.weekdays.empty() ||
                               !hours.empty() || !minutes.empty() || !seconds.empty();
         if (filtered) {
             out.problem = QStringLiteral("it repeats more often than daily and filters its instances");
@@ -358,15 +284,6 @@ RuleCheck check(const icalrecurrencetype& rule, QDate start, bool closedForms)
 
     f.timesPerDay = qint64(std::max<size_t>(1, hours.size())) * qint64(std::max<size_t>(1, minutes.size())) *
                     qint64(std::max<size_t>(1, seconds.size()));
-    f.positionsInMonth = rule.freq == ICAL_MONTHLY_RECURRENCE || !f.months.empty();
-    f.weekStart = weekStartOf(rule);
-    // Without day filters libical repeats the start's day of the month (and month, yearly) or
-    // weekday, which may itself never come round (yearly on the 31st of BYMONTH=2,4).
-    if (f.monthDays.empty() && f.weekdays.empty() && f.yearDays.empty() && f.weekNumbers.empty()) {
-        if (rule.freq == ICAL_MONTHLY_RECURRENCE || rule.freq == ICAL_YEARLY_RECURRENCE) f.monthDays = {start.day()};
-        if (rule.freq == ICAL_YEARLY_RECURRENCE && f.months.empty()) f.months = {start.month()};
-        if (rule.freq == ICAL_WEEKLY_RECURRENCE) f.weekdays = {{start.dayOfWeek(), 0}};
-    }
 
     std::optional<Count> count;
     if (closedForms) count = closedForm(rule.freq, f, start, interval);

@@ -34,6 +34,10 @@ struct RecurrenceBudget {
 // any repeating event costs to expand.
 constexpr qint64 kIteratorSteps = 5;
 
+// Looking at a day's fields takes some 15 ns, a step of libical's iterator some 3 µs: the days
+// (and periods) a check or an expansion looks at are charged a step for this many.
+constexpr qint64 kVisitsPerStep = 200;
+
 // A rule read from its text, owning what libical allocates for it (the RSCALE name).
 class RecurrenceRule {
 public:

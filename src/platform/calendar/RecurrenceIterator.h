@@ -22,6 +22,9 @@ public:
     void setStart(const icaltimetype& from);
     // The next instance, or the null time once the rule ends.
     icaltimetype next();
+    // The periods and days looked at beside the instances given, when the rule is expanded
+    // here (a period may hold none: a week 53 comes every five or six years).
+    qint64 looked() const { return own_ ? own_->looked() : 0; }
 
 private:
     icalrecur_iterator* libical_ = nullptr;

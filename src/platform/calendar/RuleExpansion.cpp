@@ -6,8 +6,8 @@ namespace velk {
 
 namespace {
 
-// A rule that gives nothing for this long gives nothing more: the weekday and leap-year cycle
-// has come round.
+// A rule that gives nothing for this long (times its INTERVAL) gives nothing more: the weekday
+// and leap-year cycle has come round.
 constexpr qint64 kCycleDays = qint64(28) * 366;
 
 template <size_t N>
@@ -30,54 +30,28 @@ std::vector<int> listedOr(const short (&values)[N], int highest, int fromStart)
     return listed(values, 0, highest);
 }
 
-bool matchesCounted(const std::vector<int>& values, int actual, int count)
-{
-    if (values.empty()) return true;
-    return std::any_of(values.begin(), values.end(),
-                       [&](int v) { return v > 0 ? actual == v : actual == count + 1 + v; });
-}
-
-int qtWeekday(int libicalWeekday) // libical counts from Sunday = 1
-{
-    return libicalWeekday == ICAL_SUNDAY_WEEKDAY ? 7 : libicalWeekday - 1;
-}
-
 QDate weekBegun(QDate day, int weekStart)
 {
     return day.addDays(-((day.dayOfWeek() - weekStart + 7) % 7));
 }
 
-QDate firstWeekBegun(int year, int weekStart)
+// The month `months` months after the first of January of the year 0, or an invalid date.
+QDate monthAt(qint64 months)
 {
-    // The first week holds at least four days of its year, so it holds the 4th of January.
-    return weekBegun(QDate(year, 1, 4), weekStart);
+    if (months < 0 || months / 12 > 9999) return {};
+    return QDate(int(months / 12), int(months % 12) + 1, 1);
 }
 
 } // namespace
-
-int weekStartOf(const icalrecurrencetype& rule)
-{
-    return rule.week_start == ICAL_NO_WEEKDAY ? 1 : qtWeekday(rule.week_start);
-}
-
-int weekOfYear(QDate day, int weekStart, int* weekYear)
-{
-    const QDate begun = weekBegun(day, weekStart);
-    // A week belongs to the year that holds most of it, so the one of its fourth day.
-    const int year = begun.addDays(3).year();
-    if (weekYear) *weekYear = year;
-    return int(firstWeekBegun(year, weekStart).daysTo(begun) / 7) + 1;
-}
-
-int weeksInYear(int year, int weekStart)
-{
-    return int(firstWeekBegun(year, weekStart).daysTo(firstWeekBegun(year + 1, weekStart)) / 7);
-}
 
 bool expandsOnItsOwn(const icalrecurrencetype& rule)
 {
     if (rule.rscale && qstricmp(rule.rscale, "GREGORIAN") != 0) return false;
     const bool setPositions = rule.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX;
+    const bool times = rule.by_hour[0] != ICAL_RECURRENCE_ARRAY_MAX || rule.by_minute[0] != ICAL_RECURRENCE_ARRAY_MAX ||
+                       rule.by_second[0] != ICAL_RECURRENCE_ARRAY_MAX;
+    // libical gives every time of the period and leaves BYSETPOS out.
+    if (setPositions && times && rule.freq >= ICAL_DAILY_RECURRENCE && rule.freq <= ICAL_YEARLY_RECURRENCE) return true;
     switch (rule.freq) {
     case ICAL_DAILY_RECURRENCE:
         for (short d : rule.by_month_day) {
@@ -97,27 +71,11 @@ bool expandsOnItsOwn(const icalrecurrencetype& rule)
 RuleExpansion::RuleExpansion(const icalrecurrencetype& rule, const icaltimetype& start)
     : freq_(rule.freq), interval_(std::max<int>(1, rule.interval)), count_(std::max(0, rule.count)),
       weekStart_(weekStartOf(rule)), startDay_(start.year, start.month, start.day),
-      startTime_(start.is_date ? QTime(0, 0) : QTime(start.hour, start.minute, start.second)), isDate_(start.is_date)
+      startTime_(start.is_date ? QTime(0, 0) : QTime(start.hour, start.minute, start.second)), isDate_(start.is_date),
+      filter_(rule, startDay_)
 {
-    months_ = listed(rule.by_month, 1, 12);
-    monthDays_ = listed(rule.by_month_day, -31, 31);
-    yearDays_ = listed(rule.by_year_day, -366, 366);
-    weekNumbers_ = listed(rule.by_week_no, -53, 53);
+    startMonth_ = qint64(startDay_.year()) * 12 + startDay_.month() - 1;
     setPositions_ = listed(rule.by_set_pos, -366 * 24 * 60 * 60, 366 * 24 * 60 * 60);
-    for (short d : rule.by_day) {
-        if (d == ICAL_RECURRENCE_ARRAY_MAX) break;
-        const int weekday = icalrecurrencetype_day_day_of_week(d);
-        if (weekday >= ICAL_SUNDAY_WEEKDAY && weekday <= ICAL_SATURDAY_WEEKDAY)
-            weekdays_.push_back({qtWeekday(weekday), icalrecurrencetype_day_position(d)});
-    }
-    // Without day filters the rule repeats the start's weekday, or day of the month and month.
-    if (monthDays_.empty() && weekdays_.empty() && yearDays_.empty() && weekNumbers_.empty()) {
-        if (freq_ == ICAL_WEEKLY_RECURRENCE) weekdays_.push_back({startDay_.dayOfWeek(), 0});
-        if (freq_ == ICAL_YEARLY_RECURRENCE) {
-            monthDays_.push_back(startDay_.day());
-            if (months_.empty()) months_.push_back(startDay_.month());
-        }
-    }
 
     if (isDate_) {
         times_.push_back(QTime(0, 0));
@@ -129,35 +87,13 @@ RuleExpansion::RuleExpansion(const icalrecurrencetype& rule, const icaltimetype&
         std::sort(times_.begin(), times_.end());
         times_.erase(std::unique(times_.begin(), times_.end()), times_.end());
     }
-    ended_ = !startDay_.isValid() || !startTime_.isValid();
-}
-
-bool RuleExpansion::keeps(QDate day) const
-{
-    if (!months_.empty() && std::find(months_.begin(), months_.end(), day.month()) == months_.end()) return false;
-    if (!matchesCounted(monthDays_, day.day(), day.daysInMonth())) return false;
-    if (!matchesCounted(yearDays_, day.dayOfYear(), day.daysInYear())) return false;
-    if (!weekNumbers_.empty()) {
-        int weekYear = 0;
-        const int week = weekOfYear(day, weekStart_, &weekYear);
-        if (!matchesCounted(weekNumbers_, week, weeksInYear(weekYear, weekStart_))) return false;
-    }
-    if (weekdays_.empty()) return true;
-    // An n-th weekday counts within the month when the rule picks months, else within the year.
-    const bool inMonth = !months_.empty();
-    const int index = inMonth ? day.day() : day.dayOfYear();
-    const int length = inMonth ? day.daysInMonth() : day.daysInYear();
-    return std::any_of(weekdays_.begin(), weekdays_.end(), [&](const WeekdayFilter& w) {
-        if (w.weekday != day.dayOfWeek()) return false;
-        if (w.position > 0) return (index - 1) / 7 + 1 == w.position;
-        if (w.position < 0) return (length - index) / 7 + 1 == -w.position;
-        return true;
-    });
+    ended_ = !startDay_.isValid() || startDay_.year() < 1 || !startTime_.isValid();
+    yearInstances_.fill(-1);
 }
 
 void RuleExpansion::skipTo(QDate day)
 {
-    if (count_ > 0 || !day.isValid() || day <= startDay_) return;
+    if (!day.isValid() || day <= startDay_) return;
     qint64 period = 0;
     switch (freq_) {
     case ICAL_DAILY_RECURRENCE:
@@ -166,13 +102,73 @@ void RuleExpansion::skipTo(QDate day)
     case ICAL_WEEKLY_RECURRENCE:
         period = weekBegun(startDay_, weekStart_).daysTo(day) / (7 * qint64(interval_));
         break;
+    case ICAL_MONTHLY_RECURRENCE:
+        period = (qint64(day.year() - startDay_.year()) * 12 + day.month() - startDay_.month()) / interval_;
+        break;
     default:
         period = (day.year() - startDay_.year()) / interval_;
         break;
     }
     if (period <= period_) return;
+    if (count_ > 0) {
+        skipCounting(period);
+        return;
+    }
     period_ = period;
     setSize_ = next_ = 0;
+}
+
+void RuleExpansion::skipCounting(qint64 target)
+{
+    if (freq_ != ICAL_YEARLY_RECURRENCE) return;
+    // The first period may hold instances before the start: it is counted one by one.
+    if (period_ == 0 && !ended_) fillPeriod();
+    if (ended_ || period_ - 1 >= target) return;
+    while (next_ < setSize_) {
+        const qint64 index = setPositions_.empty() ? next_ : picked_[size_t(next_)];
+        ++next_;
+        const qint64 times = qint64(times_.size());
+        if (std::make_pair(days_[size_t(index / times)], times_[size_t(index % times)]) >=
+            std::make_pair(startDay_, startTime_))
+            ++given_;
+    }
+    // What the filters keep in a year depends only on its kind: the weekday it starts on, and
+    // whether it and the years beside it are leap years (for the weeks at its edges).
+    for (; period_ < target && given_ < count_; ++period_) {
+        const qint64 year = startMonth_ / 12 + period_ * interval_;
+        if (year > 9999) {
+            ended_ = true;
+            return;
+        }
+        ++looked_;
+        const int y = int(year);
+        const int kind = (weekdayOfJulianDay(julianDayOf(y, 1, 1)) - 1) * 8 + QDate::isLeapYear(y - 1) * 4 +
+                         QDate::isLeapYear(y) * 2 + QDate::isLeapYear(y + 1);
+        if (yearInstances_[size_t(kind)] < 0) {
+            const qint64 newYear = julianDayOf(y, 1, 1);
+            const DayFilter::Found found = filter_.collect(QDate::fromJulianDay(newYear),
+                                                           QDate::fromJulianDay(julianDayOf(y + 1, 1, 1) - 1), nullptr);
+            looked_ += found.looked;
+            setSize_ = found.days * qint64(times_.size());
+            pickPositions();
+            yearInstances_[size_t(kind)] = setSize_;
+        }
+        given_ += int(std::min<qint64>(yearInstances_[size_t(kind)], count_));
+    }
+    setSize_ = next_ = 0;
+}
+
+void RuleExpansion::pickPositions()
+{
+    if (setPositions_.empty() || setSize_ == 0) return;
+    picked_.clear();
+    for (int p : setPositions_) {
+        const qint64 index = p > 0 ? p - 1 : setSize_ + p;
+        if (index >= 0 && index < setSize_) picked_.push_back(index);
+    }
+    std::sort(picked_.begin(), picked_.end());
+    picked_.erase(std::unique(picked_.begin(), picked_.end()), picked_.end());
+    setSize_ = qint64(picked_.size());
 }
 
 void RuleExpansion::fillPeriod()
@@ -189,41 +185,36 @@ void RuleExpansion::fillPeriod()
             first = weekBegun(startDay_, weekStart_).addDays(period_ * interval_ * 7);
             last = first.addDays(6);
             break;
+        case ICAL_MONTHLY_RECURRENCE:
+            first = monthAt(startMonth_ + period_ * interval_);
+            last = first.addDays(first.daysInMonth() - 1);
+            break;
         case ICAL_YEARLY_RECURRENCE: {
-            const qint64 year = startDay_.year() + period_ * interval_;
+            const qint64 year = startMonth_ / 12 + period_ * interval_;
             if (year > 9999) break;
-            first = QDate(int(year), 1, 1);
-            last = QDate(int(year), 12, 31);
+            first = QDate::fromJulianDay(julianDayOf(int(year), 1, 1));
+            last = QDate::fromJulianDay(julianDayOf(int(year) + 1, 1, 1) - 1);
             break;
         }
         default:
             break;
         }
         ++period_;
-        if (!first.isValid() || !last.isValid() || last.year() > 9999) {
+        ++looked_;
+        if (!first.isValid() || !last.isValid() || last > QDate(9999, 12, 31)) {
             ended_ = true;
             return;
         }
         if (!searchedFrom.isValid()) searchedFrom = first;
-        if (searchedFrom.daysTo(first) > kCycleDays) {
+        if (searchedFrom.daysTo(first) > kCycleDays * interval_) {
             ended_ = true;
             return;
         }
 
         days_.clear();
-        for (QDate d = first; d <= last; d = d.addDays(1))
-            if (keeps(d)) days_.push_back(d);
+        looked_ += filter_.collect(first, last, &days_).looked;
         setSize_ = qint64(days_.size()) * qint64(times_.size());
-        if (!setPositions_.empty() && setSize_ > 0) {
-            picked_.clear();
-            for (int p : setPositions_) {
-                const qint64 index = p > 0 ? p - 1 : setSize_ + p;
-                if (index >= 0 && index < setSize_) picked_.push_back(index);
-            }
-            std::sort(picked_.begin(), picked_.end());
-            picked_.erase(std::unique(picked_.begin(), picked_.end()), picked_.end());
-            setSize_ = qint64(picked_.size());
-        }
+        pickPositions();
     }
 }
 

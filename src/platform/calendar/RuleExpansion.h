@@ -1,59 +1,56 @@
 #pragma once
 // A repeat rule expanded period by period, for the shapes libical 3.0 gets wrong: it ignores
-// BYSETPOS on weekly rules and negative BYMONTHDAY on daily ones, counts the weeks of a weekly
-// rule with an INTERVAL from the wrong week when they start on another day than Monday, and
-// numbers BYWEEKNO's weeks neither from WKST nor with the days of the year's edges. These
+// BYSETPOS on weekly rules and on any rule with times of the day, and negative BYMONTHDAY on
+// daily ones, counts the weeks of a weekly rule with an INTERVAL from the wrong week when they
+// start on another day than Monday, and numbers BYWEEKNO's weeks neither from WKST nor with the
+// days of the year's edges. These
 // shapes are expanded here as the rule reads: each period's days that the filters keep, at the
 // times BYHOUR, BYMINUTE and BYSECOND give, less what BYSETPOS leaves out, from the start on.
+#include "platform/calendar/DayFilter.h"
+
 #include <QDate>
 #include <QTime>
+#include <array>
 #include <libical/ical.h>
 #include <vector>
 
 namespace velk {
 
-// The day a rule's weeks start on (WKST, Monday by default), Monday = 1.
-int weekStartOf(const icalrecurrencetype& rule);
-
-// The week a day falls in, the weeks starting on `weekStart` (Monday = 1): week 1 of a year is
-// the first with at least four of its days, so a day near the year's ends may belong to the
-// week of the year before or after, which `weekYear` then names.
-int weekOfYear(QDate day, int weekStart, int* weekYear);
-int weeksInYear(int year, int weekStart);
-
 // Whether libical's iterator would give wrong instances for `rule`, which RuleExpansion gives.
 bool expandsOnItsOwn(const icalrecurrencetype& rule);
 
-// The instances of a daily, weekly or yearly rule from `start` (whose day is the first of them
+// The instances of a daily, weekly, monthly or yearly rule from `start` (whose day is the first of them
 // only when the rule keeps it), in order, COUNT counted. UNTIL is the caller's.
 class RuleExpansion {
 public:
     RuleExpansion(const icalrecurrencetype& rule, const icaltimetype& start);
 
     // Moves on to the period holding `day`, when that lies later: the rule gives the same
-    // instances from there. Only for a rule without COUNT.
+    // instances from there. A yearly rule with COUNT counts the instances it passes over (and
+    // ends if they spend it); other rules with COUNT stay where they are.
     void skipTo(QDate day);
-    // The next instance, or the null time once the rule ends (or gives nothing for 28 years).
+    // The next instance, or the null time once the rule ends (or gives nothing for 28 years,
+    // or 28 of its periods when those are longer).
     icaltimetype next();
+    // What the expansion has looked at so far: each period and each day of it looked at.
+    qint64 looked() const { return looked_; }
 
 private:
-    struct WeekdayFilter {
-        int weekday = 0;  // Monday = 1
-        int position = 0; // 0: every one; else the n-th in the month or year (from its end if negative)
-    };
-
-    bool keeps(QDate day) const;
     void fillPeriod();
+    void skipCounting(qint64 target);
+    // Leaves of the set of the days found the places BYSETPOS picks.
+    void pickPositions();
 
     icalrecurrencetype_frequency freq_;
     int interval_ = 1;
     int count_ = 0; // 0: no COUNT
     int weekStart_ = 1;
     QDate startDay_;
+    qint64 startMonth_ = 0; // months from January of the year 0 (kept whole: taking a date apart costs)
     QTime startTime_;
     bool isDate_ = false;
-    std::vector<int> months_, monthDays_, yearDays_, weekNumbers_, setPositions_;
-    std::vector<WeekdayFilter> weekdays_;
+    DayFilter filter_;
+    std::vector<int> setPositions_;
     std::vector<QTime> times_; // in order
 
     // The period being given: its days the filters keep, and of its set (each of those days at
@@ -66,6 +63,10 @@ private:
     qint64 next_ = 0;
     int given_ = 0;
     bool ended_ = false;
+    qint64 looked_ = 0;
+    // The instances of a whole year, by its kind (see skipCounting: 7 weekdays it may start
+    // on, times 8 for the leap years around it); -1: not known yet.
+    std::array<qint64, 56> yearInstances_;
 };
 
 } // namespace velk

@@ -677,6 +677,53 @@ TEST(IcsTime, WallFieldsAndMomentsAcrossClockChangesAndOldYears)
     }
 }
 
+TEST(CalendarStoreCases, AFileOfManyCustomZonesHonoursEachOne)
+{
+    // As some exporters write them: a zone for each event, "Customized Time Zone 1" and on, its
+    // rules from 1601; here central European and British ones by turns, a weekly event at 09:00
+    // in each.
+    auto zone = [](int i) {
+        const bool central = i % 2 == 0;
+        const QByteArray standard = central ? "+0100" : "+0000", summer = central ? "+0200" : "+0100";
+        return "BEGIN:VTIMEZONE\r\nTZID:Customized Time Zone " + QByteArray::number(i) +
+               "\r\nBEGIN:STANDARD\r\nDTSTART:16010101T030000\r\nTZOFFSETFROM:" + summer +
+               "\r\nTZOFFSETTO:" + standard +
+               "\r\nRRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=10\r\nEND:STANDARD\r\n" +
+               "BEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:" + standard + "\r\nTZOFFSETTO:" + summer +
+               "\r\nRRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+    };
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+    constexpr int kZones = 300;
+    for (int i = 1; i <= kZones; ++i)
+        text += zone(i);
+    for (int i = 1; i <= kZones; ++i)
+        text += "BEGIN:VEVENT\r\nUID:e" + QByteArray::number(i) +
+                "\r\nSUMMARY:e\r\nDTSTART;TZID=Customized Time Zone " + QByteArray::number(i) +
+                ":20260105T090000\r\nDURATION:PT30M\r\nRRULE:FREQ=WEEKLY;BYDAY=MO\r\nEND:VEVENT\r\n";
+    text += "END:VCALENDAR\r\n";
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("zones.ics")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+    f.close();
+    test::grantCalendarAccess();
+    const ClockPin clock{test::kFixtureNow};
+    CalendarStore store(dir.path());
+    // Monday 2026-07-06: every event at 09:00 summer time, 07:00 or 08:00 UTC; in January at
+    // 08:00 or 09:00.
+    for (const auto& [day, central, british] :
+         {std::tuple{"2026-07-06", "2026-07-06T07:00:00", "2026-07-06T08:00:00"},
+          std::tuple{"2026-01-12", "2026-01-12T08:00:00", "2026-01-12T09:00:00"}}) {
+        SCOPED_TRACE(day);
+        const Date from = utc((QByteArray(day) + "T00:00:00").constData());
+        const auto events = store.events(from, from.addingSeconds(86400));
+        ASSERT_EQ(events.size(), size_t(kZones));
+        for (const CalendarEvent& e : events) {
+            const bool isCentral = e.identifier.section('/', 0, 0).mid(1).toInt() % 2 == 0;
+            EXPECT_EQ(e.startDate, utc(isCentral ? central : british)) << e.identifier.toStdString();
+        }
+    }
+}
+
 TEST(IcsTime, ADailyRuleFromAFarYearExpandsDayByDay)
 {
     // Each instance of an event lasting millennia overlaps today; the instances of year 225 are

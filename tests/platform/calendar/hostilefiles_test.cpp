@@ -232,6 +232,11 @@ TEST_F(HostileFiles, PlainRepeatsAllShowWhereCostlyFilesStopAndSaySoOncePerParse
     const QByteArray seconds = repeated(1000, [](int i) {
         return event("r-sec-" + QByteArray::number(i), ":20200101T000000Z", "RRULE:FREQ=SECONDLY;COUNT=2000000000\r\n");
     });
+    // An instance every five or six years, counted from 1908: each read walks a century of them.
+    const QByteArray weekNo = repeated(2000, [](int i) {
+        return event("r-weekno-" + QByteArray::number(i), ":19081231T090000Z",
+                     "RRULE:FREQ=YEARLY;BYWEEKNO=53;BYDAY=TH;COUNT=60\r\n");
+    });
     const QByteArray early = event("r-early", ":20250101T090000Z", "RRULE:FREQ=DAILY\r\n");
     const QByteArray late = event("r-late", ":20250101T100000Z", "RRULE:FREQ=DAILY\r\n");
 
@@ -252,6 +257,9 @@ TEST_F(HostileFiles, PlainRepeatsAllShowWhereCostlyFilesStopAndSaySoOncePerParse
         // its instance, the ones after are passed over.
         {"a thousand rules every second for decades", early + seconds + late + single, day, nextDay, 1 + 1, true},
         {"twenty thousand daily events", daily(20000, "r-d") + single, day, nextDay, -1, true},
+        // Read from their last Thursday of week 53 (2020-12-31) on.
+        {"two thousand rules on week 53 since 1908", weekNo + single, utc("2020-12-31T00:00:00"), nextDay, 2000 + 1,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -1,5 +1,6 @@
 // The repeat check counts the plain shapes of rule by the month or the weekday cycle; its
 // answers must be the ones the day-by-day walk over the same years gives, for every start.
+#include "platform/calendar/DayFilter.h"
 #include "platform/calendar/RecurrenceCheck.h"
 
 #include <QDate>
@@ -75,6 +76,38 @@ TEST(RecurrenceCheck, CountsByTheMonthAgreeWithTheWalkDayByDay)
             const RuleCheck walked = checkRuleDayByDay(rule.rule(), start);
             EXPECT_EQ(counted.problem.toStdString(), walked.problem.toStdString());
             EXPECT_EQ(counted.perYear, walked.perYear);
+        }
+    }
+}
+
+// Week numbers and days of the year are found directly, not by looking at every day: the days
+// found must be the ones a look at every day keeps, the year's edges and leap years included.
+TEST(RecurrenceCheck, DaysFoundDirectlyAreTheDaysEachLookKeeps)
+{
+    const char* const rules[] = {
+        "FREQ=YEARLY;BYWEEKNO=53;BYDAY=TH",
+        "FREQ=YEARLY;BYWEEKNO=1,-1",
+        "FREQ=YEARLY;BYWEEKNO=1;BYMONTH=12;BYDAY=SU;WKST=SU",
+        "FREQ=YEARLY;BYWEEKNO=-53,20;WKST=WE",
+        "FREQ=YEARLY;BYYEARDAY=1,-1,60,366",
+        "FREQ=YEARLY;BYYEARDAY=-366;BYDAY=MO,TU",
+        "FREQ=YEARLY;BYWEEKNO=10;BYYEARDAY=60,61,62,63,64,65,66",
+    };
+    for (const char* text : rules) {
+        const RecurrenceRule rule(text);
+        ASSERT_TRUE(rule.readable()) << text;
+        const DayFilter filter(rule.rule(), QDate(2020, 1, 1));
+        for (int year : {1, 1900, 2000, 2020, 2026, 2100, 9999}) {
+            SCOPED_TRACE(std::string(text) + " in " + std::to_string(year));
+            const QDate first(year, 1, 1), last(year, 12, 31);
+            ASSERT_TRUE(filter.findsDirectly(first, last));
+            std::vector<QDate> found, each;
+            EXPECT_EQ(filter.collect(first, last, &found).days, filter.collect(first, last, nullptr).days);
+            for (DayFields d(first);; d.next()) {
+                if (filter.keeps(d)) each.push_back(d.date);
+                if (d.date == last) break;
+            }
+            EXPECT_EQ(found, each);
         }
     }
 }

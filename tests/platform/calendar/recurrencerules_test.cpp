@@ -272,6 +272,35 @@ TEST(RecurrenceRules, ShapesEasilyExpandedWrongly)
         {"a December Sunday of week 1, weeks from Sunday, years on", kBerlin, "20281231T090000",
          "FREQ=YEARLY;BYWEEKNO=1;BYMONTH=12;BYDAY=SU;WKST=SU", "2030-01-01", "2036-01-01",
          "2030-12-29 2034-12-31 2035-12-30"},
+        // Every sixth year from 2009, those with a week 53: 2009, 2015, then none until 2093.
+        {"the Thursday of week 53 every sixth year", kBerlin, "20091231T090000",
+         "FREQ=YEARLY;BYWEEKNO=53;INTERVAL=6;BYDAY=TH;COUNT=4", "2093-12-01", "2100-01-01", "2093-12-31 2099-12-31"},
+        {"the Thursday of week 53 every sixth year, read across the gap", kBerlin, "20091231T090000",
+         "FREQ=YEARLY;BYWEEKNO=53;INTERVAL=6;BYDAY=TH", "2015-01-01", "2094-01-01", "2015-12-31 2093-12-31"},
+        // Counted from 1908 over the years passed: 2020-12-31 is the 21st Thursday of a week 53.
+        {"the Thursday of week 53 from 1908, 21 times", kBerlin, "19081231T090000",
+         "FREQ=YEARLY;BYWEEKNO=53;BYDAY=TH;COUNT=21", "2015-12-01", "2033-01-01", "2015-12-31 2020-12-31"},
+        {"the Thursday of week 53 from 1908, 60 times", kBerlin, "19081231T090000",
+         "FREQ=YEARLY;BYWEEKNO=53;BYDAY=TH;COUNT=60", "2026-12-01", "2033-01-01", "2026-12-31 2032-12-30"},
+        {"the later time of the 1st of March, 10 times", kBerlin, "20200301T170000",
+         "FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=1;BYHOUR=9,17;BYSETPOS=-1;COUNT=10", "2029-01-01", "2031-01-01",
+         "2029-03-01T17:00"},
+        // BYSETPOS picks from each period's set of days at each time.
+        {"the later of two times each day", kBerlin, "20250301T170000", "FREQ=DAILY;BYHOUR=9,17;BYSETPOS=-1;COUNT=3",
+         "2025-03-01", "2025-03-10", "2025-03-01T17:00 2025-03-02T17:00 2025-03-03T17:00"},
+        {"the earlier of two times each day, years on", kBerlin, "20250301T090000", "FREQ=DAILY;BYHOUR=9,17;BYSETPOS=1",
+         "2030-03-01", "2030-03-03", "2030-03-01 2030-03-02"},
+        {"the last Monday of the month at the later time", kBerlin, "20250331T170000",
+         "FREQ=MONTHLY;BYDAY=MO;BYHOUR=9,17;BYSETPOS=-1;COUNT=3", "2025-03-01", "2026-01-01",
+         "2025-03-31T17:00 2025-04-28T17:00 2025-05-26T17:00"},
+        {"the second half hour of the first of the month, years on", kBerlin, "20250101T093000",
+         "FREQ=MONTHLY;BYMONTHDAY=1;BYHOUR=9;BYMINUTE=0,30;BYSETPOS=2", "2030-06-01", "2030-08-01",
+         "2030-06-01T09:30 2030-07-01T09:30"},
+        // A day named twice is still one instance, counted once.
+        {"Tuesday named twice", kBerlin, "20250304T090000", "FREQ=WEEKLY;BYDAY=TU,TH,TU;COUNT=4", "2025-03-01",
+         "2025-04-01", "2025-03-04 2025-03-06 2025-03-11 2025-03-13"},
+        {"an hour named twice", kBerlin, "20250301T090000", "FREQ=DAILY;BYHOUR=9,9;COUNT=3", "2025-03-01", "2025-04-01",
+         "2025-03-01 2025-03-02 2025-03-03"},
     };
     // Every other week on Tuesday and Sunday: which Sunday goes with the start's Tuesday
     // depends on the day the weeks start.
