@@ -1,7 +1,8 @@
 // The yardstick for the desktop host: the least a Qt Widgets program needs to show as many
 // desktop tiles. Each window is one frameless, translucent label below the others, like a
 // placed widget, showing the time as "HH:mm", set again at each new minute by one timer for
-// all windows, timed to the minute.
+// all windows, timed to the minute. A drag with the left button moves a window, as it moves a
+// tile, the way a plain Qt program follows it (with Qt's merging of motions, its default).
 //
 //   velk_peer_windows [--size WxH]... COUNT
 //
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -38,6 +40,14 @@ public:
     }
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton) grab_ = event->globalPosition().toPoint() - pos();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (event->buttons() & Qt::LeftButton) move(event->globalPosition().toPoint() - grab_);
+    }
     void paintEvent(QPaintEvent* event) override
     {
         QLabel::paintEvent(event);
@@ -52,6 +62,7 @@ protected:
 
 private:
     bool painted_ = false;
+    QPoint grab_;
 };
 
 QString timeText()

@@ -1,5 +1,7 @@
 #include "host/ClockWatch.h"
 
+#include "platform/core/SystemBusCheck.h"
+
 #include <QDBusConnection>
 #include <QDateTime>
 #include <QFileInfo>
@@ -45,11 +47,18 @@ ClockWatch::ClockWatch(QString zoneFile, QObject* parent) : QObject(parent), zon
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &ClockWatch::zoneMayHaveChanged);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &ClockWatch::zoneMayHaveChanged);
 
-    // Matched by path and interface only: naming the service would make Qt ask the bus for its
-    // owner and wait for the answer, which a stalled system bus never gives.
-    QDBusConnection::systemBus().connect(QString(), QStringLiteral("/org/freedesktop/login1"),
-                                         QStringLiteral("org.freedesktop.login1.Manager"),
-                                         QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+    // Connecting waits on the system bus without a deadline: only once it has answered.
+    whenSystemBusChecked(this, [this](const QString& problem) {
+        if (!problem.isEmpty()) {
+            emit wakesUnwatched(problem);
+            return;
+        }
+        // Matched by path and interface only: naming the service would make Qt ask the bus for
+        // its owner and wait for the answer, which a stalled system bus never gives.
+        QDBusConnection::systemBus().connect(QString(), QStringLiteral("/org/freedesktop/login1"),
+                                             QStringLiteral("org.freedesktop.login1.Manager"),
+                                             QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+    });
 }
 
 bool ClockWatch::checkForJump()

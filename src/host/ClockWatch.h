@@ -20,6 +20,8 @@ public:
 
 signals:
     void changed();
+    // logind cannot tell of a wake (`why`: its bus does not answer); the minute's look sees it.
+    void wakesUnwatched(const QString& why);
 
 private slots:
     void prepareForSleep(bool sleeping);

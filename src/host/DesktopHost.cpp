@@ -115,7 +115,8 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     // event or more per tile by the time the loop reads it: with 20 000 tiles that look-up
     // alone kept the host from its event loop (and from answering on D-Bus) for minutes. The
     // host has nothing to gain from the merging: its tiles are moved and sized by the host
-    // itself, and a drag is cheap to follow motion by motion.
+    // itself, and a drag takes only the newest of the motions read together (see
+    // WidgetWindow::mouseMoveEvent).
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     // Qt's raster engine splits every fill taller than about a hundred rows (a tile's rounded
     // background, anything drawn under its rounded clip) across Qt's global thread pool, as
@@ -213,6 +214,14 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
         ending = true;
         QCoreApplication::exit(0);
     });
+    // A bus that stops answering while the host starts holds nothing up (every call has the
+    // check's deadline), and is said once. It is asked now and once the widgets are up.
+    QObject::connect(service, &HostService::busStalled, qApp, [&err] {
+        err << "velk-widgets: the session bus stopped answering; the widgets are shown, and the app and "
+               "velk-widgets commands reach this host once it answers again\n";
+        err.flush();
+    });
+    service->askWhetherBusAnswers();
     QObject::connect(service, &HostService::quitRequested, qApp, [&err, &ending] {
         err << "velk-widgets: asked to quit (velk-widgets quit); quitting\n";
         err.flush();
@@ -242,8 +251,13 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
         err.flush();
     };
     QObject::connect(&host, &WidgetHost::startedUp, &host, [&] {
+        service->askWhetherBusAnswers();
         clock = std::make_unique<ClockWatch>();
         QObject::connect(clock.get(), &ClockWatch::changed, &host, &WidgetHost::reevaluateAll);
+        QObject::connect(clock.get(), &ClockWatch::wakesUnwatched, &host, [&err](const QString& why) {
+            err << "velk-widgets: " << why << "; a wake from sleep is seen at the next whole minute\n";
+            err.flush();
+        });
         tray::TrayWatch& trays = tray::TrayWatch::instance();
         QObject::connect(&trays, &tray::TrayWatch::availableChanged, &host,
                          [&](bool available) { followTray(available, false); });

@@ -9,11 +9,12 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 
 namespace velk::host {
 
 namespace {
-constexpr int kBusTimeoutMs = 3000;
+constexpr int kBusTimeoutMs = kSessionBusAnswerMs;
 } // namespace
 
 HostService::HostService(WidgetHost* host) : QObject(host), host_(host)
@@ -27,7 +28,13 @@ bool HostService::registerOnSessionBus(QString* error)
         *error = QStringLiteral("no session bus: %1").arg(why);
         return false;
     }
-    return registerOn(QDBusConnection::sessionBus(), error);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // What Qt itself asks through the bus's interface object (the accessibility bridge, as the
+    // first tile is shown, whether its bus is there) would wait the bus library's 25 s on a bus
+    // that stopped answering after the check: as long as the check's deadline, like the host's
+    // own calls.
+    if (bus.isConnected()) bus.interface()->setTimeout(kSessionBusAnswerMs);
+    return registerOn(bus, error);
 }
 
 bool HostService::registerOn(QDBusConnection bus, QString* error)
@@ -60,7 +67,26 @@ bool HostService::registerOn(QDBusConnection bus, QString* error)
     // The bus tells its own end as a local signal.
     bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
                 QStringLiteral("Disconnected"), this, SLOT(disconnected()));
+    bus_ = bus;
     return true;
+}
+
+void HostService::askWhetherBusAnswers()
+{
+    if (!bus_.isConnected() || toldStalled_) return;
+    const QDBusMessage ask =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId"));
+    auto* answer = new QDBusPendingCallWatcher(bus_.asyncCall(ask, kBusTimeoutMs), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusError::ErrorType error = call->error().type();
+        if (toldStalled_ ||
+            (error != QDBusError::NoReply && error != QDBusError::Timeout && error != QDBusError::TimedOut))
+            return;
+        toldStalled_ = true;
+        emit busStalled();
+    });
 }
 
 void HostService::disconnected()

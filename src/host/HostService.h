@@ -21,10 +21,15 @@ public:
     // holds the name (or there is no session bus).
     bool registerOnSessionBus(QString* error);
     bool registerOn(QDBusConnection bus, QString* error);
+    // Asks the bus it is on whether it still answers, without waiting for the answer:
+    // busStalled() the first time one does not come within the start's deadline.
+    void askWhetherBusAnswers();
 
 signals:
     // The connection to the bus the service is on was lost (the bus ended).
     void busLost();
+    // The bus took a question and gave no answer in time (its daemon stopped or hangs). Once.
+    void busStalled();
     // Quit was called (by `velk-widgets quit`): the host is to end.
     void quitRequested();
 
@@ -47,6 +52,8 @@ private slots:
 
 private:
     WidgetHost* host_;
+    QDBusConnection bus_{QString()};
+    bool toldStalled_ = false;
 };
 
 } // namespace velk::host

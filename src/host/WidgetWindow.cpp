@@ -1,5 +1,6 @@
 #include "host/WidgetWindow.h"
 
+#include "host/HostLog.h"
 #include "host/ScreenAreas.h"
 #include "host/WidgetTimeline.h"
 #include "host/x11/CompositorWatch.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #ifdef VELK_HAVE_XCB
 #include "xserver/X11Connection.h"
@@ -64,6 +66,8 @@ WidgetWindow::WidgetWindow(const Placement& placement, WidgetTimeline* timeline)
     setFormat(format);
     setTitle(timeline->widget().displayName());
     place_ = placement.position;
+    dropLook_.setSingleShot(true);
+    connect(&dropLook_, &QTimer::timeout, this, &WidgetWindow::lookAtDrop);
     resize(tileSize());
     keepOnScreen();
     // A screen that shrinks or goes away would leave tiles out of reach.
@@ -131,6 +135,8 @@ QRegion roundedRegion(QSize size, qreal radius)
 
 void WidgetWindow::moveTile(QPoint position)
 {
+    // The host's own move asks anew; a drop before it is no longer looked at.
+    dropFrom_.reset();
     place_ = position;
     keepOnScreen();
 }
@@ -347,6 +353,9 @@ void WidgetWindow::mousePressEvent(QMouseEvent* event)
     // say): else the tile would walk by that much at every drag.
     startPos_ = askedAt_;
     dragging_ = false;
+    // Where a manager holds the window, where it shows it, for a drop to be judged by.
+    shownAtPress_.reset();
+    if (!(flags() & Qt::BypassWindowManagerHint) && X11Stacking::instance()) shownAtPress_ = serverPosition();
 }
 
 void WidgetWindow::mouseMoveEvent(QMouseEvent* event)
@@ -355,7 +364,20 @@ void WidgetWindow::mouseMoveEvent(QMouseEvent* event)
     const QPointF delta = event->globalPosition() - *pressAt_;
     if (!dragging_ && delta.manhattanLength() < QGuiApplication::styleHints()->startDragDistance()) return;
     dragging_ = true;
-    showAt(startPos_ + delta.toPoint());
+    dragTo_ = startPos_ + delta.toPoint();
+    // One move for all the motions that came together: Qt's merging of motions is off (see
+    // DesktopHost.cpp), so a busy host reads a pile of them at once, and a move for each (a
+    // configure request, and the server's answers) kept the tile ever further behind the
+    // pointer. The move waits until the motions read with this one have been handled.
+    if (std::exchange(dragMoveDue_, true)) return;
+    QMetaObject::invokeMethod(this, &WidgetWindow::followDrag, Qt::QueuedConnection);
+}
+
+void WidgetWindow::followDrag()
+{
+    // Dropped meanwhile: the release has put the tile where it ends.
+    if (!std::exchange(dragMoveDue_, false) || !dragging_) return;
+    showAt(dragTo_);
 }
 
 void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
@@ -363,16 +385,75 @@ void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !pressAt_) return;
     if (dragging_) {
         dragging_ = false;
+        dragMoveDue_ = false;
+        const QPoint before = place_;
         // Dropped past an edge or under a bar: stored where the screen shows it, inside the
         // screens and clear of the bars, as the layer road stores it.
         place_ = onScreen(startPos_ + (event->globalPosition() - *pressAt_).toPoint());
         pressAt_.reset();
         showAt(place_);
         emit notifier()->moved(place_);
+        followDrop(before);
         return;
     }
     pressAt_.reset();
     tap(event->position());
+}
+
+std::optional<QPoint> WidgetWindow::serverPosition()
+{
+#ifdef VELK_HAVE_XCB
+    xcb_connection_t* c = xserver::applicationConnection();
+    if (!c) return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // Through whatever frame the manager put the window in.
+    const auto r = xserver::xcbReply(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(winId()), root, 0, 0), nullptr));
+    return r ? std::optional(QPoint(r->dst_x, r->dst_y)) : std::nullopt;
+#else
+    return std::nullopt;
+#endif
+}
+
+void WidgetWindow::followDrop(QPoint before)
+{
+    // Left unmanaged, the window is where the host puts it.
+    if (flags() & Qt::BypassWindowManagerHint || !X11Stacking::instance()) return;
+    dropFrom_ = before;
+    dropLooks_ = 0;
+    dropLook_.start(kDropLookMs[0]);
+}
+
+void WidgetWindow::lookAtDrop()
+{
+#ifdef VELK_HAVE_XCB
+    // Taken over by another drag, or by a move of the host's own (which asks the window
+    // anew), or no longer shown.
+    if (!dropFrom_ || pressAt_ || !isVisible()) {
+        dropFrom_.reset();
+        return;
+    }
+    // Followed where the window moved by as much as the drag asked: a manager may show every
+    // window shifted from where it asks to be (weston by its border), and that shift stays.
+    const std::optional<QPoint> at = serverPosition();
+    const qreal dpr = devicePixelRatio();
+    if (at && shownAtPress_ &&
+        *at - *shownAtPress_ == (QPointF(askedAt_) * dpr).toPoint() - (QPointF(startPos_) * dpr).toPoint()) {
+        dropFrom_.reset();
+        return;
+    }
+    if (++dropLooks_ < int(std::size(kDropLookMs))) {
+        dropLook_.start(kDropLookMs[dropLooks_] - kDropLookMs[dropLooks_ - 1]);
+        return;
+    }
+    // The manager keeps the window where it wants it (a tiling manager may, whatever the
+    // window asks): the drop is not stored, the place from before it is asked for again.
+    const QPoint before = *std::exchange(dropFrom_, std::nullopt);
+    qCWarning(lcHost).noquote() << QStringLiteral("the window manager did not move the widget \"%1\" where it was "
+                                                  "dropped; it keeps its place")
+                                       .arg(title());
+    emit notifier()->moved(before);
+#endif
 }
 
 void WidgetWindow::showEvent(QShowEvent* event)
@@ -385,7 +466,21 @@ void WidgetWindow::showEvent(QShowEvent* event)
 
 #ifdef VELK_HAVE_XCB
 namespace {
-enum DesktopAtom { kBelow, kSticky, kSkipTaskbar, kSkipPager, kState, kDesktop, kBlur, kType, kUtility, kAtoms };
+enum DesktopAtom {
+    kBelow,
+    kSticky,
+    kSkipTaskbar,
+    kSkipPager,
+    kState,
+    kDesktop,
+    kBlur,
+    kType,
+    kUtility,
+    kProtocols,
+    kDeleteWindow,
+    kPing,
+    kAtoms
+};
 
 // Asked of the server once for all windows, all in one round trip.
 const xcb_atom_t* desktopAtoms(xcb_connection_t* c)
@@ -401,7 +496,10 @@ const xcb_atom_t* desktopAtoms(xcb_connection_t* c)
                                               "_NET_WM_DESKTOP",
                                               "_KDE_NET_WM_BLUR_BEHIND_REGION",
                                               "_NET_WM_WINDOW_TYPE",
-                                              "_NET_WM_WINDOW_TYPE_UTILITY"};
+                                              "_NET_WM_WINDOW_TYPE_UTILITY",
+                                              "WM_PROTOCOLS",
+                                              "WM_DELETE_WINDOW",
+                                              "_NET_WM_PING"};
     xcb_intern_atom_cookie_t cookies[kAtoms];
     for (int i = 0; i < kAtoms; ++i)
         cookies[i] = xcb_intern_atom(c, 0, uint16_t(strlen(names[i])), names[i]);
@@ -437,6 +535,13 @@ void WidgetWindow::applyDesktopHints()
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms[kState], XCB_ATOM_ATOM, 32, 4, states);
     const uint32_t allDesktops = 0xFFFFFFFF;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms[kDesktop], XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
+    // No keyboard input (Qt has set the input hint off for a window that takes no focus), and
+    // without WM_TAKE_FOCUS, which Qt lists for every window: the two together say the window
+    // takes the focus itself when offered it (ICCCM's "globally active" model), and a manager
+    // that follows that (awesome) makes a clicked tile the active window and moves the keyboard
+    // away from the user's window. The rest of Qt's list stays.
+    const xcb_atom_t protocols[] = {atoms[kDeleteWindow], atoms[kPing]};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atoms[kProtocols], XCB_ATOM_ATOM, 32, 2, protocols);
     // Ask a compositor that can blur what lies behind a window to do so for the whole tile, so
     // glass reads as glass there; elsewhere the property is ignored and glass stays a
     // translucent fill. Behind an opaque tile the blur cannot be seen.
@@ -489,16 +594,8 @@ void WidgetWindow::chooseStacking()
 
 void WidgetWindow::checkPlace()
 {
-#ifdef VELK_HAVE_XCB
-    xcb_connection_t* c = xserver::applicationConnection();
-    if (!c || !isVisible()) return;
-    const auto window = xcb_window_t(winId());
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    // Where the window's corner is on the screen, through whatever frame the manager put it in.
-    const auto r = xserver::xcbReply(
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr));
-    if (r) keepPlace(QPoint(r->dst_x, r->dst_y));
-#endif
+    if (!isVisible()) return;
+    if (const std::optional<QPoint> at = serverPosition()) keepPlace(*at);
 }
 
 void WidgetWindow::keepPlace(QPoint at)

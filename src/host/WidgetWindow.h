@@ -21,6 +21,7 @@
 
 #include <QBackingStore>
 #include <QRegion>
+#include <QTimer>
 #include <QWindow>
 #include <cstdint>
 #include <memory>
@@ -71,12 +72,20 @@ private:
     // Where a tile placed at `place` is shown: inside the screens, clear of the bars.
     QPoint onScreen(QPoint place) const;
     void showAt(QPoint at);
+    // Moves the window to where the drag has taken the pointer last.
+    void followDrag();
     // Once the window is mapped: where the manager put it elsewhere than asked (some place new
     // windows by their own rules), it is asked once more for the place the user gave.
     void checkPlace();
     // After the window manager has mapped the window: asks it again to keep the window on
     // every desktop (some take the property only from a message once the window is managed).
     void claimEveryDesktop();
+    // X11, where the window manager holds the window: a drop is kept once the window is shown
+    // where it was dropped; one the manager has not followed after a few looks is undone.
+    void followDrop(QPoint before);
+    // X11: where the window's corner is on the screen, read from the server.
+    std::optional<QPoint> serverPosition();
+    void lookAtDrop();
     void paintNow();
     // Takes the server's answer about the window's depth, asked before it was mapped.
     void takeDepth();
@@ -96,7 +105,15 @@ private:
     bool placeChecked_ = false;      // since it was last shown
     std::optional<QPointF> pressAt_; // global position of the left press
     QPoint startPos_;
+    QPoint dragTo_; // where the motions seen so far take the tile
     bool dragging_ = false;
+    bool dragMoveDue_ = false; // a move to dragTo_ is queued
+    // Looked at a little after the drop, then less often, for a busy manager.
+    static constexpr int kDropLookMs[] = {300, 1000, 2500};
+    std::optional<QPoint> shownAtPress_; // server pixels, where a manager holds the window
+    std::optional<QPoint> dropFrom_;     // the place before a drop not yet seen followed
+    int dropLooks_ = 0;
+    QTimer dropLook_;
     bool shaped_ = false;
 };
 

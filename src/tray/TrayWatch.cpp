@@ -52,10 +52,11 @@ TrayWatch::TrayWatch(QObject* parent) : QObject(parent)
                     } else
                         askWatcher();
                 });
-        // A panel may register its host with a watcher that another program runs.
+        // A panel may register its host with a watcher that another program runs. Matched by
+        // path and interface only: naming the service would make Qt ask the bus for its owner
+        // and wait the bus library's 25 s for the answer on a bus that stopped answering.
         for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
-            bus.connect(kWatcherService, kWatcherPath, kWatcherService, QLatin1String(signal), this,
-                        SLOT(askWatcher()));
+            bus.connect(QString(), kWatcherPath, kWatcherService, QLatin1String(signal), this, SLOT(askWatcher()));
         // The first answer before the programs decide how to start.
         QDBusMessage owned = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),

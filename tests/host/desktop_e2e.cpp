@@ -35,6 +35,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -46,6 +47,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 #include <utility>
@@ -138,13 +140,20 @@ using test::kWaitLimitMs;
 
 #ifdef VELK_HAVE_XCB
 // True once a window manager has announced itself on the root window (it does so after it
-// has taken over the placing of windows).
-bool windowManagerRunning()
+// has taken over the placing of windows). One that announces nothing (xmonad as it comes) is
+// running once it has taken the root's map requests.
+bool windowManagerRunning(bool announces = true)
 {
     int screen = 0;
     xcb_connection_t* c = xcb_connect(nullptr, &screen);
     bool running = false;
-    if (!xcb_connection_has_error(c)) {
+    if (!xcb_connection_has_error(c) && !announces) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr);
+        running = a && (a->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+        free(a);
+    } else if (!xcb_connection_has_error(c)) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         const char name[] = "_NET_SUPPORTING_WM_CHECK";
         xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
@@ -256,10 +265,23 @@ void stopWindowManager()
 #endif
 }
 
-// Starts `name` (openbox, i3 or fluxbox) in place of the running manager; false when it is not
-// installed or does not take over the display. `i3Config` is added to i3's configuration. With
-// `replace`, the running manager is not stopped: the new one takes the screen from it
-// (`--replace`), and the old one ends by itself.
+// Writes `text` to the test home's file `name` (executable with `program`); its path, or
+// none when it cannot be written.
+std::optional<QString> testFile(const QString& name, const QByteArray& text, bool program = false)
+{
+    const QString path = qEnvironmentVariable("VELK_TEST_HOME") + "/" + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) < 0) return std::nullopt;
+    f.close();
+    if (program) f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
+// Starts `name` (openbox, i3, fluxbox or one of the tiling managers of WindowManagerTest) in
+// place of the running manager; false when it is not installed or does not take over the
+// display. `i3Config` is added to i3's configuration. With `replace`, the running manager is
+// not stopped: the new one takes the screen from it (`--replace`), and the old one ends by
+// itself.
 bool useWindowManager(const QString& name, const QByteArray& i3Config = {}, bool replace = false)
 {
     if (!replace) stopWindowManager();
@@ -267,11 +289,29 @@ bool useWindowManager(const QString& name, const QByteArray& i3Config = {}, bool
     if (program.isEmpty()) return false;
     QStringList args;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Their files in the test's home, not the user's.
+    const QString home = qEnvironmentVariable("VELK_TEST_HOME");
+    env.insert("HOME", home);
     if (name == "openbox") args = {"--sm-disable"};
+    if (name == "bspwm") {
+        // Three desktops, as its example configuration makes.
+        const auto rc = testFile("bspwmrc", "#!/bin/sh\nbspc monitor -d I II III\n", true);
+        if (!rc) return false;
+        args = {"-c", *rc};
+    }
+    if (name == "awesome") {
+        // Its own configuration, with every tag in the tiling layout (the first of its list,
+        // which new tags take, is the floating one).
+        const auto rc =
+            testFile("awesome.lua", "dofile('/etc/xdg/awesome/rc.lua')\n"
+                                    "local awful = require('awful')\n"
+                                    "for s in screen do\n"
+                                    "  for _, t in ipairs(s.tags) do t.layout = awful.layout.suit.tile end\n"
+                                    "end\n");
+        if (!rc) return false;
+        args = {"-c", *rc};
+    }
     if (name == "fluxbox") {
-        // Its files in the test's home, not the user's.
-        const QString home = qEnvironmentVariable("VELK_TEST_HOME");
-        env.insert("HOME", home);
         // It sets the wallpaper through fbsetbg, which with no setter installed opens a message
         // window that would take the focus in the middle of a test: one that does nothing.
         QFile setter(home + "/bin/fbsetbg");
@@ -306,7 +346,9 @@ bool useWindowManager(const QString& name, const QByteArray& i3Config = {}, bool
         }
     }
 #ifdef VELK_HAVE_XCB
-    if (!QTest::qWaitFor(windowManagerRunning, kWaitLimitMs)) {
+    // xmonad, as it comes, announces nothing.
+    const bool announces = name != "xmonad";
+    if (!QTest::qWaitFor([announces] { return windowManagerRunning(announces); }, kWaitLimitMs)) {
         std::fprintf(stderr, "%s did not take over the display%s\n", qPrintable(name),
                      g_wm->state() == QProcess::NotRunning ? " (it ended)" : "");
         return false;
@@ -564,8 +606,10 @@ public:
         free(r);
         return w;
     }
-    // A plain window filled with `colour`, of a type and states given before it is mapped.
-    xcb_window_t map(QRect rect, QColor colour, const char* type, const std::vector<const char*>& states = {})
+    // A plain window filled with `colour`, of a type and states given before it is mapped; of
+    // a `fixed` size, which tiling managers float rather than tile.
+    xcb_window_t map(QRect rect, QColor colour, const char* type, const std::vector<const char*>& states = {},
+                     bool fixed = false)
     {
         const xcb_window_t w = xcb_generate_id(c_);
         const uint32_t values[] = {colour.rgb() & 0xFFFFFF};
@@ -581,6 +625,18 @@ public:
             stateAtoms.push_back(atomNamed(c_, state));
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atomNamed(c_, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
                             uint32_t(stateAtoms.size()), stateAtoms.data());
+        if (fixed) {
+            // WM_NORMAL_HINTS: its place given by the program, its smallest and largest size
+            // both its size.
+            uint32_t hints[18] = {};
+            hints[0] = 4u | 16u | 32u;
+            hints[1] = uint32_t(rect.x());
+            hints[2] = uint32_t(rect.y());
+            hints[5] = hints[7] = uint32_t(rect.width());
+            hints[6] = hints[8] = uint32_t(rect.height());
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                                hints);
+        }
         xcb_map_window(c_, w);
         xcb_flush(c_);
         made_.push_back(w);
@@ -608,7 +664,20 @@ bool near(const QColor& a, const QColor& b)
            std::abs(a.blue() - b.blue()) <= 8;
 }
 
-class WindowManagerTest : public DesktopTest, public ::testing::WithParamInterface<const char*> {
+// A window manager, and whether the host leaves the tiles to it (one that keeps a window below
+// the others, and keeps it out of its tiling) or keeps them itself, unmanaged.
+struct Manager {
+    const char* name;
+    bool managed;
+};
+
+// GoogleTest names a failing case's manager through this.
+void PrintTo(const Manager& manager, std::ostream* out) // NOLINT(readability-identifier-naming)
+{
+    *out << manager.name;
+}
+
+class WindowManagerTest : public DesktopTest, public ::testing::WithParamInterface<Manager> {
 protected:
     void TearDown() override { useWindowManager("openbox"); }
 };
@@ -621,16 +690,19 @@ protected:
 TEST_P(WindowManagerTest, TilesStayBelowUnfocusedAndWhereTheUserPutThem)
 {
     if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is needed";
-    if (!useWindowManager(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
+    const Manager manager = GetParam();
+    if (!useWindowManager(manager.name)) GTEST_SKIP() << manager.name << " is not installed";
     XServer x;
     ASSERT_TRUE(x.ok());
-    // The host follows the new manager: keeping below or not, as it says it supports.
-    const std::vector<uint32_t> supported = property32(x.connection(), x.screen()->root, "_NET_SUPPORTED");
-    const bool keepsBelow =
-        std::count(supported.begin(), supported.end(), atomNamed(x.connection(), "_NET_WM_STATE_BELOW"));
+    const xcb_window_t root = x.screen()->root;
+    const std::vector<uint32_t> supported = property32(x.connection(), root, "_NET_SUPPORTED");
+    auto lists = [&](const char* name) {
+        return std::count(supported.begin(), supported.end(), atomNamed(x.connection(), name)) > 0;
+    };
+    // The host follows the new manager.
     ASSERT_TRUE(X11Stacking::instance());
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return X11Stacking::instance()->managerKeepsBelow() == keepsBelow; }, kWaitLimitMs));
+        QTest::qWaitFor([&] { return X11Stacking::instance()->managerKeepsBelow() == manager.managed; }, kWaitLimitMs));
 
     auto host = startHost();
     // The first free spot is the screen's top-left corner: where some managers place nothing.
@@ -668,17 +740,26 @@ TEST_P(WindowManagerTest, TilesStayBelowUnfocusedAndWhereTheUserPutThem)
     ASSERT_TRUE(QTest::qWaitFor([&] { return near(x.pixel(probe), face); }, kWaitLimitMs))
         << x.pixel(probe).name().toStdString();
 
-    // A dialog has the keyboard; a tap on a tile leaves it there (and counts).
-    const xcb_window_t dialog = x.map({900, 500, 200, 150}, Qt::darkRed, "_NET_WM_WINDOW_TYPE_DIALOG");
+    // A window of the user's (a dialog of a fixed size, which every manager here floats) has the
+    // keyboard; a tap on a tile leaves it there (and counts), as the manager's active window too.
+    const xcb_window_t dialog = x.map({900, 500, 200, 150}, Qt::darkRed, "_NET_WM_WINDOW_TYPE_DIALOG", {}, true);
+    const bool activeListed = lists("_NET_ACTIVE_WINDOW");
+    auto active = [&] {
+        const std::vector<uint32_t> window = property32(x.connection(), root, "_NET_ACTIVE_WINDOW");
+        return window.empty() ? xcb_window_t(XCB_NONE) : xcb_window_t(window[0]);
+    };
+    auto dialogFocused = [&] { return x.focus() == dialog && (!activeListed || active() == dialog); };
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return xdotool({"windowactivate", QString::number(dialog)}) && x.focus() == dialog;
+            return xdotool({activeListed ? "windowactivate" : "windowfocus", QString::number(dialog)}) &&
+                   dialogFocused();
         },
-        kWaitLimitMs));
+        kWaitLimitMs))
+        << "focus " << x.focus() << ", active " << active() << ", the dialog " << dialog;
     const int taps = g_count.load();
     ASSERT_TRUE(xdotool(pointerAt(probe) + QStringList{"click", "1"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return g_count.load() == taps + 1; }, kWaitLimitMs));
-    EXPECT_EQ(x.focus(), dialog);
+    EXPECT_TRUE(dialogFocused()) << "focus " << x.focus() << ", active " << active();
     // The tile's menu, at the pointer.
     std::optional<QPoint> menuAt;
     QObject::connect(host.get(), &WidgetHost::menuRequested, host.get(),
@@ -686,7 +767,20 @@ TEST_P(WindowManagerTest, TilesStayBelowUnfocusedAndWhereTheUserPutThem)
     ASSERT_TRUE(xdotool({"click", "3"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return menuAt.has_value(); }, kWaitLimitMs));
     EXPECT_EQ(*menuAt, probe);
-    EXPECT_EQ(x.focus(), dialog);
+    // By now the manager has long answered the first click too.
+    EXPECT_TRUE(dialogFocused()) << "focus " << x.focus() << ", active " << active();
+
+    // On another workspace the tile is there still, and the user's window is not.
+    const std::vector<uint32_t> desktops = property32(x.connection(), root, "_NET_NUMBER_OF_DESKTOPS");
+    if (lists("_NET_CURRENT_DESKTOP") && !desktops.empty() && desktops[0] >= 2) {
+        ASSERT_TRUE(xdotool({"set_desktop", "1"}));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return x.mapState(dialog) != XCB_MAP_STATE_VIEWABLE && near(x.pixel(probe), face) && placesAgree(); },
+            kWaitLimitMs))
+            << where() << x.pixel(probe).name().toStdString();
+        ASSERT_TRUE(xdotool({"set_desktop", "0"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return x.mapState(dialog) == XCB_MAP_STATE_VIEWABLE; }, kWaitLimitMs));
+    }
 
     // Dragged by (130, 90): stored and shown there, not where a manager would shift it.
     ASSERT_TRUE(xdotool(pointerAt(probe) + QStringList{"mousedown", "1"} + pointerAt(probe + QPoint(30, 20)) +
@@ -731,8 +825,69 @@ TEST_P(WindowManagerTest, TilesStayBelowUnfocusedAndWhereTheUserPutThem)
     EXPECT_TRUE(host->removeWidget(counter));
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest, ::testing::Values("openbox", "i3", "fluxbox"),
-                         [](const auto& info) { return std::string(info.param); });
+// The stacking managers keep the tiles below; i3, herbstluftwm, dwm, spectrwm and xmonad list
+// no such state, and bspwm lists it but tiles such windows all the same. awesome floats a
+// utility window in its tiling layouts and keeps it below. spectrwm keeps a window that takes
+// the clicks over the whole screen at the bottom of the stack: the tiles are kept above it.
+INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest,
+                         ::testing::Values(Manager{"openbox", true}, Manager{"i3", false}, Manager{"fluxbox", true},
+                                           Manager{"bspwm", false}, Manager{"awesome", true},
+                                           Manager{"herbstluftwm", false}, Manager{"dwm", false},
+                                           Manager{"spectrwm", false}, Manager{"xmonad", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Motions that come faster than the host reads them (here all of a burst, sent while the test's
+// event loop waits for xdotool) are taken together: the tile ends where the newest of them puts
+// it, held as well as dropped, and the file stores the place the server shows.
+TEST_F(DesktopTest, ADragFollowsTheNewestMotionOfABurstAndIsStoredWhereItIsShown)
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is needed";
+    XServer x;
+    ASSERT_TRUE(x.ok());
+    // As the program runs: Qt's own merging of motions off (else Qt hands over the newest of
+    // the burst alone).
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    const auto merging = qScopeGuard([] { QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, true); });
+    auto host = startHost();
+    const QString id = host->addWidget("velk.test.counter");
+    WidgetWindow* w = windowOf(*host, id);
+    ASSERT_TRUE(w);
+    const QPoint first = host->placement(id)->position;
+    auto shownAt = [&] { return x.rootPosition(xcb_window_t(w->winId())).value_or(QPoint(-1, -1)); };
+    auto where = [&] {
+        const QPoint at = shownAt();
+        const QPoint stored = host->placement(id)->position;
+        return QString("shown at %1,%2, placed at %3,%4")
+            .arg(at.x())
+            .arg(at.y())
+            .arg(stored.x())
+            .arg(stored.y())
+            .toStdString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed() && shownAt() == first; }, kWaitLimitMs)) << where();
+    // `motions` steps from `from` by `by` in all, the last one exactly there.
+    auto burst = [](QPoint from, QPoint by, int motions) {
+        QStringList args;
+        for (int i = 1; i <= motions; ++i)
+            args += pointerAt(from + by * i / motions);
+        return args;
+    };
+    const QPoint hold = first + QPoint(12, 80);
+    const QPoint held = first + QPoint(300, 150);
+    ASSERT_TRUE(xdotool(pointerAt(hold) + QStringList{"mousedown", "1"} + burst(hold, held - first, 150)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt() == held; }, kWaitLimitMs)) << where();
+    EXPECT_EQ(host->placement(id)->position, first) << "stored only when dropped";
+
+    const QPoint dropped = held + QPoint(-220, 70);
+    ASSERT_TRUE(xdotool(burst(hold + held - first, dropped - held, 150) + QStringList{"mouseup", "1"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host->placement(id)->position == dropped; }, kWaitLimitMs)) << where();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt() == dropped; }, kWaitLimitMs)) << where();
+    const std::vector<Placement> file = store->load().placements;
+    ASSERT_EQ(file.size(), 1u);
+    EXPECT_EQ(file[0].position, dropped);
+    EXPECT_EQ(g_count.load(), 0) << "a drag is not a tap";
+    EXPECT_TRUE(host->removeWidget(id));
+}
 
 namespace {
 // The bottom edge of the first viewable window on the root, or framed by the manager, that
@@ -923,6 +1078,78 @@ TEST_F(WindowManagerChangeTest, TilesStayOnScreenAtTheirPlacesWhenTheManagerRest
     }
     EXPECT_EQ(store->load().placements, stored);
     EXPECT_EQ(host->placements(), stored);
+}
+
+// A manager that says it keeps windows below and then keeps each where it likes, moving none
+// on request (as a tiling manager may): a tile dropped elsewhere is not shown there, and the
+// drop is not kept either; the file and the screen keep the place from before it. The manager
+// here is the test's own: it maps what is mapped and leaves every move undone.
+TEST_F(WindowManagerChangeTest, ADropTheManagerDoesNotFollowIsNotStored)
+{
+    stopWindowManager();
+    XServer x;
+    ASSERT_TRUE(x.ok());
+    xcb_connection_t* wm = x.connection();
+    const xcb_window_t root = x.screen()->root;
+    const uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    xcb_generic_error_t* taken =
+        xcb_request_check(wm, xcb_change_window_attributes_checked(wm, root, XCB_CW_EVENT_MASK, &redirect));
+    ASSERT_EQ(taken, nullptr) << "another window manager runs";
+    const xcb_window_t check = x.map({-10, -10, 1, 1}, Qt::black, "_NET_WM_WINDOW_TYPE_NORMAL");
+    const uint32_t below = atomNamed(wm, "_NET_WM_STATE_BELOW");
+    xcb_change_property(wm, XCB_PROP_MODE_REPLACE, check, atomNamed(wm, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW,
+                        32, 1, &check);
+    xcb_change_property(wm, XCB_PROP_MODE_REPLACE, root, atomNamed(wm, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, 1, &below);
+    xcb_change_property(wm, XCB_PROP_MODE_REPLACE, root, atomNamed(wm, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 32,
+                        1, &check);
+    xcb_flush(wm);
+    // Maps what is asked to be mapped; every configure request is dropped.
+    auto manage = [&] {
+        while (xcb_generic_event_t* e = xcb_poll_for_event(wm)) {
+            if ((e->response_type & 0x7f) == XCB_MAP_REQUEST)
+                xcb_map_window(wm, reinterpret_cast<const xcb_map_request_event_t*>(e)->window);
+            free(e);
+        }
+        xcb_flush(wm);
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            manage();
+            return X11Stacking::instance()->managerKeepsBelow();
+        },
+        kWaitLimitMs));
+
+    auto host = startHost();
+    const QPoint place(300, 200);
+    const QString id = host->addWidget("velk.test.counter", place);
+    WidgetWindow* w = windowOf(*host, id);
+    auto shown = [&] { return x.rootPosition(xcb_window_t(w->winId())); };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            manage();
+            return w->isExposed() && shown() == place;
+        },
+        kWaitLimitMs));
+
+    mouse(w, place, QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton, Qt::LeftButton);
+    mouse(w, place, QEvent::MouseMove, {120, 70}, Qt::NoButton, Qt::LeftButton);
+    mouse(w, place, QEvent::MouseMove, {220, 120}, Qt::NoButton, Qt::LeftButton);
+    mouse(w, place, QEvent::MouseButtonRelease, {220, 120}, Qt::LeftButton, Qt::NoButton);
+    // Taken at once, as most managers follow; then given up, as this one has not.
+    EXPECT_EQ(host->placement(id)->position, place + QPoint(200, 100));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            manage();
+            return host->placement(id)->position == place && store->load().placements.at(0).position == place;
+        },
+        kWaitLimitMs))
+        << host->placement(id)->position.x() << "," << host->placement(id)->position.y();
+    EXPECT_EQ(shown(), place);
+    host.reset();
+    // The test's manager ends with its connection; openbox comes back in TearDown.
+    xcb_delete_property(wm, root, atomNamed(wm, "_NET_SUPPORTING_WM_CHECK"));
+    xcb_delete_property(wm, root, atomNamed(wm, "_NET_SUPPORTED"));
+    xcb_flush(wm);
 }
 #endif
 

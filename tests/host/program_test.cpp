@@ -1,17 +1,21 @@
 // The real velk-widgets against the real plug-in, as a user runs it.
 #include "fixtures/calendar/CalendarFixtures.h"
 #include "platform/core/Defaults.h"
+#include "platform/timeline/WidgetCenter.h"
 #include "support/PrivateBus.h"
 #include "support/SilentSocket.h"
 #include "support/WaitLimit.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +98,52 @@ QProcessEnvironment hostEnvironment(const QTemporaryDir& home)
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     return env;
+}
+
+// An X server of the test's own, for a host that shows its tiles as windows: the road where Qt
+// asks the session bus for the accessibility bus as a tile is shown, and where SIGTERM takes the
+// tiles away from the event loop before the host ends.
+class XServer {
+public:
+    XServer()
+    {
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        if (xvfb.isEmpty()) return;
+        // -displayfd 1 prints the display's number once the server takes connections.
+        server_.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+        if (QTest::qWaitFor([&] { return server_.canReadLine(); }, 60000))
+            display_ = ':' + QString::fromLatin1(server_.readLine()).trimmed();
+    }
+    ~XServer()
+    {
+        server_.kill();
+        server_.waitForFinished();
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    const QString& display() const { return display_; }
+    void use(QProcessEnvironment& env) const
+    {
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("WAYLAND_DISPLAY");
+        env.insert("DISPLAY", display_);
+    }
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+// The host's own answer over the session bus: its placements, or "" when it gave none in time.
+QString placedOverTheBus()
+{
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(velk::timeline::WidgetCenter::kService, velk::timeline::WidgetCenter::kPath,
+                                       velk::timeline::WidgetCenter::kInterface, "PlacedWidgets");
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(ask, QDBus::Block, velk::test::kWaitLimitMs);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+               ? reply.arguments().first().toString()
+               : QString();
 }
 
 } // namespace
@@ -501,6 +551,103 @@ TEST(ProgramTest, NoSessionBusThatAnswersIsSaidAndWaitedOnNowhere)
         host.terminate();
         EXPECT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
     }
+}
+
+// A system bus that takes the connection and never answers (a wedged daemon) holds nothing up:
+// the host starts, answers on its session bus, says once that a wake from sleep is seen late,
+// and ends on SIGTERM.
+TEST(ProgramTest, ASilentSystemBusHoldsNothingUp)
+{
+    const XServer x;
+    if (x.display().isEmpty()) GTEST_SKIP() << "no Xvfb";
+    const velk::test::UselessBuses buses;
+    ASSERT_TRUE(buses.ok());
+    const QTemporaryDir home;
+    placeOneWidget(home);
+    QProcessEnvironment env = hostEnvironment(home);
+    x.use(env);
+    env.insert("DBUS_SYSTEM_BUS_ADDRESS", buses.stopped());
+    QProcess host;
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+    const auto end = qScopeGuard([&] {
+        host.kill();
+        host.waitForFinished();
+    });
+    QByteArray said;
+    // Started: it has looked for a tray, its last step, and the system bus has had its chance.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += host.readAllStandardError();
+            return said.contains("no system tray") && said.contains("the system bus is not answering");
+        },
+        velk::test::kWaitLimitMs))
+        << said.data();
+    EXPECT_TRUE(placedOverTheBus().contains("KEPT-1"));
+    ::kill(pid_t(host.processId()), SIGTERM);
+    EXPECT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
+    said += host.readAllStandardError();
+    EXPECT_EQ(said.count("velk-widgets: the system bus is not answering; a wake from sleep is seen at the next "
+                         "whole minute"),
+              1)
+        << said.data();
+}
+
+// A session bus that stops answering once the host holds its name (its daemon stopped in the
+// middle of the start) holds the first paint no longer than the host's deadline for the bus,
+// and the host says so once.
+TEST(ProgramTest, ASessionBusThatStopsDuringTheStartHoldsNoPaint)
+{
+    const XServer x;
+    if (x.display().isEmpty()) GTEST_SKIP() << "no Xvfb";
+    velk::test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    const QTemporaryDir home;
+    placeOneWidget(home);
+    QProcessEnvironment env = hostEnvironment(home);
+    x.use(env);
+    env.insert("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    env.insert("VELK_HOST_FIRST_PAINT", "1");
+    {
+        // Stopped the moment the bus gives the host its name: past the host's check of the bus.
+        const QDBusConnection watch = QDBusConnection::connectToBus(bus.address(), "stall-watch");
+        QDBusServiceWatcher named(velk::timeline::WidgetCenter::kService, watch,
+                                  QDBusServiceWatcher::WatchForRegistration);
+        bool stopped = false;
+        QObject::connect(&named, &QDBusServiceWatcher::serviceRegistered, [&] {
+            // One more question first: the daemon has sent the host its answer before this one's.
+            watch.interface()->isServiceRegistered(velk::timeline::WidgetCenter::kService);
+            bus.stop();
+            stopped = true;
+        });
+        QProcess host;
+        host.setProcessEnvironment(env);
+        host.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+        const auto end = qScopeGuard([&] {
+            bus.resume();
+            host.kill();
+            host.waitForFinished();
+        });
+        QByteArray said;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stopped; }, velk::test::kWaitLimitMs))
+            << host.readAllStandardError().data();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                said += host.readAllStandardError();
+                return said.contains("first paint at") && said.contains("the session bus stopped answering");
+            },
+            velk::test::kWaitLimitMs))
+            << said.data();
+        bus.resume();
+        // Answering again, it reaches the host as before.
+        const Result quit = velkWidgets({"quit"}, env);
+        EXPECT_EQ(quit.status, 0) << quit.err.toStdString();
+        EXPECT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
+        said += host.readAllStandardError();
+        EXPECT_EQ(host.exitCode(), 0) << said.data();
+        EXPECT_EQ(said.count("the session bus stopped answering"), 1) << said.data();
+    }
+    QDBusConnection::disconnectFromBus("stall-watch");
 }
 
 // `quit` asked twice at once: the host ends, and each says it did (the later call may land

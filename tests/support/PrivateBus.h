@@ -1,13 +1,14 @@
 #pragma once
-// A session bus of its own, ended at will (a session whose bus ends, or is restarted), and the
-// two ways a bus can be there and useless: a socket nothing listens on (a daemon that was
-// killed) and one that takes connections and never answers (a daemon that was stopped).
+// A session bus of its own, ended or stopped at will (a session whose bus ends, is restarted or
+// hangs), and the two ways a bus can be there and useless: a socket nothing listens on (a daemon
+// that was killed) and one that takes connections and never answers (a daemon that was stopped).
 #include "support/SilentSocket.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -31,6 +32,9 @@ public:
         daemon_.kill();
         daemon_.waitForFinished();
     }
+    // A daemon stopped (SIGSTOP) still takes connections and answers nothing, until resumed.
+    void stop() { ::kill(pid_t(daemon_.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(daemon_.processId()), SIGCONT); }
 
 private:
     QProcess daemon_;

@@ -69,6 +69,8 @@ bool wireServices(AppLinks& links)
         failure->reset();
         emit links.statusChanged();
     });
+    // The source goes from "being looked for" to none when the system bus does not answer.
+    QObject::connect(&source, &PositionSource::authorizationChanged, &links, &AppLinks::statusChanged);
     links.startMail = [](bool userInitiated) { MailPoller::shared().start(userInitiated); };
     links.stopMail = [] { MailPoller::shared().stop(); };
     links.mailStatus = [] { return MailPoller::shared().status(); };

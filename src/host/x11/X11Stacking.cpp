@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWindow>
 #include <algorithm>
+#include <vector>
 
 #ifdef VELK_HAVE_XCB
 #include <QAbstractNativeEventFilter>
@@ -65,6 +66,8 @@ X11Stacking::X11Stacking(xcb_connection_t* connection) : connection_(connection)
     supportedAtom_ = atomNamed(c, "_NET_SUPPORTED");
     checkAtom_ = atomNamed(c, "_NET_SUPPORTING_WM_CHECK");
     belowAtom_ = atomNamed(c, "_NET_WM_STATE_BELOW");
+    nameAtom_ = atomNamed(c, "_NET_WM_NAME");
+    utf8Atom_ = atomNamed(c, "UTF8_STRING");
     keepsBelow_ = readKeepsBelow(managerThere());
     lowerSoon_.setSingleShot(true);
     lowerSoon_.setInterval(0);
@@ -144,10 +147,32 @@ bool X11Stacking::readKeepsBelow(bool managerThere)
     if (!p || p->format != 32) return false;
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(p.get()));
     const auto* end = atoms + xcb_get_property_value_length(p.get()) / 4;
-    return std::find(atoms, end, belowAtom_) != end;
+    return std::find(atoms, end, belowAtom_) != end && !tilesEveryWindow();
 #else
     (void)managerThere;
     return true;
+#endif
+}
+
+bool X11Stacking::tilesEveryWindow() const
+{
+#ifdef VELK_HAVE_XCB
+    // bspwm lists the state, and keeps such a window in its lowest layer, but lays it out in its
+    // tiling all the same (all but dialogs and windows of a fixed size): each tile would be
+    // shown in a cell of the layout, wherever it was asked to be, with a border, and focused
+    // by a click. Only the desktop's own window type keeps a window out of its layout, and that
+    // window it leaves unmanaged: the tiles take the host's unmanaged road there, as where the
+    // state is not listed. The manager names itself on its check window.
+    if (checkWindow_ == XCB_NONE) return false;
+    xcb_connection_t* c = connection_;
+    const auto p =
+        xcbReply(xcb_get_property_reply(c, xcb_get_property(c, 0, checkWindow_, nameAtom_, utf8Atom_, 0, 16), nullptr));
+    const QByteArray name = p ? QByteArray(static_cast<const char*>(xcb_get_property_value(p.get())),
+                                           xcb_get_property_value_length(p.get()))
+                              : QByteArray();
+    return name == "bspwm";
+#else
+    return false;
 #endif
 }
 
@@ -186,11 +211,60 @@ void X11Stacking::keepAtBottom(X11TileWindow* tile)
         watchingStack_ = true;
         watchRestacks(true);
     }
-    const uint32_t bottom = XCB_STACK_MODE_BELOW;
-    xcb_configure_window(c, id, XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
+    // Looked for once, not for each tile: thousands may be shown at start.
+    if (!floorKnown_) findFloor();
+    lower(id);
     xcb_flush(c);
 #else
     (void)tile;
+#endif
+}
+
+void X11Stacking::findFloor()
+{
+#ifdef VELK_HAVE_XCB
+    // A manager may keep a window of its own at the bottom of the stack that shows nothing but
+    // takes the pointer's clicks over the whole screen (spectrwm, for each screen region): the
+    // tiles go just above it, else no click would reach them. Looked for from the bottom up,
+    // among the windows that show nothing, up to the first one that shows something.
+    floor_ = XCB_NONE;
+    floorKnown_ = true;
+    xcb_connection_t* c = connection_;
+    const auto tree = xcbReply(xcb_query_tree_reply(c, xcb_query_tree(c, root_), nullptr));
+    if (!tree) return;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get()); // bottom first
+    std::vector<xcb_window_t> others;
+    std::vector<xcb_get_window_attributes_cookie_t> asked;
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+        if (!ours(children[i])) {
+            others.push_back(children[i]);
+            asked.push_back(xcb_get_window_attributes(c, children[i]));
+        }
+    bool above = false; // past the first window that shows something
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        const auto a = xcbReply(xcb_get_window_attributes_reply(c, asked[i], nullptr));
+        if (a && !above && a->map_state == XCB_MAP_STATE_VIEWABLE) {
+            if (a->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
+                floor_ = others[i];
+            else
+                above = true;
+        }
+    }
+#endif
+}
+
+void X11Stacking::lower(uint32_t window)
+{
+#ifdef VELK_HAVE_XCB
+    if (floor_ != XCB_NONE) {
+        const uint32_t values[] = {floor_, XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+    } else {
+        const uint32_t bottom = XCB_STACK_MODE_BELOW;
+        xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
+    }
+#else
+    (void)window;
 #endif
 }
 
@@ -199,6 +273,7 @@ void X11Stacking::release(X11TileWindow* tile)
     if (!kept_.erase(tile) || !kept_.empty() || !watchingStack_) return;
     // Nothing left to keep down: the root's restacks no longer wake the host.
     watchingStack_ = false;
+    floorKnown_ = false;
     watchRestacks(false);
 }
 
@@ -238,6 +313,10 @@ void X11Stacking::rootEvent(const void* message)
     case XCB_DESTROY_NOTIFY: {
         // The manager ended without taking its properties away (it died, or never does).
         const auto* e = static_cast<const xcb_destroy_notify_event_t*>(message);
+        if (floor_ != XCB_NONE && e->window == floor_) {
+            floor_ = XCB_NONE;
+            lowerSoon_.start();
+        }
         if (checkWindow_ != XCB_NONE && e->window == checkWindow_) {
             checkWindow_ = XCB_NONE;
             rereadSoon_.start();
@@ -248,7 +327,13 @@ void X11Stacking::rootEvent(const void* message)
         // Another window put at the bottom, or among the tiles: they go under it again.
         const auto* e = static_cast<const xcb_configure_notify_event_t*>(message);
         if (e->event != root_ || kept_.empty() || ours(e->window)) break;
-        if (e->above_sibling == XCB_NONE || ours(e->above_sibling)) lowerSoon_.start();
+        if (e->above_sibling == XCB_NONE || ours(e->above_sibling) || e->above_sibling == floor_) lowerSoon_.start();
+        break;
+    }
+    case XCB_UNMAP_NOTIFY: {
+        // The window the tiles were kept above went: to the bottom with them.
+        const auto* e = static_cast<const xcb_unmap_notify_event_t*>(message);
+        if (e->event == root_ && floor_ != XCB_NONE && e->window == floor_) lowerSoon_.start();
         break;
     }
     case XCB_CIRCULATE_NOTIFY: {
@@ -272,10 +357,9 @@ void X11Stacking::lowerAll()
     if (xcb_connection_has_error(c)) return;
     const TileRegistry* tiles = TileRegistry::existing();
     if (!tiles) return;
-    const uint32_t bottom = XCB_STACK_MODE_BELOW;
+    findFloor();
     for (X11TileWindow* tile : kept_)
-        if (tile->tileWindow()->handle())
-            xcb_configure_window(c, tiles->windowOf(tile), XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
+        if (tile->tileWindow()->handle()) lower(tiles->windowOf(tile));
     xcb_flush(c);
 #endif
 }

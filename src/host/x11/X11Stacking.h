@@ -60,6 +60,9 @@ private:
     // from now on.
     bool managerThere();
     bool readKeepsBelow(bool managerThere);
+    // Whether the manager in place lays out every window it manages in its tiling, whatever
+    // state or type the window asks for.
+    bool tilesEveryWindow() const;
     // Takes the manager's change once it is in place; waits while none is.
     void settle();
     void settled(bool managerThere);
@@ -67,6 +70,10 @@ private:
     bool ours(uint32_t window) const;
     // Restacks among the root's children wake the host, or no longer do.
     void watchRestacks(bool on);
+    // The window the tiles are kept just above (none: the bottom of the stack), as the stack
+    // is now.
+    void findFloor();
+    void lower(uint32_t window);
     void lowerAll();
 
     xcb_connection_t* connection_;
@@ -74,9 +81,13 @@ private:
     uint32_t supportedAtom_ = 0;
     uint32_t checkAtom_ = 0;
     uint32_t belowAtom_ = 0;
+    uint32_t nameAtom_ = 0; // _NET_WM_NAME
+    uint32_t utf8Atom_ = 0;
     uint32_t checkWindow_ = 0; // the manager's check window, whose end is followed
+    uint32_t floor_ = 0;       // a manager's window that shows nothing, under the tiles only
     bool keepsBelow_ = false;
     bool watchingStack_ = false;
+    bool floorKnown_ = false;
     // The kept tiles; their windows are the registry's (a desktop may have thousands, and
     // every restack on it asks).
     std::unordered_set<X11TileWindow*> kept_;

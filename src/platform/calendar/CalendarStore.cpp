@@ -410,7 +410,10 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
     for (const ParsedEvent& e : f.parsed().events) {
         if (e.cancelled) continue;
         const bool repeats = !e.rrule.isEmpty() || !e.rdates.empty();
-        if (repeats && (budget.remaining == 0 || (e.ruleCheck && e.ruleCheck->overBudget))) {
+        const bool checkedPastBudget = (e.ruleCheck && e.ruleCheck->overBudget) ||
+                                       std::any_of(e.otherRules.begin(), e.otherRules.end(),
+                                                   [](const ParsedRule& r) { return r.check && r.check->overBudget; });
+        if (repeats && (budget.remaining == 0 || checkedPastBudget)) {
             ++overBudget;
             continue;
         }
@@ -435,8 +438,10 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
                 ev.identifier = id + QLatin1Char('/') + o.instanceKey;
             else
                 ev.identifier = id;
-            ev.title = e.title;
-            ev.location = e.location;
+            // An instance that an override for this and the future changed is that override's.
+            const ParsedEvent& shown = o.changedBy ? *o.changedBy : e;
+            ev.title = shown.title;
+            ev.location = shown.location;
             ev.startDate = o.start;
             ev.endDate = o.end;
             ev.allDay = o.allDay;

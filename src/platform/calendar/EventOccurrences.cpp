@@ -390,21 +390,24 @@ std::vector<FutureChange> futureChanges(const ParsedEvent& series, const std::ve
     return out;
 }
 
-std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, Date to, const TimeZone& current,
-                                              const QSet<QString>& replacedKeys, RecurrenceBudget* budget,
-                                              QString* skipped, const std::vector<FutureChange>& changes)
+namespace {
+
+// The instances of an event with one RRULE at most, charged to `budget`; nothing when the
+// event is not expanded (`skipped` says why).
+std::optional<std::vector<EventOccurrence>> occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to,
+                                                                 const TimeZone& current,
+                                                                 const QSet<QString>& replacedKeys,
+                                                                 RecurrenceBudget* budget, QString* skipped,
+                                                                 const std::vector<FutureChange>& changes)
 {
     std::vector<EventOccurrence> out;
     const std::optional<Date> first = e.start.resolve(current);
     if (!first) return out;
     const Span span = spanOf(e, *first, current);
     const bool repeats = !e.rrule.isEmpty() || !e.rdates.empty();
-    RecurrenceBudget own;
-    if (!budget) budget = &own;
-    auto skip = [&](const QString& why) {
+    auto skip = [&](const QString& why) -> std::optional<std::vector<EventOccurrence>> {
         if (skipped) *skipped = why;
-        out.clear();
-        return out;
+        return std::nullopt;
     };
 
     // The lengths the changes give, and how far they may move an instance.
@@ -423,6 +426,7 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
         // The latest change made at or before this instance moves it (or takes it away).
         IcsTime shown = wall;
         Span shownLength = length;
+        const ParsedEvent* changedBy = nullptr;
         if (repeats) {
             const auto later = std::upper_bound(changes.begin(), changes.end(), start,
                                                 [](Date s, const FutureChange& c) { return s < c.from; });
@@ -434,11 +438,12 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
                 if (!moved) return true;
                 start = *moved;
                 shownLength = changeSpans[size_t(change - changes.begin())];
+                changedBy = change->override;
             }
         }
         const std::optional<Date> end = endOf(shown, start, shownLength, current);
         if (!end || !overlaps(start, *end, from, to)) return true;
-        EventOccurrence o{start, *end, e.start.isDate, {}};
+        EventOccurrence o{start, *end, e.start.isDate, {}, changedBy};
         if (repeats) {
             if (!budget->spend(kKeptInstanceSteps)) return false;
             o.instanceKey = wall.instanceKey(current);
@@ -472,7 +477,9 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
             // Checked when the file was read; an event made otherwise is checked now.
             if (!e.ruleCheck && budget->remaining == 0) return skip(tooMuch);
             const RuleCheck check =
-                e.ruleCheck ? *e.ruleCheck : checkRule(rule, QDate(e.start.year, e.start.month, e.start.day));
+                e.ruleCheck ? *e.ruleCheck
+                            : RecurrenceIterator::check(rule, QDate(e.start.year, e.start.month, e.start.day),
+                                                        QTime(e.start.hour, e.start.minute, e.start.second));
             if (!e.ruleCheck) budget->spend(check.steps);
             // Instances whose day lies well before the span cannot reach it: skip them on wall
             // fields alone, without anchoring each one.
@@ -528,6 +535,7 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
                         step += looked;
                         if (!budget->spend(looked)) break;
                     }
+                    if (!budget->spend(it->takeSteps())) break;
                     if (icaltime_is_null_time(tt)) {
                         finished = true;
                         break;
@@ -561,6 +569,41 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
                           [](const EventOccurrence& a, const EventOccurrence& b) { return a.start == b.start; }),
               out.end());
     return out;
+}
+
+} // namespace
+
+std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, Date to, const TimeZone& current,
+                                              const QSet<QString>& replacedKeys, RecurrenceBudget* budget,
+                                              QString* skipped, const std::vector<FutureChange>& changes)
+{
+    RecurrenceBudget own;
+    if (!budget) budget = &own;
+    std::optional<std::vector<EventOccurrence>> out =
+        occurrencesOfOneRule(e, from, to, current, replacedKeys, budget, skipped, changes);
+    if (!out) return {};
+    if (e.otherRules.empty()) return *out;
+    // The set is the union of every rule's instances and the RDATEs', less the EXDATEs: each
+    // further rule is expanded as an event of its own, and an instance two of them give is one.
+    for (const ParsedRule& r : e.otherRules) {
+        ParsedEvent one = e;
+        one.rrule = r.text;
+        one.ruleCheck = r.check;
+        one.rdates.clear();
+        one.otherRules.clear();
+        QString why;
+        const std::optional<std::vector<EventOccurrence>> more =
+            occurrencesOfOneRule(one, from, to, current, replacedKeys, budget, &why, changes);
+        if (!why.isEmpty() && skipped) *skipped = why;
+        if (!more) return {};
+        out->insert(out->end(), more->begin(), more->end());
+    }
+    std::stable_sort(out->begin(), out->end(),
+                     [](const EventOccurrence& a, const EventOccurrence& b) { return a.start < b.start; });
+    out->erase(std::unique(out->begin(), out->end(),
+                           [](const EventOccurrence& a, const EventOccurrence& b) { return a.start == b.start; }),
+               out->end());
+    return *out;
 }
 
 } // namespace velk

@@ -1,6 +1,6 @@
 #pragma once
 // The instances of one event that meet a span of time: the event itself, or for a repeating
-// event every instance its RRULE and RDATEs give, less its EXDATEs and the instances that other
+// event every instance its RRULEs and RDATEs give, less its EXDATEs and the instances that other
 // events of the file replace (RECURRENCE-ID).
 #include "platform/calendar/IcsParser.h"
 #include "platform/calendar/RecurrenceCheck.h"
@@ -16,6 +16,9 @@ struct EventOccurrence {
     Date end;
     bool allDay = false;
     QString instanceKey; // empty for an event that does not repeat
+    // The override for this and the future (RANGE=THISANDFUTURE) that changed the instance: its
+    // title, location and the rest stand in place of the series' own.
+    const ParsedEvent* changedBy = nullptr;
 };
 
 // What an override with RANGE=THISANDFUTURE does to the instances of its series from the one it

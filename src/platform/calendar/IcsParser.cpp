@@ -2,6 +2,7 @@
 
 #include "platform/calendar/GroupedMessages.h"
 #include "platform/calendar/RecurrenceCheck.h"
+#include "platform/calendar/RecurrenceIterator.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -438,28 +439,45 @@ void readItem(icalcomponent* c, FileZones& zones, RecurrenceBudget& ruleBudget, 
             if (icalproperty* dp = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY))
                 e.duration = durationOf(icalproperty_get_duration(dp));
         }
-        e.rrule = propertyText(c, ICAL_RRULE_PROPERTY);
-        if (!e.rrule.isEmpty()) {
-            // An unreadable rule shows the event once; that is said when it is expanded. One
-            // check costs little and is bounded: it is charged once made, with the least its
-            // expansion will cost. An event past the budget would never be expanded: it is not
-            // kept (a file of a hundred thousand of them spent most of its reading time and
-            // memory keeping them), unless it replaces an instance of its series.
-            const RecurrenceRule rule(e.rrule.toUtf8());
-            if (rule.readable() && ruleBudget.remaining == 0) {
-                if (!icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
-                    ++out.repeatingLeftOut;
-                    return;
-                }
-                e.ruleCheck = RuleCheck{QStringLiteral("its file repeats too much to expand"), 0, true};
-            } else if (rule.readable()) {
-                e.ruleCheck = checkRule(rule.rule(), QDate(e.start.year, e.start.month, e.start.day));
-                ruleBudget.spend(e.ruleCheck->steps + kIteratorSteps);
-            }
-        }
-        e.exdates = propertyTimes(c, ICAL_EXDATE_PROPERTY, zones);
-        e.rdates = propertyDates(c, ICAL_RDATE_PROPERTY, zones);
         e.recurrenceId = propertyTime(c, ICAL_RECURRENCEID_PROPERTY, zones);
+        // An override is the one instance it names (with RANGE=THISANDFUTURE it changes the later
+        // ones through its series): the RRULE, RDATEs and EXDATEs some writers copy into it from
+        // the series make no series of its own.
+        if (!e.recurrenceId) {
+            // Every RRULE counts (older writers emit several). An unreadable rule shows the event
+            // once; that is said when it is expanded. One check costs little and is bounded: it
+            // is charged once made, with the least its expansion will cost. An event past the
+            // budget would never be expanded: it is not kept (a file of a hundred thousand of
+            // them spent most of its reading time and memory keeping them).
+            for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
+                 p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
+                icalvalue* v = icalproperty_get_value(p);
+                char* s = v ? icalvalue_as_ical_string_r(v) : nullptr;
+                ParsedRule r{text(s), std::nullopt};
+                if (s) icalmemory_free_buffer(s);
+                if (r.text.isEmpty()) continue;
+                const RecurrenceRule rule(r.text.toUtf8());
+                if (rule.readable() && ruleBudget.remaining == 0) {
+                    if (e.rrule.isEmpty()) {
+                        ++out.repeatingLeftOut;
+                        return;
+                    }
+                    r.check = RuleCheck{QStringLiteral("its file repeats too much to expand"), 0, true};
+                } else if (rule.readable()) {
+                    r.check = RecurrenceIterator::check(rule.rule(), QDate(e.start.year, e.start.month, e.start.day),
+                                                        QTime(e.start.hour, e.start.minute, e.start.second));
+                    ruleBudget.spend(r.check->steps + kIteratorSteps);
+                }
+                if (e.rrule.isEmpty()) {
+                    e.rrule = r.text;
+                    e.ruleCheck = r.check;
+                } else {
+                    e.otherRules.push_back(std::move(r));
+                }
+            }
+            e.exdates = propertyTimes(c, ICAL_EXDATE_PROPERTY, zones);
+            e.rdates = propertyDates(c, ICAL_RDATE_PROPERTY, zones);
+        }
         out.events.push_back(std::move(e));
     }
 }

@@ -49,6 +49,12 @@ struct ParsedRdate {
     std::optional<IcsDuration> duration;
 };
 
+// One more RRULE of an event, beside the first (ParsedEvent::rrule), with its check.
+struct ParsedRule {
+    QString text;
+    std::optional<RuleCheck> check;
+};
+
 struct ParsedEvent {
     QString uid;
     int eventIndex = 0; // position among the file's events, in file order
@@ -57,7 +63,7 @@ struct ParsedEvent {
     IcsTime start;
     std::optional<IcsTime> end;          // DTEND
     std::optional<IcsDuration> duration; // DURATION, when there is no DTEND
-    QString rrule;                       // the RRULE value, empty for a single event
+    QString rrule;                       // the first RRULE's value, empty for a single event
     std::vector<IcsTime> exdates;
     std::vector<ParsedRdate> rdates;
     // This event replaces one instance of a series. An id written floating (or in a zone nothing
@@ -73,6 +79,9 @@ struct ParsedEvent {
     // For a readable RRULE: whether libical may expand it, checked once when the file is read
     // (the check walks decades of days; its answer depends on the rule and the start alone).
     std::optional<RuleCheck> ruleCheck;
+    // The event's further RRULEs: its instances are those of every rule and RDATE, less the
+    // EXDATEs. None for an override, which is the one instance it names.
+    std::vector<ParsedRule> otherRules;
 };
 
 struct ParsedCalendarFile {

@@ -35,9 +35,16 @@ icalrecurrencetype withoutRepeats(icalrecurrencetype rule)
 
 } // namespace
 
+RuleCheck RecurrenceIterator::check(const icalrecurrencetype& rule, QDate day, QTime time)
+{
+    return HourlyExpansion::handles(rule) ? HourlyExpansion::check(rule, day, time) : checkRule(rule, day);
+}
+
 RecurrenceIterator::RecurrenceIterator(const icalrecurrencetype& rule, const icaltimetype& start)
 {
-    if (expandsOnItsOwn(rule))
+    if (HourlyExpansion::handles(rule))
+        hourly_.emplace(rule, start);
+    else if (expandsOnItsOwn(rule))
         own_.emplace(rule, start);
     else
         libical_ = icalrecur_iterator_new(withoutRepeats(rule), start);
@@ -50,7 +57,9 @@ RecurrenceIterator::~RecurrenceIterator()
 
 void RecurrenceIterator::setStart(const icaltimetype& from)
 {
-    if (own_)
+    if (hourly_)
+        hourly_->skipTo(QDate(from.year, from.month, from.day));
+    else if (own_)
         own_->skipTo(QDate(from.year, from.month, from.day));
     else if (libical_)
         icalrecur_iterator_set_start(libical_, from);
@@ -58,6 +67,7 @@ void RecurrenceIterator::setStart(const icaltimetype& from)
 
 icaltimetype RecurrenceIterator::next()
 {
+    if (hourly_) return hourly_->next();
     if (own_) return own_->next();
     return libical_ ? icalrecur_iterator_next(libical_) : icaltime_null_time();
 }

@@ -1,9 +1,11 @@
 #include "platform/core/SocketProbe.h"
 
+#include <QByteArrayList>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -82,6 +84,36 @@ int connectTo(const SocketAddress& address, QDeadlineTimer deadline, bool* refus
     return finish(fd, reinterpret_cast<const sockaddr*>(&to), length);
 }
 
+// One entry of a D-Bus address; nothing for a kind only the bus library knows.
+std::optional<SocketAddress> socketOf(const QByteArray& entry)
+{
+    const qsizetype colon = entry.indexOf(':');
+    if (colon < 0) return std::nullopt;
+    const QByteArray transport = entry.left(colon);
+    QByteArray path, abstract, host, port;
+    for (const QByteArray& pair : entry.mid(colon + 1).split(',')) {
+        const qsizetype eq = pair.indexOf('=');
+        if (eq < 0) continue;
+        const QByteArray key = pair.left(eq);
+        const QByteArray value = QByteArray::fromPercentEncoding(pair.mid(eq + 1));
+        if (key == "path")
+            path = value;
+        else if (key == "abstract")
+            abstract = value;
+        else if (key == "host")
+            host = value;
+        else if (key == "port")
+            port = value;
+    }
+    if (transport == "unix" && !path.isEmpty()) return SocketAddress{SocketAddress::Kind::path, path, 0};
+    if (transport == "unix" && !abstract.isEmpty()) return SocketAddress{SocketAddress::Kind::abstract, abstract, 0};
+    bool ok = false;
+    const uint16_t number = port.toUShort(&ok);
+    if (transport == "tcp" && ok)
+        return SocketAddress{SocketAddress::Kind::tcp, host.isEmpty() ? "localhost" : host, number};
+    return std::nullopt;
+}
+
 } // namespace
 
 QString SocketAddress::text() const
@@ -120,6 +152,32 @@ SocketAnswer askSocket(const SocketAddress& address, const QByteArray& hello, QD
     if (sent == hello.size() && waitFor(fd, POLLIN, deadline)) answer = SocketAnswer::answered;
     ::close(fd);
     return answer;
+}
+
+SocketAnswer askBusAddress(const QByteArray& address, QDeadlineTimer deadline, QString* silentAt)
+{
+    // The client's first words: authenticate as this user (the id in hex-coded decimal).
+    const QByteArray hello = QByteArray(1, '\0') + "AUTH EXTERNAL " + QByteArray::number(::getuid()).toHex() + "\r\n";
+    bool asked = false;
+    for (const QByteArray& entry : address.split(';')) {
+        const std::optional<SocketAddress> socket = socketOf(entry.trimmed());
+        if (!socket) {
+            // A kind this check does not know: the bus library tries it in this order.
+            if (!entry.trimmed().isEmpty()) return SocketAnswer::answered;
+            continue;
+        }
+        asked = true;
+        switch (askSocket(*socket, hello, deadline)) {
+        case SocketAnswer::answered:
+            return SocketAnswer::answered;
+        case SocketAnswer::silent:
+            *silentAt = socket->text();
+            return SocketAnswer::silent;
+        case SocketAnswer::absent:
+            continue;
+        }
+    }
+    return asked ? SocketAnswer::absent : SocketAnswer::answered;
 }
 
 } // namespace velk

@@ -27,4 +27,10 @@ enum class SocketAnswer {
 // Connects, sends `hello` and waits for the first byte of the answer, all before `deadline`.
 SocketAnswer askSocket(const SocketAddress& address, const QByteArray& hello, QDeadlineTimer deadline);
 
+// A D-Bus address ("unix:path=…", "unix:abstract=…", "tcp:host=…,port=…", several separated by
+// ';', values escaped as %XX) asked as the bus library tries it: its sockets in order, each with
+// a client's first words (AUTH EXTERNAL as this user). Answered also when it names no socket, or
+// one of a kind only the bus library knows; `silentAt` names the socket that said nothing.
+SocketAnswer askBusAddress(const QByteArray& address, QDeadlineTimer deadline, QString* silentAt);
+
 } // namespace velk

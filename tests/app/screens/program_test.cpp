@@ -282,6 +282,46 @@ TEST(VelkProgram, EndsWithItsBusAndSaysWhenThereIsNone)
     }
 }
 
+// A system bus that takes the connection and never answers (a wedged daemon) holds nothing up:
+// the window comes up, a second start hands over to the app, the app says once that the system
+// bus does not answer, and it ends on SIGTERM.
+TEST(VelkProgram, ASilentSystemBusHoldsNothingUp)
+{
+    // A host already answers, so the app starts none.
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerService(timeline::WidgetCenter::kService));
+    const test::UselessBuses useless;
+    ASSERT_TRUE(useless.ok());
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), useless.stopped());
+    // The position comes from GeoClue, on the system bus.
+    env.remove(QStringLiteral("VELK_NMEA_FILE"));
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(VELK_APP_PROGRAM), {});
+    QString err;
+    // Started: the window is up, and the system bus has had its chance.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            err += QString::fromUtf8(app.readAllStandardError());
+            return err.contains(QStringLiteral("no system tray")) &&
+                   err.contains(QStringLiteral("the system bus is not answering"));
+        },
+        test::kWaitLimitMs))
+        << err.toStdString();
+    const Finished second = runToEnd({});
+    EXPECT_EQ(second.status, 0) << second.err.toStdString();
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 60000));
+    err += QString::fromUtf8(app.readAllStandardError());
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(err.count(QStringLiteral("the system bus is not answering")), 1) << err.toStdString();
+    QDBusConnection::sessionBus().unregisterService(timeline::WidgetCenter::kService);
+}
+
 TEST(VelkProgram, HelpVersionAndRefusalsStartNothing)
 {
     QTemporaryDir home;

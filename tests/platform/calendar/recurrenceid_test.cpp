@@ -14,8 +14,9 @@ using velk::test::utc;
 
 namespace {
 
-// Reads one file and lists the events of [from, to) as "identifier@start".
-QStringList eventsOf(const QByteArray& body, const char* from, const char* to)
+// Reads one file and lists the events of [from, to) as "identifier@start", and with `titled`
+// "identifier@start title|location".
+QStringList eventsOf(const QByteArray& body, const char* from, const char* to, bool titled = false)
 {
     QTemporaryDir dir;
     QFile f(dir.filePath(QStringLiteral("one.ics")));
@@ -28,7 +29,8 @@ QStringList eventsOf(const QByteArray& body, const char* from, const char* to)
     CalendarStore store(dir.path());
     QStringList out;
     for (const CalendarEvent& e : store.events(utc(from), utc(to)))
-        out << e.identifier + QLatin1Char('@') + e.startDate.toQDateTime().toString(Qt::ISODate);
+        out << e.identifier + QLatin1Char('@') + e.startDate.toQDateTime().toString(Qt::ISODate) +
+                   (titled ? QLatin1Char(' ') + e.title + QLatin1Char('|') + e.location : QString());
     return out;
 }
 
@@ -108,6 +110,73 @@ TEST(RecurrenceId, ATimedIdReplacesItsDayOfASeriesOfWholeDays)
                        "2025-03-07T00:00:00", "2025-03-10T00:00:00"),
               (QStringList{"fast/20250308@2025-03-08T00:00:00Z", "fast/20250309@2025-03-09T00:00:00Z",
                            "fast/20250307@2025-03-09T00:00:00Z"}));
+}
+
+// An override is the one instance it names, whatever else the writer copied into it; one for
+// this and the future gives the later instances its times and its title and location.
+TEST(RecurrenceId, AnOverrideIsItsInstanceAndOneForTheFutureGivesWhatItSays)
+{
+    test::grantCalendarAccess();
+    ClockPin clock{test::kFixtureNow};
+    TimeZonePin zone{QStringLiteral("Europe/Berlin")};
+    // Mondays at 09:00; the 19th moved to 14:00, its override carrying the series' rule.
+    const QByteArray team = "BEGIN:VEVENT\r\nUID:m\r\nDTSTAMP:20250101T000000Z\r\n"
+                            "DTSTART;TZID=Europe/Berlin:20260105T090000\r\nDTEND;TZID=Europe/Berlin:20260105T100000\r\n"
+                            "RRULE:FREQ=WEEKLY;BYDAY=MO\r\nSUMMARY:Team\r\nEND:VEVENT\r\n"
+                            "BEGIN:VEVENT\r\nUID:m\r\nDTSTAMP:20250101T000000Z\r\n"
+                            "RECURRENCE-ID;TZID=Europe/Berlin:20260119T090000\r\n"
+                            "DTSTART;TZID=Europe/Berlin:20260119T140000\r\nDTEND;TZID=Europe/Berlin:20260119T150000\r\n"
+                            "RRULE:FREQ=WEEKLY;BYDAY=MO\r\nSUMMARY:Team (moved)\r\nSEQUENCE:1\r\nEND:VEVENT\r\n";
+    // Daily at 09:00 from the 25th, 6 times; from the 27th at 10:00, in another room and under
+    // another title, and the 29th changed once more on its own. The overrides carry the rule too.
+    const QByteArray choir =
+        "BEGIN:VEVENT\r\nUID:choir\r\nDTSTART;TZID=Europe/Berlin:20270325T090000\r\nDURATION:PT1H\r\n"
+        "RRULE:FREQ=DAILY;COUNT=6\r\nSUMMARY:Choir\r\nLOCATION:Hall A\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:choir\r\nRECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/Berlin:20270327T090000\r\n"
+        "DTSTART;TZID=Europe/Berlin:20270327T100000\r\nDURATION:PT30M\r\nRRULE:FREQ=DAILY;COUNT=6\r\n"
+        "SUMMARY:Choir (short)\r\nLOCATION:Hall B\r\nEND:VEVENT\r\n"
+        "BEGIN:VEVENT\r\nUID:choir\r\nRECURRENCE-ID;TZID=Europe/Berlin:20270329T090000\r\n"
+        "DTSTART;TZID=Europe/Berlin:20270329T110000\r\nDURATION:PT30M\r\nRRULE:FREQ=DAILY;COUNT=6\r\n"
+        "SUMMARY:Choir (guest)\r\nLOCATION:Hall C\r\nEND:VEVENT\r\n";
+    const struct {
+        const char* what;
+        const QByteArray& body;
+        const char* from;
+        const char* to;
+        QStringList expected;
+    } cases[] = {
+        {"the series' day after the moved one",
+         team,
+         "2026-01-25T23:00:00",
+         "2026-01-26T23:00:00",
+         {"m/20260126T080000Z@2026-01-26T08:00:00Z Team|"}},
+        {"the moved day",
+         team,
+         "2026-01-18T23:00:00",
+         "2026-01-19T23:00:00",
+         {"m/20260119T080000Z@2026-01-19T13:00:00Z Team (moved)|"}},
+        {"the weeks around it",
+         team,
+         "2026-01-11T23:00:00",
+         "2026-02-08T23:00:00",
+         {"m/20260112T080000Z@2026-01-12T08:00:00Z Team|", "m/20260119T080000Z@2026-01-19T13:00:00Z Team (moved)|",
+          "m/20260126T080000Z@2026-01-26T08:00:00Z Team|", "m/20260202T080000Z@2026-02-02T08:00:00Z Team|"}},
+        // The clocks go forward on the 28th: 10:00 is 09:00 UTC before, 08:00 after.
+        {"this and the future",
+         choir,
+         "2027-03-24T23:00:00",
+         "2027-04-02T22:00:00",
+         {"choir/20270325T080000Z@2027-03-25T08:00:00Z Choir|Hall A",
+          "choir/20270326T080000Z@2027-03-26T08:00:00Z Choir|Hall A",
+          "choir/20270327T080000Z@2027-03-27T09:00:00Z Choir (short)|Hall B",
+          "choir/20270328T070000Z@2027-03-28T08:00:00Z Choir (short)|Hall B",
+          "choir/20270329T070000Z@2027-03-29T09:00:00Z Choir (guest)|Hall C",
+          "choir/20270330T070000Z@2027-03-30T08:00:00Z Choir (short)|Hall B"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(eventsOf(c.body, c.from, c.to, true), c.expected);
+    }
 }
 
 } // namespace

@@ -332,6 +332,65 @@ TEST(RecurrenceRules, ShapesEasilyExpandedWrongly)
     expectAll(cases);
 }
 
+TEST(RecurrenceRules, EveryRuleOfTheSetCounts)
+{
+    // The set is every RRULE's instances and every RDATE, less the EXDATEs; an instance two
+    // rules give is one.
+    const char* monthly = "RRULE:FREQ=MONTHLY;BYMONTHDAY=2;COUNT=3\r\n";
+    expectAll({
+        {"two rules", kNewYork, "19970902T090000", "FREQ=WEEKLY;BYDAY=TU;COUNT=3", "1997-09-01", "1998-01-01",
+         "1997-09-02 1997-09-09 1997-09-16 1997-10-02 1997-11-02", monthly},
+        {"two rules, a date added and one taken away", kNewYork, "19970902T090000", "FREQ=WEEKLY;BYDAY=TU;COUNT=3",
+         "1997-09-01", "1998-01-01", "1997-09-02 1997-09-09 1997-09-16 1997-09-20 1997-11-02",
+         "RRULE:FREQ=MONTHLY;BYMONTHDAY=2;COUNT=3\r\nRDATE;TZID=America/New_York:19970920T090000\r\n"
+         "EXDATE;TZID=America/New_York:19971002T090000\r\n"},
+        {"two rules, years on", kNewYork, "19970902T090000", "FREQ=WEEKLY;BYDAY=TU", "2030-01-01", "2030-01-10",
+         "2030-01-01 2030-01-02 2030-01-08", "RRULE:FREQ=MONTHLY;BYMONTHDAY=2\r\n"},
+        {"two rules on one day, years on", kNewYork, "19970902T090000", "FREQ=WEEKLY;BYDAY=TU", "2030-04-01",
+         "2030-05-01", "2030-04-02 2030-04-09 2030-04-16 2030-04-23 2030-04-30", "RRULE:FREQ=MONTHLY;BYMONTHDAY=2\r\n"},
+    });
+}
+
+TEST(RecurrenceRules, HourlyAndMinutelyRulesWithFilters)
+{
+    // The filters limit the rule's steps, which are counted on the wall clock from the start.
+    expectAll({
+        {"every 20 minutes from 9:00 to 16:40, minutely", kNewYork, "19970902T090000",
+         "FREQ=MINUTELY;INTERVAL=20;BYHOUR=9,10,11,12,13,14,15,16", "1997-09-02", "1997-09-03",
+         "1997-09-02 1997-09-02T09:20 1997-09-02T09:40 1997-09-02T10:00 1997-09-02T10:20 1997-09-02T10:40 "
+         "1997-09-02T11:00 1997-09-02T11:20 1997-09-02T11:40 1997-09-02T12:00 1997-09-02T12:20 1997-09-02T12:40 "
+         "1997-09-02T13:00 1997-09-02T13:20 1997-09-02T13:40 1997-09-02T14:00 1997-09-02T14:20 1997-09-02T14:40 "
+         "1997-09-02T15:00 1997-09-02T15:20 1997-09-02T15:40 1997-09-02T16:00 1997-09-02T16:20 1997-09-02T16:40"},
+        {"every 20 minutes from 9:00 to 16:40, minutely, the next morning", kNewYork, "19970902T090000",
+         "FREQ=MINUTELY;INTERVAL=20;BYHOUR=9,10,11,12,13,14,15,16", "1997-09-02T16:30", "1997-09-03T09:30",
+         "1997-09-02T16:20 1997-09-02T16:40 1997-09-03 1997-09-03T09:20"},
+        {"every 20 minutes from 9:00 to 16:40, minutely, years on", kNewYork, "19970902T090000",
+         "FREQ=MINUTELY;INTERVAL=20;BYHOUR=9,10,11,12,13,14,15,16", "2030-01-02T16:00", "2030-01-03",
+         "2030-01-02T15:40 2030-01-02T16:00 2030-01-02T16:20 2030-01-02T16:40"},
+        {"every 4 hours at 9, 13 and 17 on Mondays and Wednesdays", kBerlin, "20260105T090000",
+         "FREQ=HOURLY;INTERVAL=4;BYDAY=MO,WE;BYHOUR=9,13,17", "2026-01-04", "2026-01-09",
+         "2026-01-05 2026-01-05T13:00 2026-01-05T17:00 2026-01-07 2026-01-07T13:00 2026-01-07T17:00"},
+        {"every 4 hours at 9, 13 and 17 on Mondays and Wednesdays, after the clocks change", kBerlin, "20260105T090000",
+         "FREQ=HOURLY;INTERVAL=4;BYDAY=MO,WE;BYHOUR=9,13,17", "2026-03-29", "2026-04-02",
+         "2026-03-30 2026-03-30T13:00 2026-03-30T17:00 2026-04-01 2026-04-01T13:00 2026-04-01T17:00"},
+        // Steps of 5 hours meet 9:00 again every fifth day.
+        {"every 5 hours, at 9 only", kBerlin, "20260105T090000", "FREQ=HOURLY;INTERVAL=5;BYHOUR=9", "2026-01-01",
+         "2026-01-21", "2026-01-05 2026-01-10 2026-01-15 2026-01-20"},
+        {"every 5 hours, at 9 only, years on", kBerlin, "20260105T090000", "FREQ=HOURLY;INTERVAL=5;BYHOUR=9",
+         "2030-03-01", "2030-03-21", "2030-03-05 2030-03-10 2030-03-15 2030-03-20"},
+        {"every 8 hours on Saturdays", kBerlin, "20260103T010000", "FREQ=HOURLY;INTERVAL=8;BYDAY=SA", "2026-01-01",
+         "2026-01-12", "2026-01-03T01:00 2026-01-03 2026-01-03T17:00 2026-01-10T01:00 2026-01-10 2026-01-10T17:00"},
+        {"every half hour at noon on Fridays, 5 times", kBerlin, "20260109T120000",
+         "FREQ=MINUTELY;INTERVAL=30;BYHOUR=12;BYDAY=FR;COUNT=5", "2026-01-01", "2026-03-01",
+         "2026-01-09T12:00 2026-01-09T12:30 2026-01-16T12:00 2026-01-16T12:30 2026-01-23T12:00"},
+        {"every quarter hour in the first minutes of 9 and 17, on the 1st", kBerlin, "20260101T090000",
+         "FREQ=MINUTELY;INTERVAL=15;BYHOUR=9,17;BYMINUTE=0,15,20;BYMONTHDAY=1", "2026-02-01", "2026-02-02",
+         "2026-02-01 2026-02-01T09:15 2026-02-01T17:00 2026-02-01T17:15"},
+        {"hourly on the last day of February", kBerlin, "20260228T220000", "FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=-1",
+         "2028-02-29T21:00", "2028-03-02", "2028-02-29T21:00 2028-02-29T22:00 2028-02-29T23:00"},
+    });
+}
+
 TEST(RecurrenceRules, ARuleNotExpandedShowsTheStartAndTheAddedDates)
 {
     // libical refuses one (BYYEARDAY on a daily rule); the other never comes round.

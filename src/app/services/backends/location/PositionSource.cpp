@@ -2,6 +2,7 @@
 
 #include "platform/core/FileSave.h"
 #include "platform/core/Log.h"
+#include "platform/core/SystemBusCheck.h"
 
 #include <QBuffer>
 #include <QGeoPositionInfoSource>
@@ -16,7 +17,7 @@ namespace {
 constexpr int kFixTimeoutMs = 30000;
 // A recording is read whole, once: hours of sentences fit in the cap. Of its lines only the
 // last kMaxNmeaLines are kept (the newest part of the journey), however short they are.
-constexpr qint64 kMaxNmeaFileBytes = 16 * 1024 * 1024;
+constexpr qint64 kMaxNmeaFileBytes = qint64{16} * 1024 * 1024;
 constexpr qsizetype kMaxNmeaLines = 100'000;
 
 // The replay of a recording, from the lines kept in memory. The file goes through the one safe
@@ -65,9 +66,26 @@ PositionSource::PositionSource(NoSource, QObject* parent) : QObject(parent) {}
 
 PositionSource::PositionSource(QObject* parent) : QObject(parent)
 {
-    const QString nmea = qEnvironmentVariable("VELK_NMEA_FILE");
-    adopt(!nmea.isEmpty() ? nmeaSource(nmea, this)
-                          : QGeoPositionInfoSource::createSource(QStringLiteral("geoclue2"), this));
+    if (const QString nmea = qEnvironmentVariable("VELK_NMEA_FILE"); !nmea.isEmpty()) {
+        adopt(nmeaSource(nmea, this));
+        return;
+    }
+    // Qt's GeoClue plug-in connects to the system bus as it is made, with no deadline: it is made
+    // once the bus has answered. Until then the source counts as there, and a request waits.
+    waiting_ = true;
+    whenSystemBusChecked(this, [this](const QString& problem) {
+        waiting_ = false;
+        if (problem.isEmpty()) adopt(QGeoPositionInfoSource::createSource(QStringLiteral("geoclue2"), this));
+        if (!source_) {
+            if (!problem.isEmpty())
+                qCWarning(lcGeneral).noquote() << problem + QStringLiteral("; no position from GeoClue");
+            emit authorizationChanged(restricted);
+            if (requested_) emit failed(problem.isEmpty() ? QStringLiteral("no position source") : problem);
+        } else if (requested_) {
+            requestLocation();
+        }
+        requested_ = false;
+    });
 }
 
 std::unique_ptr<PositionSource> PositionSource::replaying(const QString& nmeaFile, QObject* parent)
@@ -104,12 +122,16 @@ void PositionSource::adopt(QGeoPositionInfoSource* source)
 
 int PositionSource::authorizationStatus() const
 {
-    if (!source_) return restricted;
+    if (!source_) return waiting_ ? authorizedAlways : restricted;
     return refused_ ? denied : authorizedAlways;
 }
 
 bool PositionSource::requestLocation()
 {
+    if (waiting_) {
+        requested_ = true;
+        return true;
+    }
     if (!source_) return false;
     source_->requestUpdate(kFixTimeoutMs);
     return true;

@@ -5,8 +5,8 @@
 // The permission is the desktop's: GeoClue asks the user through its own agent and answers a
 // refused request with an access error. The status follows the numbering the app uses:
 // 1 restricted (no position source on this machine), 2 denied (the last request was refused),
-// 3 authorised (a source is there and has not refused). It is never 0: there is no separate
-// question to ask before the first request.
+// 3 authorised (a source is there, or still being looked for, and has not refused). It is
+// never 0: there is no separate question to ask before the first request.
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -28,9 +28,11 @@ public:
     static std::unique_ptr<PositionSource> replaying(const QString& nmeaFile, QObject* parent = nullptr);
     ~PositionSource() override;
 
-    bool hasSource() const { return source_ != nullptr; }
+    // Also while the system bus is being looked at, before the GeoClue source is made.
+    bool hasSource() const { return source_ != nullptr || waiting_; }
     int authorizationStatus() const;
-    // Asks for one fix; the answer is located() or failed(). False when there is no source.
+    // Asks for one fix; the answer is located() or failed(). False when there is no source. One
+    // asked before the GeoClue source is made is asked of it then, or failed() when none comes.
     bool requestLocation();
     // Nothing to ask on this desktop; the status is reported as it stands.
     void requestWhenInUseAuthorization();
@@ -47,6 +49,8 @@ private:
 
     QGeoPositionInfoSource* source_ = nullptr;
     bool refused_ = false;
+    bool waiting_ = false;   // for the system bus, before the GeoClue source is made
+    bool requested_ = false; // a fix asked for meanwhile
 };
 
 } // namespace velk

@@ -1,10 +1,12 @@
 // The Bluetooth battery report: built from BlueZ's objects, and printed by velk-btprofiler
 // from a fake BlueZ on the test's bus or with no BlueZ at all.
 #include "app/services/backends/media/BluetoothReport.h"
+#include "support/SilentSocket.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -56,11 +58,14 @@ public:
     BluezAdaptor(QObject* parent, QString connection) : QDBusAbstractAdaptor(parent), connection_(std::move(connection))
     {}
 public slots:
+    // Named as on the bus.
+    // NOLINTBEGIN(readability-identifier-naming)
     void GetManagedObjects(const QDBusMessage& message)
     {
         message.setDelayedReply(true);
         QDBusConnection(connection_).send(message.createReply(QVariant::fromValue(sampleObjects())));
     }
+    // NOLINTEND(readability-identifier-naming)
 
 private:
     QString connection_;
@@ -106,9 +111,15 @@ TEST(BtProfilerHelper, AsksBluezOnTheBus)
     EXPECT_EQ(QJsonDocument::fromJson(out).toJson(QJsonDocument::Compact), kExpected);
 }
 
+// No bus, a bus without BlueZ, and a bus that takes the connection and never answers (a wedged
+// daemon), which the helper leaves after its deadline.
 TEST(BtProfilerHelper, WithoutBluezTheReportIsEmpty)
 {
-    for (const QByteArray& address : {QByteArray("unix:path=/nonexistent/bus"), qgetenv("DBUS_SESSION_BUS_ADDRESS")}) {
+    const velk::test::SilentSocket silent;
+    ASSERT_TRUE(silent.ok());
+    for (const QByteArray& address : {QByteArray("unix:path=/nonexistent/bus"), qgetenv("DBUS_SESSION_BUS_ADDRESS"),
+                                      "unix:path=" + QFile::encodeName(silent.path())}) {
+        SCOPED_TRACE(address.toStdString());
         int exitCode = -1;
         const QByteArray out = runHelper(address, &exitCode);
         EXPECT_EQ(exitCode, 0);
