@@ -7,7 +7,7 @@
 #include "host/WidgetCommands.h"
 #include "host/WidgetHost.h"
 #include "host/WidgetWindow.h"
-#include "host/X11Stacking.h"
+#include "host/x11/X11Stacking.h"
 #include "tray/TrayWatch.h"
 #include "xserver/DisplayLoss.h"
 

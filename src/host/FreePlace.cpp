@@ -42,48 +42,4 @@ std::vector<QRect> placedRects(const std::vector<Placement>& placements, const t
     return rects;
 }
 
-std::optional<Strut> strutFrom(const std::vector<uint32_t>& values, QSize root)
-{
-    // Values past what fits a signed int are nonsense from the window; kept within the root.
-    auto v = [&](size_t i, int limit) { return int(std::min<uint32_t>(values[i], uint32_t(std::max(limit, 0)))); };
-    const int w = root.width(), h = root.height();
-    if (values.size() >= 12)
-        return Strut{v(0, w), v(1, w), v(2, h), v(3, h), v(4, h),  v(5, h),
-                     v(6, h), v(7, h), v(8, w), v(9, w), v(10, w), v(11, w)};
-    if (values.size() >= 4) return Strut{v(0, w), v(1, w), v(2, h), v(3, h), 0, h - 1, 0, h - 1, 0, w - 1, 0, w - 1};
-    return std::nullopt;
-}
-
-QRect areaLeftByStruts(QRect screen, QSize root, const std::vector<Strut>& struts)
-{
-    int left = screen.left(), top = screen.top();
-    int right = screen.right() + 1, bottom = screen.bottom() + 1; // past the last pixel
-    // The band a strut keeps along one edge of the root, as a rectangle of the root.
-    auto reaches = [&](QRect band) { return band.isValid() && band.intersects(screen); };
-    for (const Strut& s : struts) {
-        if (s.left > 0 && reaches(QRect(QPoint(0, s.leftStartY), QPoint(s.left - 1, s.leftEndY))))
-            left = std::max(left, s.left);
-        if (s.right > 0 &&
-            reaches(QRect(QPoint(root.width() - s.right, s.rightStartY), QPoint(root.width() - 1, s.rightEndY))))
-            right = std::min(right, root.width() - s.right);
-        if (s.top > 0 && reaches(QRect(QPoint(s.topStartX, 0), QPoint(s.topEndX, s.top - 1))))
-            top = std::max(top, s.top);
-        if (s.bottom > 0 &&
-            reaches(QRect(QPoint(s.bottomStartX, root.height() - s.bottom), QPoint(s.bottomEndX, root.height() - 1))))
-            bottom = std::min(bottom, root.height() - s.bottom);
-    }
-    // Bars that leave nothing of the screen are not believed.
-    if (right <= left || bottom <= top) return screen;
-    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-}
-
-QRect areaClearOfZones(QRect area, QSize free)
-{
-    const int dx = std::clamp(area.width() - free.width(), 0, area.width());
-    const int dy = std::clamp(area.height() - free.height(), 0, area.height());
-    const QRect clear = area.adjusted(dx, dy, -dx, -dy);
-    // Zones that leave no room once taken off both edges are not believed.
-    return clear.isValid() ? clear : area;
-}
-
 } // namespace velk::host

@@ -1,11 +1,11 @@
 #include "host/LayerShellConnection.h"
 
-#include "host/FreePlace.h"
 #include "host/HostLog.h"
 #include "host/LayerFreeAreas.h"
 #include "host/LayerMenu.h"
 #include "host/LayerPointer.h"
 #include "host/LayerTile.h"
+#include "host/ScreenAreas.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -3,6 +3,7 @@
 #include "host/HostLog.h"
 #include "host/LayerPointer.h"
 #include "host/LayerShellConnection.h"
+#include "host/ScreenAreas.h"
 #include "wayland/WaylandOutputs.h"
 
 #include <QGuiApplication>

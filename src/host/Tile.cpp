@@ -22,27 +22,6 @@ view::Environment desktopEnvironment()
             view::RenderingMode::fullColor};
 }
 
-QPoint keptOnScreen(QPoint at, QSize size, const std::vector<QRect>& areas)
-{
-    const QRect* best = nullptr;
-    double bestDistance = 0;
-    for (const QRect& a : areas) {
-        if (a.isEmpty()) continue;
-        const double dx = std::max({a.left() - at.x(), 0, at.x() - a.right()});
-        const double dy = std::max({a.top() - at.y(), 0, at.y() - a.bottom()});
-        const double distance = std::hypot(dx, dy);
-        if (!best || distance < bestDistance) {
-            best = &a;
-            bestDistance = distance;
-        }
-    }
-    if (!best) return at;
-    const QRect& a = *best;
-    const int x = std::max(a.left(), std::min(at.x(), a.left() + a.width() - size.width()));
-    const int y = std::max(a.top(), std::min(at.y(), a.top() + a.height() - size.height()));
-    return {x, y};
-}
-
 Tile::Tile(const Placement& placement, WidgetTimeline* timeline)
     : id_(placement.id), timeline_(timeline), scale_(placement.scale)
 {

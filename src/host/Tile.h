@@ -157,9 +157,4 @@ private:
 // The colour scheme of the desktop, from the application palette.
 view::Environment desktopEnvironment();
 
-// Where a tile of `size` placed at `at` is shown on screens covering `areas`: on the one that
-// holds its top-left corner (else the nearest), moved the least to lie inside it (its top-left
-// corner inside when it is larger). `at` itself with no screen.
-QPoint keptOnScreen(QPoint at, QSize size, const std::vector<QRect>& areas);
-
 } // namespace velk::host

@@ -4,10 +4,11 @@
 #include "host/HostLog.h"
 #include "host/LayerShellConnection.h"
 #include "host/LayerTile.h"
+#include "host/ScreenAreas.h"
 #include "host/WidgetTimeline.h"
 #include "host/WidgetWindow.h"
 #include "host/Worker.h"
-#include "host/X11WorkArea.h"
+#include "host/x11/X11WorkArea.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,10 +1,14 @@
 #include "host/WidgetWindow.h"
 
-#include "host/CompositorWatch.h"
 #include "host/HostLog.h"
+#include "host/ScreenAreas.h"
 #include "host/WidgetTimeline.h"
-#include "host/X11Stacking.h"
-#include "host/X11WorkArea.h"
+#include "host/x11/CompositorWatch.h"
+#include "host/x11/ManagerChangeCheck.h"
+#include "host/x11/TileRegistry.h"
+#include "host/x11/TileWithdrawal.h"
+#include "host/x11/X11Stacking.h"
+#include "host/x11/X11WorkArea.h"
 
 #include <QBackingStore>
 #include <QExposeEvent>
@@ -22,16 +26,10 @@
 #include <utility>
 
 #ifdef VELK_HAVE_XCB
-#include <QAbstractNativeEventFilter>
-#include <QtGui/qguiapplication_platform.h>
-#include <algorithm>
-#include <chrono>
-#include <cstring>
-#include <iterator>
+#include "xserver/X11Connection.h"
+#include "xserver/XcbReply.h"
+
 #include <map>
-#include <thread>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 #include <xcb/xcb.h>
 #endif
@@ -53,165 +51,6 @@ bool takesImagePixels(xcb_connection_t* c, uint8_t depth)
         if (formats[i].depth == depth) return formats[i].bits_per_pixel == 32 && formats[i].scanline_pad == 32;
     return false;
 }
-
-// Every tile shown on X11, by its window: the server's events name windows, and a desktop with
-// thousands of widgets must not look through all of them for each map or exposure.
-//
-// Qt answers the map of a window with an exposure of the whole window, and the X server sends
-// one of its own for the same map: both reach the window, and each would lay out and send the
-// whole tile, at every start. The server's exposure made by the map (it carries the map's
-// sequence number) is taken here: it only asks for a paint when the window has not been painted
-// since, so Qt's exposure draws the tile once.
-//
-// After a window manager came, restarted, was replaced or went, every tile the host shows is
-// looked at on the server for a few seconds: one that a leaving manager unmapped (or a new one
-// never mapped) is shown again, one it left elsewhere is moved back, and one that still is not
-// on screen at the end is named in the log.
-class TileWatch : public QObject, public QAbstractNativeEventFilter {
-public:
-    static TileWatch& instance()
-    {
-        if (!made_) made_ = new TileWatch;
-        return *made_;
-    }
-    static TileWatch* existing() { return made_; }
-
-    void add(WidgetWindow* tile, xcb_window_t window)
-    {
-        if (const auto [at, added] = windows_.try_emplace(tile, window); !added && at->second != window) {
-            tiles_.erase(at->second);
-            at->second = window;
-        }
-        tiles_[window] = tile;
-    }
-    void remove(WidgetWindow* tile)
-    {
-        if (const auto at = windows_.find(tile); at != windows_.end()) {
-            tiles_.erase(at->second);
-            windows_.erase(at);
-        }
-    }
-
-    // Every tile shown, with no look after a change of manager still to come: the host is
-    // taking them down. (A hidden tile is never looked at.)
-    std::vector<std::pair<WidgetWindow*, xcb_window_t>> takeShown()
-    {
-        next_.stop();
-        std::vector<std::pair<WidgetWindow*, xcb_window_t>> shown;
-        for (const auto& [tile, window] : windows_)
-            if (tile->isVisible()) shown.emplace_back(tile, window);
-        return shown;
-    }
-
-    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
-    {
-        if (type != "xcb_generic_event_t") return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        const uint8_t kind = event->response_type & 0x7f;
-        if (kind == XCB_MAP_NOTIFY) {
-            const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-            // The window's own, not the copy the root sends where the host watches the stack.
-            if (map->event != map->window) return false;
-            if (WidgetWindow* tile = tileOf(map->window)) tile->mapped(map->sequence);
-            return false;
-        }
-        if (kind != XCB_EXPOSE) return false;
-        const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
-        WidgetWindow* tile = tileOf(expose->window);
-        return tile && tile->exposedByMap(expose->sequence, expose->count == 0);
-    }
-
-private:
-    // Looked at soon after the change, then less often while the new manager takes the windows
-    // in: one it has just mapped may be shown again by a check that came too early, never one
-    // left unmapped for good.
-    static constexpr int kCheckAfterMs[] = {300, 1000, 2500, 5000};
-
-    TileWatch()
-    {
-        setParent(qGuiApp);
-        qGuiApp->installNativeEventFilter(this);
-        next_.setSingleShot(true);
-        connect(&next_, &QTimer::timeout, this, &TileWatch::check);
-        if (X11Stacking* stacking = X11Stacking::instance())
-            connect(stacking, &X11Stacking::managerSettled, this, [this] {
-                round_ = 0;
-                offScreen_.clear();
-                next_.start(kCheckAfterMs[0]);
-            });
-    }
-    ~TileWatch() override
-    {
-        if (qGuiApp) qGuiApp->removeNativeEventFilter(this);
-    }
-
-    WidgetWindow* tileOf(xcb_window_t window) const
-    {
-        const auto at = tiles_.find(window);
-        return at == tiles_.end() ? nullptr : at->second;
-    }
-
-    void check()
-    {
-        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (!x11 || !x11->connection() || xcb_connection_has_error(x11->connection())) return;
-        xcb_connection_t* c = x11->connection();
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        struct Asked {
-            QPointer<WidgetWindow> tile;
-            xcb_get_window_attributes_cookie_t attributes;
-            xcb_translate_coordinates_cookie_t place;
-        };
-        // All asked at once, then all answers read: one round trip for every tile.
-        std::vector<Asked> asked;
-        for (const auto& [tile, window] : windows_)
-            if (tile->isVisible())
-                asked.push_back(
-                    {tile, xcb_get_window_attributes(c, window), xcb_translate_coordinates(c, window, root, 0, 0)});
-        const bool last = ++round_ == int(std::size(kCheckAfterMs));
-        QStringList unseen;
-        std::unordered_set<WidgetWindow*> nowOff;
-        for (const Asked& a : asked) {
-            xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(c, a.attributes, nullptr);
-            xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(c, a.place, nullptr);
-            const uint8_t state = attributes ? attributes->map_state : uint8_t(XCB_MAP_STATE_UNMAPPED);
-            const std::optional<QPoint> at = place ? std::optional(QPoint(place->dst_x, place->dst_y)) : std::nullopt;
-            free(attributes);
-            free(place);
-            // Hidden or gone meanwhile (a widget removed while the answers came).
-            if (!a.tile || !a.tile->isVisible()) continue;
-            if (state == XCB_MAP_STATE_VIEWABLE) {
-                if (at) a.tile->keepPlace(*at);
-                continue;
-            }
-            // Unmapped: asked for again. Mapped inside a frame its manager has not shown yet
-            // (unviewable): the manager's to finish.
-            if (state == XCB_MAP_STATE_UNMAPPED) a.tile->showAgain();
-            // Off screen for two looks running, not merely just shown (a widget added meanwhile).
-            if (last && offScreen_.count(a.tile)) unseen << a.tile->title();
-            nowOff.insert(a.tile);
-        }
-        offScreen_ = std::move(nowOff);
-        if (!last) {
-            next_.start(kCheckAfterMs[round_] - kCheckAfterMs[round_ - 1]);
-            return;
-        }
-        if (!unseen.isEmpty())
-            qCWarning(lcHost).noquote()
-                << QStringLiteral("the window manager has not shown %1 widget(s) since it changed (%2); they "
-                                  "are asked for again when the window manager next changes, or when the host "
-                                  "starts again")
-                       .arg(unseen.size())
-                       .arg(unseen.join(QStringLiteral(", ")));
-    }
-
-    static inline QPointer<TileWatch> made_; // owned by the application
-    std::unordered_map<xcb_window_t, WidgetWindow*> tiles_;
-    std::unordered_map<WidgetWindow*, xcb_window_t> windows_;
-    QTimer next_;
-    int round_ = 0;
-    std::unordered_set<WidgetWindow*> offScreen_; // at the last look (compared, never followed)
-};
 } // namespace
 #endif
 
@@ -304,15 +143,20 @@ void WidgetWindow::moveTile(QPoint position)
 
 void WidgetWindow::keepOnScreen()
 {
+    // Set even where the window already is: a window Qt never positioned gets no position hint
+    // (it starts at the origin), and a manager such as KWin then places it itself, so a tile
+    // stored at the origin would open in the middle of the screen.
+    showAt(onScreen(place_));
+}
+
+QPoint WidgetWindow::onScreen(QPoint place) const
+{
     std::vector<QRect> areas;
     // On X11 clear of the desktop's bars, which sit over the tiles.
     const X11WorkArea* bars = X11WorkArea::instance();
     for (const QScreen* screen : QGuiApplication::screens())
         areas.push_back(bars ? bars->clearArea(screen) : screen->geometry());
-    // Set even where the window already is: a window Qt never positioned gets no position hint
-    // (it starts at the origin), and a manager such as KWin then places it itself, so a tile
-    // stored at the origin would open in the middle of the screen.
-    showAt(keptOnScreen(place_, tileSize(), areas));
+    return keptOnScreen(place, tileSize(), areas);
 }
 
 void WidgetWindow::showAt(QPoint at)
@@ -323,10 +167,8 @@ void WidgetWindow::showAt(QPoint at)
 
 WidgetWindow::~WidgetWindow()
 {
-#ifdef VELK_HAVE_XCB
-    if (TileWatch* watch = TileWatch::existing()) watch->remove(this);
-#endif
     if (X11Stacking* stacking = X11Stacking::instance()) stacking->release(this);
+    if (TileRegistry* tiles = TileRegistry::existing()) tiles->remove(this);
 }
 
 void WidgetWindow::tileResized()
@@ -472,11 +314,10 @@ void WidgetWindow::takeDepth()
     if (depth_ || !geometryAsked_) return;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection()) return;
-    xcb_get_geometry_reply_t* r =
-        xcb_get_geometry_reply(x11->connection(), xcb_get_geometry_cookie_t{geometryCookie_}, nullptr);
+    const auto r = xserver::xcbReply(
+        xcb_get_geometry_reply(x11->connection(), xcb_get_geometry_cookie_t{geometryCookie_}, nullptr));
     geometryAsked_ = false;
     depth_ = r ? r->depth : 0;
-    free(r);
 #endif
 }
 
@@ -545,13 +386,13 @@ void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
     if (dragging_) {
         dragging_ = false;
         dragMoveDue_ = false;
-        showAt(startPos_ + (event->globalPosition() - *pressAt_).toPoint());
-        pressAt_.reset();
         const QPoint before = place_;
-        place_ = askedAt_;
+        // Dropped past an edge or under a bar: stored where the screen shows it, inside the
+        // screens and clear of the bars, as the layer road stores it.
+        place_ = onScreen(startPos_ + (event->globalPosition() - *pressAt_).toPoint());
+        pressAt_.reset();
+        showAt(place_);
         emit notifier()->moved(place_);
-        // Dropped under a bar: kept there, shown clear of it.
-        keepOnScreen();
         followDrop(before);
         return;
     }
@@ -562,16 +403,13 @@ void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
 std::optional<QPoint> WidgetWindow::serverPosition()
 {
 #ifdef VELK_HAVE_XCB
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection() || xcb_connection_has_error(x11->connection())) return std::nullopt;
-    xcb_connection_t* c = x11->connection();
+    xcb_connection_t* c = xserver::applicationConnection();
+    if (!c) return std::nullopt;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     // Through whatever frame the manager put the window in.
-    xcb_translate_coordinates_reply_t* r =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(winId()), root, 0, 0), nullptr);
-    const std::optional<QPoint> at = r ? std::optional(QPoint(r->dst_x, r->dst_y)) : std::nullopt;
-    free(r);
-    return at;
+    const auto r = xserver::xcbReply(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(winId()), root, 0, 0), nullptr));
+    return r ? std::optional(QPoint(r->dst_x, r->dst_y)) : std::nullopt;
 #else
     return std::nullopt;
 #endif
@@ -666,9 +504,8 @@ const xcb_atom_t* desktopAtoms(xcb_connection_t* c)
     for (int i = 0; i < kAtoms; ++i)
         cookies[i] = xcb_intern_atom(c, 0, uint16_t(strlen(names[i])), names[i]);
     for (int i = 0; i < kAtoms; ++i) {
-        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookies[i], nullptr);
+        const auto r = xserver::xcbReply(xcb_intern_atom_reply(c, cookies[i], nullptr));
         atoms[i] = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(r);
     }
     atomsOf = c;
     return atoms;
@@ -682,12 +519,10 @@ void WidgetWindow::applyDesktopHints()
     // Qt has flags for "below" but none for "every workspace" or "not in the task bar": set the
     // window-manager hints before the window is mapped, where the manager reads them (Qt keeps
     // states it did not set itself when it adds its own).
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection() || xcb_connection_has_error(x11->connection())) return;
-    xcb_connection_t* c = x11->connection();
+    xcb_connection_t* c = xserver::applicationConnection();
+    if (!c) return;
     const xcb_atom_t* atoms = desktopAtoms(c);
     const auto window = xcb_window_t(winId());
-    TileWatch::instance().add(this, window);
     // The window's depth, for putting its picture; the answer is taken once the window is shown.
     if (!depth_ && !geometryAsked_) {
         geometryCookie_ = xcb_get_geometry(c, window).sequence;
@@ -722,9 +557,8 @@ void WidgetWindow::claimEveryDesktop()
     // was mapped, and only move a managed window on request. One left unmanaged is on every
     // desktop anyway.
     if (flags() & Qt::BypassWindowManagerHint) return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection() || xcb_connection_has_error(x11->connection())) return;
-    xcb_connection_t* c = x11->connection();
+    xcb_connection_t* c = xserver::applicationConnection();
+    if (!c) return;
     const xcb_atom_t* atoms = desktopAtoms(c);
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
@@ -746,6 +580,12 @@ void WidgetWindow::chooseStacking()
     if (!stacking) return;
     const bool unmanaged = !stacking->managerKeepsBelow();
     setFlag(Qt::BypassWindowManagerHint, unmanaged);
+    // Known by its window from now on (Qt may have made it anew for other flags), and looked at
+    // after a change of window manager.
+    if (TileRegistry* tiles = TileRegistry::instance()) {
+        tiles->add(this, uint32_t(winId()));
+        ManagerChangeCheck::of(tiles);
+    }
     if (unmanaged)
         stacking->keepAtBottom(this);
     else
@@ -761,9 +601,8 @@ void WidgetWindow::checkPlace()
 void WidgetWindow::keepPlace(QPoint at)
 {
 #ifdef VELK_HAVE_XCB
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection() || xcb_connection_has_error(x11->connection())) return;
-    xcb_connection_t* c = x11->connection();
+    xcb_connection_t* c = xserver::applicationConnection();
+    if (!c) return;
     // In the server's pixels (screens scaled alike, their corners at multiples of the scale).
     const QPoint asked = (QPointF(askedAt_) * devicePixelRatio()).toPoint();
     if (at == asked) return;
@@ -780,52 +619,7 @@ void WidgetWindow::keepPlace(QPoint at)
 void WidgetWindow::withdrawAll()
 {
 #ifdef VELK_HAVE_XCB
-    TileWatch* watch = TileWatch::existing();
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!watch || !x11 || !x11->connection() || xcb_connection_has_error(x11->connection())) return;
-    xcb_connection_t* c = x11->connection();
-    const auto shown = watch->takeShown();
-    if (shown.empty()) return;
-    static const char kWmState[] = "WM_STATE";
-    xcb_intern_atom_reply_t* atom =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, uint16_t(strlen(kWmState)), kWmState), nullptr);
-    const xcb_atom_t wmState = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(atom);
-    // Those of `windows` a manager holds as its own (it has said their state, and not
-    // Withdrawn), asked all at once.
-    auto held = [&](const std::vector<xcb_window_t>& windows) {
-        std::vector<xcb_get_property_cookie_t> asked;
-        asked.reserve(windows.size());
-        for (xcb_window_t window : windows)
-            asked.push_back(xcb_get_property(c, 0, window, wmState, wmState, 0, 1));
-        std::vector<xcb_window_t> still;
-        for (std::size_t i = 0; i < windows.size(); ++i) {
-            xcb_get_property_reply_t* r = xcb_get_property_reply(c, asked[i], nullptr);
-            if (r && xcb_get_property_value_length(r) >= 4 &&
-                *static_cast<const uint32_t*>(xcb_get_property_value(r)) != 0) // 0: Withdrawn
-                still.push_back(windows[i]);
-            free(r);
-        }
-        return still;
-    };
-    std::vector<xcb_window_t> windows;
-    windows.reserve(shown.size());
-    for (const auto& [tile, window] : shown)
-        windows.push_back(window);
-    std::vector<xcb_window_t> holding = wmState == XCB_ATOM_NONE ? windows : held(windows);
-    // All unmapped in one go: the manager is told of every one before it acts on any.
-    X11Stacking* stacking = X11Stacking::instance();
-    for (const auto& [tile, window] : shown) {
-        if (stacking) stacking->release(tile);
-        tile->hide();
-    }
-    xcb_flush(c);
-    // The manager withdraws a window by saying so in its WM_STATE: once every one it held is,
-    // it has nothing of the host's left to do.
-    for (int round = 0; !holding.empty() && wmState != XCB_ATOM_NONE && round < 200; ++round) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        holding = held(holding);
-    }
+    withdrawAllTiles();
 #endif
 }
 

@@ -17,6 +17,7 @@
 // X server where none runs the tile takes the shape of its rounded rectangle instead, and gives
 // it up when a compositor starts.
 #include "host/Tile.h"
+#include "host/x11/TileRegistry.h"
 
 #include <QBackingStore>
 #include <QRegion>
@@ -28,7 +29,7 @@
 
 namespace velk::host {
 
-class WidgetWindow : public QWindow, public Tile {
+class WidgetWindow : public QWindow, public Tile, public X11TileWindow {
     Q_OBJECT
 public:
     WidgetWindow(const Placement& placement, WidgetTimeline* timeline);
@@ -40,20 +41,15 @@ public:
     void hideTile() override { hide(); }
     QObject* tileObject() override { return this; }
 
-    // X11: the window was mapped by the request with that sequence number (low 16 bits); an
-    // exposure made by the same request is taken as a request for a paint, and true returned,
-    // since Qt exposes the whole window for the map anyway (see MapExposures).
-    void mapped(uint16_t sequence);
-    bool exposedByMap(uint16_t sequence, bool last);
-    // X11, after a change of window manager: the window is on screen with its corner at `at`
-    // (server pixels), and is moved back where that is not where it was asked to be; or it
-    // was left unmapped, and is shown again.
-    void keepPlace(QPoint at);
-    void showAgain();
-    // X11, as the host ends: every tile is taken off the screen at once, and a window manager
-    // that holds them is given up to two seconds to let them go while their windows still
-    // exist. Left to the windows' destruction one by one (or all at once when the program
-    // dies), the manager would answer each with work on the others that are already gone.
+    // X11 (see TileRegistry): an exposure made by the map is taken as a request for a paint,
+    // since Qt exposes the whole window for the map anyway. After a change of window manager
+    // (see ManagerChangeCheck) the window is kept where it was asked to be, or shown again.
+    QWindow* tileWindow() override { return this; }
+    void mapped(uint16_t sequence) override;
+    bool exposedByMap(uint16_t sequence, bool last) override;
+    void keepPlace(QPoint at) override;
+    void showAgain() override;
+    // X11, as the host ends: every tile is taken off the screen at once (see TileWithdrawal).
     static void withdrawAll();
 
 protected:
@@ -73,6 +69,8 @@ private:
     void chooseStacking();
     // Shows the window inside the screens there are, its place kept for when they grow back.
     void keepOnScreen();
+    // Where a tile placed at `place` is shown: inside the screens, clear of the bars.
+    QPoint onScreen(QPoint place) const;
     void showAt(QPoint at);
     // Moves the window to where the drag has taken the pointer last.
     void followDrag();

@@ -9,14 +9,8 @@
 #include <QDBusVariant>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QSocketNotifier>
 
-#ifdef VELK_HAVE_XCB
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
-#endif
+#include "xserver/SelectionWatch.h"
 
 namespace velk::tray {
 
@@ -44,106 +38,6 @@ bool hostRegistered(const QDBusMessage& reply)
 }
 
 } // namespace
-
-#ifdef VELK_HAVE_XCB
-// The XEmbed tray of the default screen, on a connection of its own (its events are few: a
-// tray's arrival is announced to the root window, its end is its window's destruction).
-class TrayWatch::XEmbed {
-public:
-    explicit XEmbed(TrayWatch* watch) : watch_(watch) {}
-    ~XEmbed()
-    {
-        notifier_.reset();
-        if (c_) xcb_disconnect(c_);
-    }
-    XEmbed(const XEmbed&) = delete;
-    XEmbed& operator=(const XEmbed&) = delete;
-
-    bool open()
-    {
-        int screen = 0;
-        c_ = xcb_connect(nullptr, &screen);
-        if (xcb_connection_has_error(c_)) return false;
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c_));
-        for (int i = 0; i < screen && it.rem > 0; ++i)
-            xcb_screen_next(&it);
-        if (it.rem <= 0) return false;
-        root_ = it.data->root;
-        selection_ = atom(QByteArrayLiteral("_NET_SYSTEM_TRAY_S") + QByteArray::number(screen));
-        manager_ = atom(QByteArrayLiteral("MANAGER"));
-        if (selection_ == XCB_ATOM_NONE || manager_ == XCB_ATOM_NONE) return false;
-        // StructureNotify on the root is what a new tray's MANAGER message is sent with.
-        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(c_, root_, XCB_CW_EVENT_MASK, &mask);
-        findOwner();
-        notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c_), QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, watch_, [this] { pump(); });
-        pump();
-        return true;
-    }
-
-private:
-    xcb_atom_t atom(const QByteArray& name)
-    {
-        xcb_intern_atom_reply_t* reply =
-            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, uint16_t(name.size()), name.constData()), nullptr);
-        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(reply);
-        return a;
-    }
-
-    // The selection's owner, watched for its end. A window that is gone before the watch is
-    // set (the tray quit meanwhile) is asked about again.
-    void findOwner()
-    {
-        owner_ = XCB_WINDOW_NONE;
-        for (int tries = 0; tries < 3; ++tries) {
-            xcb_get_selection_owner_reply_t* reply =
-                xcb_get_selection_owner_reply(c_, xcb_get_selection_owner(c_, selection_), nullptr);
-            const xcb_window_t owner = reply ? reply->owner : xcb_window_t(XCB_WINDOW_NONE);
-            std::free(reply);
-            if (owner == XCB_WINDOW_NONE) break;
-            const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-            xcb_generic_error_t* error =
-                xcb_request_check(c_, xcb_change_window_attributes_checked(c_, owner, XCB_CW_EVENT_MASK, &mask));
-            if (!error) {
-                owner_ = owner;
-                break;
-            }
-            std::free(error);
-        }
-        watch_->setXEmbedTray(owner_ != XCB_WINDOW_NONE);
-    }
-
-    void pump()
-    {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-            const uint8_t type = event->response_type & 0x7f;
-            if (type == XCB_CLIENT_MESSAGE) {
-                const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
-                if (message->type == manager_ && message->format == 32 && message->data.data32[1] == selection_)
-                    findOwner();
-            } else if (type == XCB_DESTROY_NOTIFY) {
-                if (reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == owner_) findOwner();
-            }
-            std::free(event);
-        }
-        // The X server is gone: Qt ends the program on its own connection; this one stops
-        // listening (a broken socket would read as ready for ever).
-        if (xcb_connection_has_error(c_) && notifier_) notifier_->setEnabled(false);
-    }
-
-    TrayWatch* watch_;
-    xcb_connection_t* c_ = nullptr;
-    xcb_window_t root_ = XCB_WINDOW_NONE;
-    xcb_atom_t selection_ = XCB_ATOM_NONE;
-    xcb_atom_t manager_ = XCB_ATOM_NONE;
-    xcb_window_t owner_ = XCB_WINDOW_NONE;
-    std::unique_ptr<QSocketNotifier> notifier_;
-};
-#else
-class TrayWatch::XEmbed {};
-#endif
 
 TrayWatch::TrayWatch(QObject* parent) : QObject(parent)
 {
@@ -178,12 +72,14 @@ TrayWatch::TrayWatch(QObject* parent) : QObject(parent)
             reply.arguments().first().toBool())
             statusNotifierHost_ = hostRegistered(ask(hostRegisteredCall()));
     }
-#ifdef VELK_HAVE_XCB
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        xembed_ = std::make_unique<XEmbed>(this);
-        if (!xembed_->open()) xembed_.reset();
+    // The XEmbed tray of the screen, where Qt runs on X11: its arrival is its taking the
+    // selection, its end the selection's loss.
+    xembed_ = xserver::SelectionWatch::ofScreen(QByteArrayLiteral("_NET_SYSTEM_TRAY_S"), this);
+    if (xembed_) {
+        xembedTray_ = xembed_->owned();
+        connect(xembed_.get(), &xserver::SelectionWatch::came, this, [this] { setXEmbedTray(true); });
+        connect(xembed_.get(), &xserver::SelectionWatch::went, this, [this] { setXEmbedTray(false); });
     }
-#endif
 }
 
 TrayWatch::~TrayWatch() = default;

@@ -10,9 +10,13 @@
 // the panel took the watcher's name would take the XEmbed road for good: make tray icons only
 // while `available()` says so, and never ask QSystemTrayIcon::isSystemTrayAvailable() before.
 // Both roads are watched by events (the watcher's name and its host signals on the bus;
-// structure events on the root window and on the tray's window), never by polling.
+// the X server's word on the tray selection's owner), never by polling.
 #include <QObject>
 #include <memory>
+
+namespace velk::xserver {
+class SelectionWatch;
+}
 
 namespace velk::tray {
 
@@ -40,7 +44,6 @@ private slots:
     void askWatcher();
 
 private:
-    class XEmbed;
     void setStatusNotifierHost(bool on);
     void setXEmbedTray(bool on);
 
@@ -48,7 +51,7 @@ private:
     bool xembedTray_ = false;
     // The answer last asked of the watcher; an older one coming late is dropped.
     quint64 asked_ = 0;
-    std::unique_ptr<XEmbed> xembed_;
+    std::unique_ptr<xserver::SelectionWatch> xembed_;
 };
 
 } // namespace velk::tray

@@ -10,7 +10,7 @@
 #include "host/WidgetPreviews.h"
 #include "host/WidgetTimeline.h"
 #include "host/WidgetWindow.h"
-#include "host/X11Stacking.h"
+#include "host/x11/X11Stacking.h"
 #include "platform/core/ExitWait.h"
 #include "support/DeclaredKinds.h"
 #include "support/TestEnvironment.h"
@@ -465,6 +465,15 @@ TEST_F(DesktopTest, PlacedWidgetsComeBackWhereTheyWereMovedTo)
             << w->position().x() << "," << w->position().y();
         // A drag is not a tap.
         EXPECT_EQ(g_count.load(), 0);
+        // Dropped past the screen's top edge: stored where the screen shows it, never at a place
+        // the tile is not shown at.
+        mouse(w, moved, QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton, Qt::LeftButton);
+        mouse(w, moved, QEvent::MouseMove, {20, -300}, Qt::NoButton, Qt::LeftButton);
+        mouse(w, moved, QEvent::MouseButtonRelease, {20, -300}, Qt::LeftButton, Qt::NoButton);
+        moved = QPoint(moved.x(), w->screen()->availableGeometry().top());
+        EXPECT_EQ(host->placement(counter)->position, moved);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->position() == moved; }, kWaitLimitMs))
+            << w->position().x() << "," << w->position().y();
         host->setScale(other, 1.5);
     }
     auto host = startHost();
@@ -961,6 +970,16 @@ TEST_F(BarTest, TilesKeepClearOfABarWhereTheManagerPublishesNoWorkArea)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt(added) == place; }, kWaitLimitMs));
     // Nor on the tile shown below the bar.
     EXPECT_FALSE(QRect(place, QSize(344, 160)).intersects(QRect(QPoint(300, barBottom), QSize(160, 160))));
+
+    // Dragged up past the bar and the screen's edge: stored where the screen shows it, below the
+    // bar, as it would be shown after a restart.
+    WidgetWindow* w = windowOf(*host, under);
+    const QPoint shown(300, barBottom);
+    mouse(w, shown, QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton, Qt::LeftButton);
+    mouse(w, shown, QEvent::MouseMove, {60, -100}, Qt::NoButton, Qt::LeftButton);
+    mouse(w, shown, QEvent::MouseButtonRelease, {60, -100}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(host->placement(under)->position, shown + QPoint(40, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt(under) == shown + QPoint(40, 0); }, kWaitLimitMs));
 }
 
 // openbox restarts itself (what its Restart menu item does) and is replaced by i3 and back: each

@@ -1,6 +1,7 @@
 #include "host/FreePlace.h"
 #include "host/PlacementCommands.h"
 #include "host/PlacementStore.h"
+#include "host/ScreenAreas.h"
 #include "host/WidgetTimeline.h"
 
 #include "platform/core/Clock.h"
@@ -248,10 +249,35 @@ TEST(FreePlaceTest, BarsTakeOnlyTheEdgeTheyKeepOnTheScreenTheyAreOn)
          QRect(0, 22, 1920, 1018)},
         {"the older form spans the whole edge", right, {*strutFrom({0, 0, 25, 0}, root)}, QRect(1920, 25, 1080, 1055)},
         {"a bar that would leave nothing", left, {partial({0, 0, 5000, 0, 0, 0, 0, 0, 0, 0, 0, 2999})}, left},
+        // Every tile would be pushed to the screen's last column, and a new one stored off it.
+        {"a dock that leaves one pixel", right, {partial({0, 1079, 0, 0, 0, 0, 0, 1079, 0, 0, 0, 0})}, right},
+        {"a dock that leaves less than a small widget beside a bar that is believed",
+         left,
+         {topBarLeft, partial({1761, 0, 0, 0, 0, 1079, 0, 0, 0, 0, 0, 0})},
+         QRect(0, 22, 1920, 1058)},
+        {"a dock that leaves room for exactly one small widget",
+         left,
+         {partial({1760, 0, 0, 0, 0, 1079, 0, 0, 0, 0, 0, 0})},
+         QRect(1760, 0, 160, 1080)},
+        {"bars that each leave room but together less than a small widget",
+         left,
+         {partial({0, 0, 500, 0, 0, 0, 0, 0, 0, 1919, 0, 0}), partial({0, 0, 0, 500, 0, 0, 0, 0, 0, 0, 0, 1919})},
+         left},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(areaLeftByStruts(c.screen, root, c.struts), c.clear) << c.what;
+        EXPECT_EQ(areaLeftByStruts(c.screen, root, c.struts, leastClearArea()), c.clear) << c.what;
     EXPECT_FALSE(strutFrom({1, 2}, root));
+}
+
+// Struts are in the server's pixels, a screen's size in logical ones: at a scale of 2 a bar of
+// 45 pixels keeps 23 logical ones, and the least a bar must leave is a small widget at that scale.
+TEST(FreePlaceTest, BarsOnAScaledScreenKeepTheirDepthInLogicalPixelsRoundedUp)
+{
+    const QSize root(1920, 1080);
+    const QRect logical(0, 0, 960, 540);
+    EXPECT_EQ(logicalAreaLeft(logical, 2, root, {*strutFrom({0, 0, 45, 0}, root)}), QRect(0, 23, 960, 517));
+    EXPECT_EQ(logicalAreaLeft(logical, 2, root, {*strutFrom({0, 0, 0, 760}, root)}), QRect(0, 0, 960, 160));
+    EXPECT_EQ(logicalAreaLeft(logical, 2, root, {*strutFrom({0, 0, 0, 761}, root)}), logical);
 }
 
 TEST(FreePlaceTest, ALayerShellsZonesAreKeptClearOfOnBothEdgesOfTheirDimension)

@@ -1,5 +1,6 @@
 // The size of the bands an X11 tile's picture is sent in, where a tile off every screen is
 // shown, and the shape a tile takes where no compositor runs.
+#include "host/ScreenAreas.h"
 #include "host/WidgetWindow.h"
 
 #include <QPainterPath>

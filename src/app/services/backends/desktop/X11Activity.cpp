@@ -1,6 +1,7 @@
 // The focused application and idle time of an X11 display (or XWayland's), over xcb: errors
 // come back as replies, so a window that vanishes between two requests costs nothing.
 #include "app/services/backends/desktop/ActivitySources.h"
+#include "xserver/XcbReply.h"
 
 #include <QtGlobal>
 
@@ -15,18 +16,9 @@ namespace velk::activity {
 
 namespace {
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
+using xserver::atomNamed;
 template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    const Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
+using Reply = xserver::XcbReply<T>;
 
 class X11Activity final : public DesktopActivity {
 public:
@@ -36,7 +28,7 @@ public:
         for (int i = 0; i < screenNumber && screens.rem; ++i)
             xcb_screen_next(&screens);
         if (screens.rem) root_ = screens.data->root;
-        activeAtom_ = internAtom(connection_, "_NET_ACTIVE_WINDOW");
+        activeAtom_ = atomNamed(connection_, "_NET_ACTIVE_WINDOW");
         const xcb_query_extension_reply_t* ext = xcb_get_extension_data(connection_, &xcb_screensaver_id);
         hasScreenSaver_ = ext && ext->present;
     }

@@ -1,13 +1,11 @@
 #pragma once
 // Tiles on X11 sit under every other window. Most window managers keep a window there when it
 // asks (_NET_WM_STATE_BELOW). Where the manager does not say it supports that (tiling managers
-// float such a window above the tiled ones and focus it on a click), or tiles such a window
-// all the same (bspwm), the tiles are windows it does not manage at all (override-redirect):
-// no frame, no focus, exactly where they are put, and the host keeps them at the bottom of the
-// stack itself (above a manager's window that only takes clicks there), lowering them again
-// whenever another window is put beneath them. Which of the two is decided from what the
-// manager supports when the first tile is shown, and again whenever a manager starts or
-// changes.
+// float such a window above the tiled ones and focus it on a click), the tiles are windows it
+// does not manage at all (override-redirect): no frame, no focus, exactly where they are put,
+// and the host keeps them at the bottom of the stack itself, lowering them again whenever
+// another window is put beneath them. Which of the two is decided from what the manager
+// supports when the first tile is shown, and again whenever a manager starts or changes.
 //
 // A manager that restarts or is replaced leaves the desktop in between: the old one takes its
 // announcement away (or dies) while it may still hold the root's map requests, and the new one
@@ -17,12 +15,18 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
-#include <unordered_map>
+#include <memory>
 #include <unordered_set>
 
-class QWindow;
+namespace velk::xserver {
+class SelectionWatch;
+}
+
+struct xcb_connection_t;
 
 namespace velk::host {
+
+class X11TileWindow;
 
 class X11Stacking : public QObject {
     Q_OBJECT
@@ -33,10 +37,10 @@ public:
 
     // Whether the running window manager keeps a window below the others on request.
     bool managerKeepsBelow() const { return keepsBelow_; }
-    // From now on `window` (created, mapped or not) is kept under every other window, until
-    // released.
-    void keepAtBottom(QWindow* window);
-    void release(QWindow* window);
+    // From now on `tile` (known to the TileRegistry by its window, mapped or not) is kept under
+    // every other window, until released.
+    void keepAtBottom(X11TileWindow* tile);
+    void release(X11TileWindow* tile);
 
 signals:
     // A window manager started or changed, and keeping below is now supported where it was not,
@@ -48,7 +52,7 @@ signals:
     void managerSettled();
 
 private:
-    explicit X11Stacking(void* connection);
+    explicit X11Stacking(xcb_connection_t* connection);
     class Events;
     friend class Events;
     // Whether a manager is in place: it lists what it supports, and the check window it names on
@@ -64,31 +68,31 @@ private:
     void settled(bool managerThere);
     void rootEvent(const void* event);
     bool ours(uint32_t window) const;
+    // Restacks among the root's children wake the host, or no longer do.
+    void watchRestacks(bool on);
     // The window the tiles are kept just above (none: the bottom of the stack), as the stack
     // is now.
     void findFloor();
     void lower(uint32_t window);
     void lowerAll();
 
-    void* connection_; // xcb_connection_t
+    xcb_connection_t* connection_;
     uint32_t root_ = 0;
     uint32_t supportedAtom_ = 0;
     uint32_t checkAtom_ = 0;
     uint32_t belowAtom_ = 0;
     uint32_t nameAtom_ = 0; // _NET_WM_NAME
     uint32_t utf8Atom_ = 0;
-    uint32_t managerAtom_ = 0;   // MANAGER, as a new owner of WM_S<n> announces itself
-    uint32_t selectionAtom_ = 0; // WM_S<n>
-    uint32_t checkWindow_ = 0;   // the manager's check window, whose end is followed
-    uint32_t floor_ = 0;         // a manager's window that shows nothing, under the tiles only
+    uint32_t checkWindow_ = 0; // the manager's check window, whose end is followed
+    uint32_t floor_ = 0;       // a manager's window that shows nothing, under the tiles only
     bool keepsBelow_ = false;
     bool watchingStack_ = false;
     bool floorKnown_ = false;
-    // The kept windows, each by the X11 window it had when kept, for lookups by window (a
-    // desktop may have thousands, and every restack on it asks).
-    std::unordered_map<QWindow*, uint32_t> kept_;
-    std::unordered_set<uint32_t> keptWindows_;
-    QTimer lowerSoon_;  // once for a burst of restacks
+    // The kept tiles; their windows are the registry's (a desktop may have thousands, and
+    // every restack on it asks).
+    std::unordered_set<X11TileWindow*> kept_;
+    std::unique_ptr<xserver::SelectionWatch> managerSelection_; // WM_S<screen>
+    QTimer lowerSoon_;                                          // once for a burst of restacks
     QTimer rereadSoon_; // once for the burst of properties a starting manager sets
     QTimer noManager_;  // how long a manager that went is waited for before none is taken
     Events* events_ = nullptr;

@@ -1,5 +1,9 @@
-#include "host/X11Stacking.h"
-#include "host/XcbAtom.h"
+#include "host/x11/X11Stacking.h"
+
+#include "host/x11/TileRegistry.h"
+#include "xserver/SelectionWatch.h"
+#include "xserver/X11Connection.h"
+#include "xserver/XcbReply.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -9,9 +13,6 @@
 
 #ifdef VELK_HAVE_XCB
 #include <QAbstractNativeEventFilter>
-#include <QtGui/qguiapplication_platform.h>
-#include <cstdlib>
-#include <cstring>
 #include <xcb/xcb.h>
 #endif
 
@@ -19,10 +20,8 @@ namespace velk::host {
 
 #ifdef VELK_HAVE_XCB
 namespace {
-xcb_connection_t* xcb(void* connection)
-{
-    return static_cast<xcb_connection_t*>(connection);
-}
+using xserver::atomNamed;
+using xserver::xcbReply;
 } // namespace
 
 // The root window's events, as Qt reads them from the connection.
@@ -45,13 +44,13 @@ X11Stacking* X11Stacking::instance()
 #ifdef VELK_HAVE_XCB
     static QPointer<X11Stacking> made;
     static xcb_connection_t* madeFor = nullptr;
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection() || xcb_connection_has_error(x11->connection())) return nullptr;
-    if (!made || madeFor != x11->connection()) {
+    xcb_connection_t* c = xserver::applicationConnection();
+    if (!c) return nullptr;
+    if (!made || madeFor != c) {
         // Owned by the application; a new connection (a new application object) gets its own.
-        made = new X11Stacking(x11->connection());
+        made = new X11Stacking(c);
         made->setParent(qGuiApp);
-        madeFor = x11->connection();
+        madeFor = c;
     }
     return made;
 #else
@@ -59,19 +58,16 @@ X11Stacking* X11Stacking::instance()
 #endif
 }
 
-X11Stacking::X11Stacking(void* connection) : connection_(connection)
+X11Stacking::X11Stacking(xcb_connection_t* connection) : connection_(connection)
 {
 #ifdef VELK_HAVE_XCB
-    xcb_connection_t* c = xcb(connection_);
+    xcb_connection_t* c = connection_;
     root_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     supportedAtom_ = atomNamed(c, "_NET_SUPPORTED");
     checkAtom_ = atomNamed(c, "_NET_SUPPORTING_WM_CHECK");
     belowAtom_ = atomNamed(c, "_NET_WM_STATE_BELOW");
     nameAtom_ = atomNamed(c, "_NET_WM_NAME");
     utf8Atom_ = atomNamed(c, "UTF8_STRING");
-    managerAtom_ = atomNamed(c, "MANAGER");
-    // Of the first screen, whose root the host watches.
-    selectionAtom_ = atomNamed(c, "WM_S0");
     keepsBelow_ = readKeepsBelow(managerThere());
     lowerSoon_.setSingleShot(true);
     lowerSoon_.setInterval(0);
@@ -84,6 +80,13 @@ X11Stacking::X11Stacking(void* connection) : connection_(connection)
     noManager_.setSingleShot(true);
     noManager_.setInterval(5000);
     connect(&noManager_, &QTimer::timeout, this, [this] { settled(false); });
+    // A new manager takes the screen's selection before it sets its properties; one that owned
+    // it and ended (died, restarted) lets it go.
+    managerSelection_ = xserver::SelectionWatch::ofScreen(QByteArrayLiteral("WM_S"));
+    if (managerSelection_) {
+        connect(managerSelection_.get(), &xserver::SelectionWatch::came, this, [this] { rereadSoon_.start(); });
+        connect(managerSelection_.get(), &xserver::SelectionWatch::went, this, [this] { rereadSoon_.start(); });
+    }
     // Qt watches the root window's properties already; the filter sees them go by.
     events_ = new Events(this);
     qGuiApp->installNativeEventFilter(events_);
@@ -101,25 +104,22 @@ X11Stacking::~X11Stacking()
 bool X11Stacking::managerThere()
 {
 #ifdef VELK_HAVE_XCB
-    xcb_connection_t* c = xcb(connection_);
+    xcb_connection_t* c = connection_;
     const xcb_get_property_cookie_t checkAsked = xcb_get_property(c, 0, root_, checkAtom_, XCB_ATOM_WINDOW, 0, 1);
     const xcb_get_property_cookie_t supportedAsked = xcb_get_property(c, 0, root_, supportedAtom_, XCB_ATOM_ATOM, 0, 1);
-    xcb_get_property_reply_t* p = xcb_get_property_reply(c, checkAsked, nullptr);
+    const auto checkReply = xcbReply(xcb_get_property_reply(c, checkAsked, nullptr));
     xcb_window_t check = XCB_NONE;
-    if (p && p->format == 32 && xcb_get_property_value_length(p) == 4)
-        check = *static_cast<const xcb_window_t*>(xcb_get_property_value(p));
-    free(p);
+    if (checkReply && checkReply->format == 32 && xcb_get_property_value_length(checkReply.get()) == 4)
+        check = *static_cast<const xcb_window_t*>(xcb_get_property_value(checkReply.get()));
     // A manager on its way out takes its list away first, while it may still hold the root.
-    p = xcb_get_property_reply(c, supportedAsked, nullptr);
-    const bool lists = p && xcb_get_property_value_length(p) > 0;
-    free(p);
+    const auto supported = xcbReply(xcb_get_property_reply(c, supportedAsked, nullptr));
+    const bool lists = supported && xcb_get_property_value_length(supported.get()) > 0;
     if (check == XCB_NONE || !lists) return false;
     // Its end is followed (a manager that dies takes nothing away); asking fails where it is
     // gone already.
     const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_generic_error_t* error =
-        xcb_request_check(c, xcb_change_window_attributes_checked(c, check, XCB_CW_EVENT_MASK, &structure));
-    free(error);
+    const auto error =
+        xcbReply(xcb_request_check(c, xcb_change_window_attributes_checked(c, check, XCB_CW_EVENT_MASK, &structure)));
     checkWindow_ = error ? XCB_NONE : check;
     return !error;
 #else
@@ -130,30 +130,24 @@ bool X11Stacking::managerThere()
 bool X11Stacking::readKeepsBelow(bool managerThere)
 {
 #ifdef VELK_HAVE_XCB
-    xcb_connection_t* c = xcb(connection_);
+    xcb_connection_t* c = connection_;
     // Under a Wayland compositor the X server is XWayland, and the compositor stacks the X
     // windows by its own rules: an unmanaged window is drawn above every other there, so the
     // tiles stay managed whatever the compositor's manager lists.
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) return true;
     const char xwayland[] = "XWAYLAND";
-    xcb_query_extension_reply_t* ext =
-        xcb_query_extension_reply(c, xcb_query_extension(c, sizeof xwayland - 1, xwayland), nullptr);
-    const bool onXWayland = ext && ext->present;
-    free(ext);
-    if (onXWayland) return true;
+    const auto ext =
+        xcbReply(xcb_query_extension_reply(c, xcb_query_extension(c, sizeof xwayland - 1, xwayland), nullptr));
+    if (ext && ext->present) return true;
     // What a manager that is gone left behind says nothing.
     if (!managerThere) return false;
     // A list of a few hundred atoms at most.
-    xcb_get_property_reply_t* p =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, root_, supportedAtom_, XCB_ATOM_ATOM, 0, 1024), nullptr);
-    bool below = false;
-    if (p && p->format == 32) {
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(p));
-        below = std::find(atoms, atoms + xcb_get_property_value_length(p) / 4, belowAtom_) !=
-                atoms + xcb_get_property_value_length(p) / 4;
-    }
-    free(p);
-    return below && !tilesEveryWindow();
+    const auto p = xcbReply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root_, supportedAtom_, XCB_ATOM_ATOM, 0, 1024), nullptr));
+    if (!p || p->format != 32) return false;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(p.get()));
+    const auto* end = atoms + xcb_get_property_value_length(p.get()) / 4;
+    return std::find(atoms, end, belowAtom_) != end && !tilesEveryWindow();
 #else
     (void)managerThere;
     return true;
@@ -170,13 +164,12 @@ bool X11Stacking::tilesEveryWindow() const
     // window it leaves unmanaged: the tiles take the host's unmanaged road there, as where the
     // state is not listed. The manager names itself on its check window.
     if (checkWindow_ == XCB_NONE) return false;
-    xcb_connection_t* c = xcb(connection_);
-    xcb_get_property_reply_t* p =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, checkWindow_, nameAtom_, utf8Atom_, 0, 16), nullptr);
-    const QByteArray name =
-        p ? QByteArray(static_cast<const char*>(xcb_get_property_value(p)), xcb_get_property_value_length(p))
-          : QByteArray();
-    free(p);
+    xcb_connection_t* c = connection_;
+    const auto p =
+        xcbReply(xcb_get_property_reply(c, xcb_get_property(c, 0, checkWindow_, nameAtom_, utf8Atom_, 0, 16), nullptr));
+    const QByteArray name = p ? QByteArray(static_cast<const char*>(xcb_get_property_value(p.get())),
+                                           xcb_get_property_value_length(p.get()))
+                              : QByteArray();
     return name == "bspwm";
 #else
     return false;
@@ -205,31 +198,25 @@ void X11Stacking::settled(bool managerThere)
     emit managerSettled();
 }
 
-void X11Stacking::keepAtBottom(QWindow* window)
+void X11Stacking::keepAtBottom(X11TileWindow* tile)
 {
 #ifdef VELK_HAVE_XCB
-    xcb_connection_t* c = xcb(connection_);
-    const auto id = xcb_window_t(window->winId());
-    if (const auto [at, added] = kept_.try_emplace(window, id); !added && at->second != id) {
-        keptWindows_.erase(at->second);
-        at->second = id;
-    }
-    keptWindows_.insert(id);
+    xcb_connection_t* c = connection_;
+    TileRegistry* tiles = TileRegistry::instance();
+    const xcb_window_t id = tiles ? tiles->windowOf(tile) : XCB_NONE;
+    if (id == XCB_NONE) return;
+    kept_.insert(tile);
     if (!watchingStack_) {
         // Every restack among the root's children, added to what Qt selects there.
         watchingStack_ = true;
-        xcb_get_window_attributes_reply_t* a =
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr);
-        const uint32_t mask = (a ? a->your_event_mask : 0) | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-        free(a);
-        xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
+        watchRestacks(true);
     }
     // Looked for once, not for each tile: thousands may be shown at start.
     if (!floorKnown_) findFloor();
     lower(id);
     xcb_flush(c);
 #else
-    (void)window;
+    (void)tile;
 #endif
 }
 
@@ -242,28 +229,26 @@ void X11Stacking::findFloor()
     // among the windows that show nothing, up to the first one that shows something.
     floor_ = XCB_NONE;
     floorKnown_ = true;
-    xcb_connection_t* c = xcb(connection_);
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root_), nullptr);
+    xcb_connection_t* c = connection_;
+    const auto tree = xcbReply(xcb_query_tree_reply(c, xcb_query_tree(c, root_), nullptr));
     if (!tree) return;
-    const xcb_window_t* children = xcb_query_tree_children(tree); // bottom first
+    const xcb_window_t* children = xcb_query_tree_children(tree.get()); // bottom first
     std::vector<xcb_window_t> others;
     std::vector<xcb_get_window_attributes_cookie_t> asked;
-    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
         if (!ours(children[i])) {
             others.push_back(children[i]);
             asked.push_back(xcb_get_window_attributes(c, children[i]));
         }
-    free(tree);
     bool above = false; // past the first window that shows something
     for (std::size_t i = 0; i < others.size(); ++i) {
-        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, asked[i], nullptr);
+        const auto a = xcbReply(xcb_get_window_attributes_reply(c, asked[i], nullptr));
         if (a && !above && a->map_state == XCB_MAP_STATE_VIEWABLE) {
             if (a->_class == XCB_WINDOW_CLASS_INPUT_ONLY)
                 floor_ = others[i];
             else
                 above = true;
         }
-        free(a);
     }
 #endif
 }
@@ -271,44 +256,48 @@ void X11Stacking::findFloor()
 void X11Stacking::lower(uint32_t window)
 {
 #ifdef VELK_HAVE_XCB
-    xcb_connection_t* c = xcb(connection_);
     if (floor_ != XCB_NONE) {
         const uint32_t values[] = {floor_, XCB_STACK_MODE_ABOVE};
-        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+        xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
     } else {
         const uint32_t bottom = XCB_STACK_MODE_BELOW;
-        xcb_configure_window(c, window, XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
+        xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, &bottom);
     }
 #else
     (void)window;
 #endif
 }
 
-void X11Stacking::release(QWindow* window)
+void X11Stacking::release(X11TileWindow* tile)
 {
-    const auto at = kept_.find(window);
-    if (at == kept_.end()) return;
-    keptWindows_.erase(at->second);
-    kept_.erase(at);
-    if (!kept_.empty() || !watchingStack_) return;
-#ifdef VELK_HAVE_XCB
+    if (!kept_.erase(tile) || !kept_.empty() || !watchingStack_) return;
     // Nothing left to keep down: the root's restacks no longer wake the host.
     watchingStack_ = false;
     floorKnown_ = false;
-    xcb_connection_t* c = xcb(connection_);
+    watchRestacks(false);
+}
+
+void X11Stacking::watchRestacks(bool on)
+{
+#ifdef VELK_HAVE_XCB
+    xcb_connection_t* c = connection_;
     if (xcb_connection_has_error(c)) return;
-    xcb_get_window_attributes_reply_t* a =
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr);
-    const uint32_t mask = (a ? a->your_event_mask : 0) & ~uint32_t(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
-    free(a);
+    const auto a = xcbReply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr));
+    const uint32_t selected = a ? a->your_event_mask : 0;
+    const uint32_t mask =
+        on ? selected | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : selected & ~uint32_t(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
     xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
+#else
+    (void)on;
 #endif
 }
 
 bool X11Stacking::ours(uint32_t window) const
 {
-    return keptWindows_.count(window) != 0;
+    const TileRegistry* tiles = TileRegistry::existing();
+    X11TileWindow* tile = tiles ? tiles->tileOf(window) : nullptr;
+    return tile && kept_.count(tile);
 }
 
 void X11Stacking::rootEvent(const void* message)
@@ -319,13 +308,6 @@ void X11Stacking::rootEvent(const void* message)
     case XCB_PROPERTY_NOTIFY: {
         const auto* e = static_cast<const xcb_property_notify_event_t*>(message);
         if (e->window == root_ && (e->atom == supportedAtom_ || e->atom == checkAtom_)) rereadSoon_.start();
-        break;
-    }
-    case XCB_CLIENT_MESSAGE: {
-        // A new manager owns the screen (it announces itself before it sets its properties).
-        const auto* e = static_cast<const xcb_client_message_event_t*>(message);
-        if (e->window == root_ && e->type == managerAtom_ && e->format == 32 && e->data.data32[1] == selectionAtom_)
-            rereadSoon_.start();
         break;
     }
     case XCB_DESTROY_NOTIFY: {
@@ -371,11 +353,13 @@ void X11Stacking::rootEvent(const void* message)
 void X11Stacking::lowerAll()
 {
 #ifdef VELK_HAVE_XCB
-    xcb_connection_t* c = xcb(connection_);
+    xcb_connection_t* c = connection_;
     if (xcb_connection_has_error(c)) return;
+    const TileRegistry* tiles = TileRegistry::existing();
+    if (!tiles) return;
     findFloor();
-    for (const auto& [w, id] : kept_)
-        if (w->handle()) lower(id);
+    for (X11TileWindow* tile : kept_)
+        if (tile->tileWindow()->handle()) lower(tiles->windowOf(tile));
     xcb_flush(c);
 #endif
 }

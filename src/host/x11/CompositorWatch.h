@@ -1,8 +1,6 @@
 #pragma once
 // Whether a compositing manager runs on the X screen the host's tiles are on, and word when one
-// starts or ends. A compositor owns the selection `_NET_WM_CM_S<screen>` while it runs; the X
-// server tells a client that asks (XFixes) whenever the selection changes owner or its owner
-// goes away, so nothing is polled.
+// starts or ends: a compositor owns the selection `_NET_WM_CM_S<screen>` while it runs.
 //
 // Tiles are translucent windows whose rounded corners are clear pixels: only a compositor
 // blends them with what lies beneath. Without one the server shows the clear pixels as black,
@@ -10,9 +8,11 @@
 #include <QObject>
 #include <memory>
 
-namespace velk::host {
+namespace velk::xserver {
+class SelectionWatch;
+}
 
-class CompositorEvents;
+namespace velk::host {
 
 class CompositorWatch : public QObject {
     Q_OBJECT
@@ -29,12 +29,11 @@ signals:
     void compositingChanged(bool compositing);
 
 private:
-    explicit CompositorWatch(bool compositing);
-    friend class CompositorEvents;
+    explicit CompositorWatch(std::unique_ptr<xserver::SelectionWatch> selection);
     void set(bool compositing);
 
+    std::unique_ptr<xserver::SelectionWatch> selection_;
     bool compositing_;
-    std::unique_ptr<CompositorEvents> events_; // off X11 none
 };
 
 } // namespace velk::host

@@ -12,10 +12,12 @@
 #include <set>
 #include <vector>
 
-#include "host/FreePlace.h"
+#include "host/ScreenAreas.h"
 
 class QScreen;
 class QSocketNotifier;
+
+struct xcb_connection_t;
 
 namespace velk::host {
 
@@ -36,11 +38,11 @@ signals:
     void changed();
 
 private:
-    explicit X11WorkArea(void* connection);
+    explicit X11WorkArea(xcb_connection_t* connection);
     void readEvents();
     void reread();
 
-    void* connection_; // xcb_connection_t, this object's own
+    xcb_connection_t* connection_; // this object's own
     uint32_t root_ = 0;
     uint32_t workAreaAtom_ = 0;
     uint32_t strutAtom_ = 0;

@@ -1,5 +1,7 @@
-#include "host/X11WorkArea.h"
-#include "host/XcbAtom.h"
+#include "host/x11/X11WorkArea.h"
+
+#include "xserver/X11Connection.h"
+#include "xserver/XcbReply.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -10,9 +12,6 @@
 #include <cmath>
 
 #ifdef VELK_HAVE_XCB
-#include <QtGui/qguiapplication_platform.h>
-#include <cstdlib>
-#include <cstring>
 #include <xcb/xcb.h>
 #endif
 
@@ -20,17 +19,16 @@ namespace velk::host {
 
 #ifdef VELK_HAVE_XCB
 namespace {
-xcb_connection_t* xcb(void* connection)
-{
-    return static_cast<xcb_connection_t*>(connection);
-}
+using xserver::atomNamed;
+using xserver::XcbReply;
+using xserver::xcbReply;
 
-std::vector<uint32_t> cardinals(xcb_get_property_reply_t* p)
+std::vector<uint32_t> cardinals(const XcbReply<xcb_get_property_reply_t>& p)
 {
     std::vector<uint32_t> values;
     if (p && p->format == 32) {
-        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(p));
-        values.assign(v, v + xcb_get_property_value_length(p) / 4);
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(p.get()));
+        values.assign(v, v + xcb_get_property_value_length(p.get()) / 4);
     }
     return values;
 }
@@ -42,12 +40,12 @@ X11WorkArea* X11WorkArea::instance()
 #ifdef VELK_HAVE_XCB
     static QPointer<X11WorkArea> made;
     static xcb_connection_t* triedFor = nullptr;
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection() || xcb_connection_has_error(x11->connection())) return nullptr;
+    xcb_connection_t* qt = xserver::applicationConnection();
+    if (!qt) return nullptr;
     // Once per connection of Qt's (a new application object has its own): a display that
     // refused the second connection would refuse it again.
-    if (triedFor == x11->connection()) return made;
-    triedFor = x11->connection();
+    if (triedFor == qt) return made;
+    triedFor = qt;
     delete made;
     // The display Qt opened, as DISPLAY names it.
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -63,10 +61,10 @@ X11WorkArea* X11WorkArea::instance()
 #endif
 }
 
-X11WorkArea::X11WorkArea(void* connection) : connection_(connection)
+X11WorkArea::X11WorkArea(xcb_connection_t* connection) : connection_(connection)
 {
 #ifdef VELK_HAVE_XCB
-    xcb_connection_t* c = xcb(connection_);
+    xcb_connection_t* c = connection_;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     root_ = screen->root;
     workAreaAtom_ = atomNamed(c, "_NET_WORKAREA");
@@ -96,21 +94,21 @@ X11WorkArea::~X11WorkArea()
 {
 #ifdef VELK_HAVE_XCB
     notifier_.reset();
-    xcb_disconnect(xcb(connection_));
+    xcb_disconnect(connection_);
 #endif
 }
 
 void X11WorkArea::readEvents()
 {
 #ifdef VELK_HAVE_XCB
-    xcb_connection_t* c = xcb(connection_);
+    xcb_connection_t* c = connection_;
     // Started once for a burst, not again at each event: restarting a timer makes Qt look
     // through every timer of the thread, of which a host of thousands of tiles has thousands,
     // and the tiles' windows come here as thousands of maps.
     auto rereadSoon = [this] {
         if (!rereadSoon_.isActive()) rereadSoon_.start();
     };
-    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+    while (const auto e = xcbReply(xcb_poll_for_event(c))) {
         switch (e->response_type & 0x7f) {
         case XCB_MAP_NOTIFY:
         case XCB_UNMAP_NOTIFY:
@@ -119,14 +117,13 @@ void X11WorkArea::readEvents()
             rereadSoon();
             break;
         case XCB_PROPERTY_NOTIFY: {
-            const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+            const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e.get());
             if (p->atom == workAreaAtom_ || p->atom == strutAtom_ || p->atom == strutPartialAtom_) rereadSoon();
             break;
         }
         default:
             break;
         }
-        free(e);
     }
     // The server is gone (the session ends): nothing more will come.
     if (xcb_connection_has_error(c)) notifier_->setEnabled(false);
@@ -136,15 +133,13 @@ void X11WorkArea::readEvents()
 void X11WorkArea::reread()
 {
 #ifdef VELK_HAVE_XCB
-    xcb_connection_t* c = xcb(connection_);
+    xcb_connection_t* c = connection_;
     if (xcb_connection_has_error(c)) return;
-    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, root_), nullptr);
-    if (g) rootSize_ = QSize(g->width, g->height);
-    free(g);
-    xcb_get_property_reply_t* w =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, root_, workAreaAtom_, XCB_ATOM_CARDINAL, 0, 4), nullptr);
-    published_ = w && w->format == 32 && xcb_get_property_value_length(w) >= 16;
-    free(w);
+    if (const auto g = xcbReply(xcb_get_geometry_reply(c, xcb_get_geometry(c, root_), nullptr)))
+        rootSize_ = QSize(g->width, g->height);
+    const auto w = xcbReply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root_, workAreaAtom_, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    published_ = w && w->format == 32 && xcb_get_property_value_length(w.get()) >= 16;
     struts_.clear();
     // The manager's work area holds the bars' claims as it weighs them.
     if (published_) {
@@ -157,13 +152,11 @@ void X11WorkArea::reread()
         if (window->handle()) ours.insert(uint32_t(window->winId()));
     auto childrenOf = [&](xcb_window_t parent) {
         std::vector<xcb_window_t> children;
-        xcb_query_tree_reply_t* t = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr);
-        if (t) {
-            const xcb_window_t* v = xcb_query_tree_children(t);
-            for (int i = 0; i < xcb_query_tree_children_length(t); ++i)
+        if (const auto t = xcbReply(xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr))) {
+            const xcb_window_t* v = xcb_query_tree_children(t.get());
+            for (int i = 0; i < xcb_query_tree_children_length(t.get()); ++i)
                 if (!ours.count(v[i])) children.push_back(v[i]);
         }
-        free(t);
         return children;
     };
     // The root's windows, and one level inside each: where a reparenting manager keeps the
@@ -177,12 +170,11 @@ void X11WorkArea::reread()
             trees.push_back(xcb_query_tree(c, window));
         const size_t top = windows.size();
         for (size_t i = 0; i < top; ++i) {
-            xcb_query_tree_reply_t* t = xcb_query_tree_reply(c, trees[i], nullptr);
+            const auto t = xcbReply(xcb_query_tree_reply(c, trees[i], nullptr));
             if (!t) continue;
-            const xcb_window_t* v = xcb_query_tree_children(t);
-            for (int k = 0; k < xcb_query_tree_children_length(t); ++k)
+            const xcb_window_t* v = xcb_query_tree_children(t.get());
+            for (int k = 0; k < xcb_query_tree_children_length(t.get()); ++k)
                 if (!ours.count(v[k])) windows.push_back(v[k]);
-            free(t);
         }
     }
     struct Asked {
@@ -197,10 +189,10 @@ void X11WorkArea::reread()
                          xcb_get_property(c, 0, window, strutAtom_, XCB_ATOM_CARDINAL, 0, 4),
                          xcb_get_property(c, 0, window, typeAtom_, XCB_ATOM_ATOM, 0, 8)});
     for (size_t i = 0; i < windows.size(); ++i) {
-        xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, asked[i].attributes, nullptr);
-        xcb_get_property_reply_t* partial = xcb_get_property_reply(c, asked[i].partial, nullptr);
-        xcb_get_property_reply_t* plain = xcb_get_property_reply(c, asked[i].plain, nullptr);
-        xcb_get_property_reply_t* type = xcb_get_property_reply(c, asked[i].type, nullptr);
+        const auto a = xcbReply(xcb_get_window_attributes_reply(c, asked[i].attributes, nullptr));
+        const auto partial = xcbReply(xcb_get_property_reply(c, asked[i].partial, nullptr));
+        const auto plain = xcbReply(xcb_get_property_reply(c, asked[i].plain, nullptr));
+        const auto type = xcbReply(xcb_get_property_reply(c, asked[i].type, nullptr));
         const std::vector<uint32_t> types = cardinals(type);
         const bool dock = std::find(types.begin(), types.end(), dockAtom_) != types.end();
         const bool viewable = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
@@ -216,10 +208,6 @@ void X11WorkArea::reread()
             xcb_change_window_attributes(c, windows[i], XCB_CW_EVENT_MASK, &mask);
             watched_.insert(windows[i]);
         }
-        free(a);
-        free(partial);
-        free(plain);
-        free(type);
     }
     // Windows that are gone are forgotten (their ids may come back for others).
     const std::set<uint32_t> present(windows.begin(), windows.end());
@@ -236,13 +224,7 @@ QRect X11WorkArea::clearArea(const QScreen* screen) const
     if (!screen) return {};
     if (published_ || struts_.empty()) return screen->availableGeometry();
     // Struts are in the server's pixels; the screen's corner is too, its size logical.
-    const QRect logical = screen->geometry();
-    const qreal dpr = screen->devicePixelRatio();
-    const QRect native(logical.topLeft(), (QSizeF(logical.size()) * dpr).toSize());
-    const QRect left = areaLeftByStruts(native, rootSize_, struts_);
-    auto inward = [&](int pixels) { return int(std::ceil(pixels / dpr)); };
-    return logical.adjusted(inward(left.left() - native.left()), inward(left.top() - native.top()),
-                            -inward(native.right() - left.right()), -inward(native.bottom() - left.bottom()));
+    return logicalAreaLeft(screen->geometry(), screen->devicePixelRatio(), rootSize_, struts_);
 }
 
 } // namespace velk::host

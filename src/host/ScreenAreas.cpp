@@ -1,0 +1,103 @@
+#include "host/ScreenAreas.h"
+
+#include "platform/timeline/WidgetFamily.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velk::host {
+
+QPoint keptOnScreen(QPoint at, QSize size, const std::vector<QRect>& areas)
+{
+    const QRect* best = nullptr;
+    double bestDistance = 0;
+    for (const QRect& a : areas) {
+        if (a.isEmpty()) continue;
+        const double dx = std::max({a.left() - at.x(), 0, at.x() - a.right()});
+        const double dy = std::max({a.top() - at.y(), 0, at.y() - a.bottom()});
+        const double distance = std::hypot(dx, dy);
+        if (!best || distance < bestDistance) {
+            best = &a;
+            bestDistance = distance;
+        }
+    }
+    if (!best) return at;
+    const QRect& a = *best;
+    const int x = std::max(a.left(), std::min(at.x(), a.left() + a.width() - size.width()));
+    const int y = std::max(a.top(), std::min(at.y(), a.top() + a.height() - size.height()));
+    return {x, y};
+}
+
+QSize leastClearArea()
+{
+    return timeline::designSize(timeline::WidgetFamily::small).toSize();
+}
+
+std::optional<Strut> strutFrom(const std::vector<uint32_t>& values, QSize root)
+{
+    // Values past what fits a signed int are nonsense from the window; kept within the root.
+    auto v = [&](size_t i, int limit) { return int(std::min<uint32_t>(values[i], uint32_t(std::max(limit, 0)))); };
+    const int w = root.width(), h = root.height();
+    if (values.size() >= 12)
+        return Strut{v(0, w), v(1, w), v(2, h), v(3, h), v(4, h),  v(5, h),
+                     v(6, h), v(7, h), v(8, w), v(9, w), v(10, w), v(11, w)};
+    if (values.size() >= 4) return Strut{v(0, w), v(1, w), v(2, h), v(3, h), 0, h - 1, 0, h - 1, 0, w - 1, 0, w - 1};
+    return std::nullopt;
+}
+
+namespace {
+// The edges of what is left of a screen, the right and bottom ones past the last pixel.
+struct Edges {
+    int left, top, right, bottom;
+    bool leaves(QSize least) const { return right - left >= least.width() && bottom - top >= least.height(); }
+};
+
+Edges cutBy(Edges e, QRect screen, QSize root, const Strut& s)
+{
+    // The band a strut keeps along one edge of the root, as a rectangle of the root.
+    auto reaches = [&](QRect band) { return band.isValid() && band.intersects(screen); };
+    if (s.left > 0 && reaches(QRect(QPoint(0, s.leftStartY), QPoint(s.left - 1, s.leftEndY))))
+        e.left = std::max(e.left, s.left);
+    if (s.right > 0 &&
+        reaches(QRect(QPoint(root.width() - s.right, s.rightStartY), QPoint(root.width() - 1, s.rightEndY))))
+        e.right = std::min(e.right, root.width() - s.right);
+    if (s.top > 0 && reaches(QRect(QPoint(s.topStartX, 0), QPoint(s.topEndX, s.top - 1))))
+        e.top = std::max(e.top, s.top);
+    if (s.bottom > 0 &&
+        reaches(QRect(QPoint(s.bottomStartX, root.height() - s.bottom), QPoint(s.bottomEndX, root.height() - 1))))
+        e.bottom = std::min(e.bottom, root.height() - s.bottom);
+    return e;
+}
+} // namespace
+
+QRect areaLeftByStruts(QRect screen, QSize root, const std::vector<Strut>& struts, QSize least)
+{
+    const Edges whole{screen.left(), screen.top(), screen.right() + 1, screen.bottom() + 1};
+    // No room for a tile at all is never believed: a screen smaller than a tile keeps its whole.
+    least = least.boundedTo(screen.size());
+    Edges left = whole;
+    for (const Strut& s : struts)
+        if (cutBy(whole, screen, root, s).leaves(least)) left = cutBy(left, screen, root, s);
+    if (!left.leaves(least)) return screen;
+    return QRect(QPoint(left.left, left.top), QPoint(left.right - 1, left.bottom - 1));
+}
+
+QRect logicalAreaLeft(QRect geometry, qreal dpr, QSize root, const std::vector<Strut>& struts)
+{
+    const QRect native(geometry.topLeft(), (QSizeF(geometry.size()) * dpr).toSize());
+    const QRect left = areaLeftByStruts(native, root, struts, (QSizeF(leastClearArea()) * dpr).toSize());
+    auto inward = [&](int pixels) { return int(std::ceil(pixels / dpr)); };
+    return geometry.adjusted(inward(left.left() - native.left()), inward(left.top() - native.top()),
+                             -inward(native.right() - left.right()), -inward(native.bottom() - left.bottom()));
+}
+
+QRect areaClearOfZones(QRect area, QSize free)
+{
+    const int dx = std::clamp(area.width() - free.width(), 0, area.width());
+    const int dy = std::clamp(area.height() - free.height(), 0, area.height());
+    const QRect clear = area.adjusted(dx, dy, -dx, -dy);
+    // Zones that leave no room once taken off both edges are not believed.
+    return clear.isValid() ? clear : area;
+}
+
+} // namespace velk::host
