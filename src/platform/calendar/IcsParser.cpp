@@ -516,15 +516,18 @@ void readItem(icalcomponent* c, FileZones& zones, RecurrenceBudget& ruleBudget, 
                 ParsedRule r{text(s), std::nullopt};
                 if (s) icalmemory_free_buffer(s);
                 if (r.text.isEmpty()) continue;
-                const RecurrenceRule rule(r.text.toUtf8());
-                if (rule.readable() && ruleBudget.remaining == 0) {
+                // Checked as libical's parser read it; only the text is kept, for the expansion.
+                const bool isRule = icalvalue_isa(v) == ICAL_RECUR_VALUE;
+                const icalrecurrencetype rule = isRule ? icalvalue_get_recur(v) : icalrecurrencetype{};
+                const bool readable = isRule && rule.freq != ICAL_NO_RECURRENCE;
+                if (readable && ruleBudget.remaining == 0) {
                     if (e.rrule.isEmpty()) {
                         ++out.repeatingLeftOut;
                         return;
                     }
                     r.check = RuleCheck{QStringLiteral("its file repeats too much to expand"), 0, true};
-                } else if (rule.readable()) {
-                    r.check = RecurrenceIterator::check(rule.rule(), QDate(e.start.year, e.start.month, e.start.day),
+                } else if (readable) {
+                    r.check = RecurrenceIterator::check(rule, QDate(e.start.year, e.start.month, e.start.day),
                                                         QTime(e.start.hour, e.start.minute, e.start.second));
                     ruleBudget.spend(r.check->steps + kIteratorSteps);
                 }
