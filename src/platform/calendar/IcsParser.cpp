@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <libical/ical.h>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -60,11 +62,14 @@ private:
     GroupedMessages grouped_{10};
 };
 
-// A zone changes its offset a few times a year at most; libical expands a zone's rules into
-// every change from the rule's start to the year asked for (up to 2582), so a rule that changes
-// more often is not honoured: the zone then keeps the fixed offsets its observances give.
+// A zone changes its offset a few times a year at most; libical works a zone's changes out from
+// its rules' start to the year asked for, so a rule that changes more often is not honoured: the
+// zone then keeps the fixed offsets its observances give.
 constexpr int kMaxZoneChangesPerYear = 12;
 constexpr int kLastExpandedYear = 2582;
+// When the file is read, a zone's changes are worked out up to this many years past the latest
+// time the file writes in it (or past this year); readers ask for later ones as they need them.
+constexpr int kZoneYearsAhead = 30;
 
 // The zones one VCALENDAR defines, by TZID, for TZIDs no tz database zone matches.
 class FileZones {
@@ -80,46 +85,69 @@ public:
         }
     }
 
-    std::shared_ptr<icaltimezone> zone(const QString& tzid)
+    // The zone `tzid` names, for a time of `year`. Its changes are worked out in finish().
+    std::shared_ptr<const FileZone> zone(const QString& tzid, int year)
     {
-        if (auto it = zones_.find(tzid); it != zones_.end()) return it->second;
-        std::shared_ptr<icaltimezone> result;
-        if (auto def = definitions_.find(tzid); def != definitions_.end()) {
-            // Some exporters write a zone per event or per person ("Customized Time Zone 1",
-            // ...), the same rules under many names: those are one zone, expanded and paid
-            // for once, so every one of them is honoured.
-            const QByteArray rules = rulesOf(def->second);
-            if (auto same = byRules_.find(rules); same != byRules_.end()) {
-                if (!same->second.second.isEmpty())
-                    problems_.add(QStringLiteral("time zone %1").arg(tzid), same->second.second);
-                return zones_[tzid] = same->second.first;
-            }
-            icalcomponent* copy = icalcomponent_new_clone(def->second);
-            const QString problem = copy ? keepCheapRules(copy) : QString();
-            if (!problem.isEmpty()) problems_.add(QStringLiteral("time zone %1").arg(tzid), problem);
-            icaltimezone* z = icaltimezone_new();
-            if (z && copy && icaltimezone_set_component(z, copy)) {
-                // libical fills in a zone's changes on first use, up to the year asked for. The
-                // parse is shared by readers on several threads: expand it here, once, to the
-                // last year libical covers (the budget above paid for it), so they only read.
-                icaltimetype last = icaltime_null_time();
-                last.year = kLastExpandedYear;
-                last.month = 12;
-                last.day = 31;
-                int daylight = 0;
-                icaltimezone_get_utc_offset(z, &last, &daylight);
-                result.reset(z, [](icaltimezone* tz) { icaltimezone_free(tz, 1); });
-            } else {
-                if (z) icaltimezone_free(z, 1);
-                if (copy) icalcomponent_free(copy);
-            }
-            byRules_[rules] = {result, problem};
+        auto it = zones_.find(tzid);
+        if (it == zones_.end()) it = zones_.emplace(tzid, make(tzid)).first;
+        if (!it->second) return nullptr;
+        Made& made = made_[*it->second];
+        made.firstYear = std::min(made.firstYear, year);
+        made.lastYear = std::max(made.lastYear, year);
+        return made.zone;
+    }
+
+    // Once the calendar's items are read: each zone's rules are started no earlier than a year
+    // before the first time the file writes in it (libical otherwise works out every change
+    // from a rule's start, 1601 for many exporters, a few zones costing what a file may), then
+    // checked, charged and worked out.
+    void finish()
+    {
+        const int thisYear = QDate::currentDate().year();
+        for (Made& made : made_) {
+            icalcomponent* definition = icaltimezone_get_component(made.zone->zone());
+            const int to = std::min(kLastExpandedYear, std::max(made.lastYear, thisYear) + kZoneYearsAhead);
+            startRulesIn(definition, std::clamp(made.firstYear - 1, 1, to));
+            const QString problem = keepCheapRules(definition, to);
+            if (!problem.isEmpty())
+                for (const QString& tzid : made.tzids)
+                    problems_.add(QStringLiteral("time zone %1").arg(tzid), problem);
+            // The parse is shared by readers on several threads: the years its times need are
+            // worked out here, once.
+            made.zone->cover(to);
         }
-        zones_[tzid] = result;
-        return result;
     }
 
 private:
+    struct Made {
+        std::shared_ptr<FileZone> zone;
+        std::vector<QString> tzids;
+        int firstYear = std::numeric_limits<int>::max(), lastYear = std::numeric_limits<int>::min();
+    };
+    std::optional<size_t> make(const QString& tzid)
+    {
+        auto def = definitions_.find(tzid);
+        if (def == definitions_.end()) return std::nullopt;
+        // Some exporters write a zone per event or per person ("Customized Time Zone 1",
+        // ...), the same rules under many names: those are one zone, worked out and paid for
+        // once.
+        const QByteArray rules = rulesOf(def->second);
+        if (auto same = byRules_.find(rules); same != byRules_.end()) {
+            made_[same->second].tzids.push_back(tzid);
+            return same->second;
+        }
+        icalcomponent* copy = icalcomponent_new_clone(def->second);
+        icaltimezone* z = icaltimezone_new();
+        if (!z || !copy || !icaltimezone_set_component(z, copy)) {
+            if (z) icaltimezone_free(z, 1);
+            if (copy) icalcomponent_free(copy);
+            return std::nullopt;
+        }
+        made_.push_back(Made{std::make_shared<FileZone>(z), {tzid}});
+        byRules_[rules] = made_.size() - 1;
+        return made_.size() - 1;
+    }
+
     // A zone's definition without its name.
     static QByteArray rulesOf(icalcomponent* zone)
     {
@@ -136,9 +164,40 @@ private:
         return out;
     }
 
+    // Moves the start of each observance that repeats every year, for good and without a count
+    // (a count would change with the start), to its first change in `year`, when it began
+    // before: the changes before are of no time in the file.
+    static void startRulesIn(icalcomponent* zone, int year)
+    {
+        for (icalcomponent* o = icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT); o;
+             o = icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+            icalproperty* rrule = icalcomponent_get_first_property(o, ICAL_RRULE_PROPERTY);
+            icalproperty* dtstart = icalcomponent_get_first_property(o, ICAL_DTSTART_PROPERTY);
+            if (!rrule || !dtstart || icalcomponent_count_properties(o, ICAL_RRULE_PROPERTY) != 1) continue;
+            const icalrecurrencetype rule = icalproperty_get_rrule(rrule);
+            const icaltimetype start = icalproperty_get_dtstart(dtstart);
+            if (rule.freq != ICAL_YEARLY_RECURRENCE || rule.interval != 1 || rule.count != 0 || start.is_date ||
+                icaltime_is_utc(start) || start.year >= year)
+                continue;
+            icalrecur_iterator* it = icalrecur_iterator_new(rule, start);
+            if (!it) continue;
+            icaltimetype from = start;
+            from.year = year;
+            from.month = 1;
+            from.day = 1;
+            from.hour = from.minute = from.second = 0;
+            const icaltimetype first =
+                icalrecur_iterator_set_start(it, from) ? icalrecur_iterator_next(it) : icaltime_null_time();
+            icalrecur_iterator_free(it);
+            // Past its UNTIL the rule is left as written.
+            if (!icaltime_is_null_time(first) && first.year == year) icalproperty_set_dtstart(dtstart, first);
+        }
+    }
+
     // Drops the rules of the zone's observances that are not honoured (see above), and the
-    // ones past the file's budget; gives the problem to say for the zone, if any.
-    QString keepCheapRules(icalcomponent* zone)
+    // ones past the file's budget; each is charged its changes up to `lastYear`. Gives the
+    // problem to say for the zone, if any.
+    QString keepCheapRules(icalcomponent* zone, int lastYear)
     {
         QString why;
         std::vector<std::pair<icalcomponent*, icalproperty*>> dropped;
@@ -159,8 +218,8 @@ private:
                     if (problem.isEmpty() && check.perYear > kMaxZoneChangesPerYear)
                         problem = QStringLiteral("it changes the offset more than %1 times a year")
                                       .arg(kMaxZoneChangesPerYear);
-                    if (problem.isEmpty() &&
-                        !budget_.spend(qint64(check.perYear) * std::max(1, kLastExpandedYear - start.year)))
+                    const int last = icaltime_is_null_time(rule.until) ? lastYear : std::min(lastYear, rule.until.year);
+                    if (problem.isEmpty() && !budget_.spend(qint64(check.perYear) * std::max(1, last - start.year)))
                         problem = QStringLiteral("the file's zones repeat too much to expand");
                 }
                 if (!problem.isEmpty()) {
@@ -180,9 +239,10 @@ private:
     Problems& problems_;
     RecurrenceBudget budget_;
     std::map<QString, icalcomponent*> definitions_;
-    std::map<QString, std::shared_ptr<icaltimezone>> zones_;
-    // The zones made so far by their rules, with the problem said for them.
-    std::map<QByteArray, std::pair<std::shared_ptr<icaltimezone>, QString>> byRules_;
+    // The zones made, in the order first named, and which of them each TZID names.
+    std::vector<Made> made_;
+    std::map<QString, std::optional<size_t>> zones_;
+    std::map<QByteArray, size_t> byRules_;
 };
 
 std::optional<IcsTime> timeOf(icaltimetype tt, icalproperty* p, FileZones& zones)
@@ -205,7 +265,7 @@ std::optional<IcsTime> timeOf(icaltimetype tt, icalproperty* p, FileZones& zones
         if (auto z = zoneForTzid(tzid)) {
             t.anchor = IcsTime::Anchor::zone;
             t.zone = z;
-        } else if (auto fz = zones.zone(tzid)) {
+        } else if (auto fz = zones.zone(tzid, tt.year)) {
             t.anchor = IcsTime::Anchor::zone;
             t.fileZone = fz;
         }
@@ -456,15 +516,18 @@ void readItem(icalcomponent* c, FileZones& zones, RecurrenceBudget& ruleBudget, 
                 ParsedRule r{text(s), std::nullopt};
                 if (s) icalmemory_free_buffer(s);
                 if (r.text.isEmpty()) continue;
-                const RecurrenceRule rule(r.text.toUtf8());
-                if (rule.readable() && ruleBudget.remaining == 0) {
+                // Checked as libical's parser read it; only the text is kept, for the expansion.
+                const bool isRule = icalvalue_isa(v) == ICAL_RECUR_VALUE;
+                const icalrecurrencetype rule = isRule ? icalvalue_get_recur(v) : icalrecurrencetype{};
+                const bool readable = isRule && rule.freq != ICAL_NO_RECURRENCE;
+                if (readable && ruleBudget.remaining == 0) {
                     if (e.rrule.isEmpty()) {
                         ++out.repeatingLeftOut;
                         return;
                     }
                     r.check = RuleCheck{QStringLiteral("its file repeats too much to expand"), 0, true};
-                } else if (rule.readable()) {
-                    r.check = RecurrenceIterator::check(rule.rule(), QDate(e.start.year, e.start.month, e.start.day),
+                } else if (readable) {
+                    r.check = RecurrenceIterator::check(rule, QDate(e.start.year, e.start.month, e.start.day),
                                                         QTime(e.start.hour, e.start.minute, e.start.second));
                     ruleBudget.spend(r.check->steps + kIteratorSteps);
                 }
@@ -489,6 +552,7 @@ void readCalendar(icalcomponent* calendar, ParsedCalendarFile& out, Problems& pr
     for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_ANY_COMPONENT); c;
          c = icalcomponent_get_next_component(calendar, ICAL_ANY_COMPONENT))
         readItem(c, zones, ruleBudget, out, problems, todoIndex, eventIndex);
+    zones.finish();
 }
 
 // Whether the content line from `begin` is an RDATE or EXDATE (names are case-insensitive).
@@ -643,6 +707,7 @@ bool readPieces(const QByteArray& text, const std::vector<CalendarPieces>& piece
             const ComponentPtr item(icalparser_parse_string(text.mid(begin, end - begin).constData()));
             if (item) readItem(item.get(), zones, ruleBudget, out, problems, todoIndex, eventIndex);
         }
+        zones.finish();
     }
     return true;
 }

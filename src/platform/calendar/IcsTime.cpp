@@ -42,6 +42,53 @@ QString utcKey(Date moment)
 
 } // namespace
 
+FileZone::~FileZone()
+{
+    icaltimezone_free(zone_, 1);
+}
+
+void FileZone::cover(int year) const
+{
+    const std::lock_guard lock(mutex_);
+    coverLocked(year);
+}
+
+void FileZone::coverLocked(int year) const
+{
+    if (year <= coveredTo_) return;
+    // A few decades at a time: each widening works the changes out again from the rules' start.
+    const int to = std::min(kLastFileZoneYear, std::max(year, coveredTo_ + 30));
+    icaltimetype last = icaltime_null_time();
+    last.year = to;
+    last.month = 12;
+    last.day = 31;
+    int daylight = 0;
+    icaltimezone_get_utc_offset(zone_, &last, &daylight);
+    coveredTo_ = to;
+}
+
+qint64 FileZone::moment(int y, int mo, int d, int h, int mi, int s) const
+{
+    icaltimetype tt = icaltime_null_time();
+    tt.year = y;
+    tt.month = mo;
+    tt.day = d;
+    tt.hour = h;
+    tt.minute = mi;
+    tt.second = s;
+    const std::lock_guard lock(mutex_);
+    coverLocked(y + 1);
+    return qint64(icaltime_as_timet_with_zone(tt, zone_));
+}
+
+std::array<int, 6> FileZone::wall(qint64 moment, bool isDate) const
+{
+    const std::lock_guard lock(mutex_);
+    coverLocked(wallOf(moment).date.year() + 1);
+    const icaltimetype tt = icaltime_from_timet_with_zone(time_t(moment), isDate ? 1 : 0, zone_);
+    return {tt.year, tt.month, tt.day, tt.hour, tt.minute, tt.second};
+}
+
 std::optional<Date> IcsTime::resolve(const TimeZone& current) const
 {
     if (anchor == Anchor::zone && fileZone) {
@@ -57,7 +104,7 @@ std::optional<Date> IcsTime::resolve(const TimeZone& current) const
         if (!icaltime_is_valid_time(tt) || month < 1 || month > 12 || day < 1 ||
             day > icaltime_days_in_month(month, year) || year > kLastFileZoneYear)
             return std::nullopt;
-        return Date::fromUnix(double(icaltime_as_timet_with_zone(tt, fileZone.get())));
+        return Date::fromUnix(double(fileZone->moment(tt.year, tt.month, tt.day, tt.hour, tt.minute, tt.second)));
     }
     TimeZone tz = current;
     if (!isDate && anchor == Anchor::utc)
@@ -97,8 +144,8 @@ IcsTime IcsTime::withWall(int y, int mo, int d, int h, int mi, int s) const
 IcsTime IcsTime::wallAt(Date moment, const TimeZone& current) const
 {
     if (anchor == Anchor::zone && fileZone) {
-        icaltimetype tt = icaltime_from_timet_with_zone(time_t(std::floor(moment.unix())), isDate, fileZone.get());
-        return withWall(tt.year, tt.month, tt.day, tt.hour, tt.minute, tt.second);
+        const auto w = fileZone->wall(qint64(std::floor(moment.unix())), isDate);
+        return withWall(w[0], w[1], w[2], w[3], w[4], w[5]);
     }
     TimeZone tz = current;
     if (anchor == Anchor::utc)

@@ -7,12 +7,42 @@
 #include "platform/core/TimeZone.h"
 
 #include <QString>
+#include <array>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 struct _icaltimezone; // NOLINT(bugprone-reserved-identifier): libical names its zone type so
 
 namespace velk {
+
+// A zone a file defines itself (its TZID names no zone we know), read by libical. libical works
+// a zone's changes out from its rules up to the latest year it is asked about, so one parse read
+// on several threads asks it under a lock; and works them out from the rules' start, so a zone
+// is made (IcsParser) with its rules starting no earlier than the file's times need.
+class FileZone {
+public:
+    // Takes `zone`.
+    explicit FileZone(_icaltimezone* zone) : zone_(zone) {}
+    ~FileZone();
+    FileZone(const FileZone&) = delete;
+    FileZone& operator=(const FileZone&) = delete;
+
+    _icaltimezone* zone() const { return zone_; }
+    // Works the changes out up to the end of `year` (libical stops at 2582).
+    void cover(int year) const;
+    // The moment of wall fields, in seconds from 1970.
+    qint64 moment(int y, int mo, int d, int h, int mi, int s) const;
+    // The wall fields of a moment: year, month, day, hour, minute, second.
+    std::array<int, 6> wall(qint64 moment, bool isDate) const;
+
+private:
+    void coverLocked(int year) const;
+
+    _icaltimezone* zone_;
+    mutable std::mutex mutex_;
+    mutable int coveredTo_ = 0;
+};
 
 struct IcsTime {
     enum class Anchor { floating, utc, zone };
@@ -23,7 +53,7 @@ struct IcsTime {
     // With Anchor::zone, exactly one of these is set: a zone of the tz database, or the file's
     // own VTIMEZONE definition when its TZID names no zone we know.
     std::optional<TimeZone> zone;
-    std::shared_ptr<_icaltimezone> fileZone;
+    std::shared_ptr<const FileZone> fileZone;
 
     // The moment these fields name; floating times and dates in `current`. A wall time skipped
     // by a clock change moves forward by the skipped span. Nothing for impossible fields.

@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -720,6 +722,73 @@ TEST(CalendarStoreCases, AFileOfManyCustomZonesHonoursEachOne)
         for (const CalendarEvent& e : events) {
             const bool isCentral = e.identifier.section('/', 0, 0).mid(1).toInt() % 2 == 0;
             EXPECT_EQ(e.startDate, utc(isCentral ? central : british)) << e.identifier.toStdString();
+        }
+    }
+}
+
+TEST(CalendarStoreCases, AFileOfManyDifferentCustomZonesHonoursEachOne)
+{
+    // 300 zones from 1601, no two alike: zone i is i * 30 minutes off from -05:00 (20 offsets),
+    // 30 or 60 minutes ahead in summer; summer begins on the first, second or last Sunday of
+    // March and ends on the last Sunday of October or the first of November, at a time of night
+    // of its own. A weekly event at 09:00 in each.
+    constexpr int kZones = 300;
+    const auto standardOf = [](int i) { return -300 + 30 * (i % 20); };
+    const auto summerOf = [&](int i) { return standardOf(i) + (i % 4 == 0 ? 30 : 60); };
+    const auto offset = [](int minutes) {
+        return QByteArray(minutes < 0 ? "-" : "+") + QByteArray::number(std::abs(minutes) / 60).rightJustified(2, '0') +
+               QByteArray::number(std::abs(minutes) % 60).rightJustified(2, '0');
+    };
+    const char* summerBegins[] = {"-1SU", "1SU", "2SU"};              // 2026: March 29, 1, 8
+    const char* summerEnds[] = {"-1SU;BYMONTH=10", "1SU;BYMONTH=11"}; // 2026: October 25, November 1
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+    for (int i = 1; i <= kZones; ++i) {
+        const QByteArray at = "1601010" + QByteArray::number(1 + i / 60) + "T0" + QByteArray::number(1 + i / 60) +
+                              QByteArray::number(i % 60).rightJustified(2, '0') + "00";
+        text += "BEGIN:VTIMEZONE\r\nTZID:Customized Time Zone " + QByteArray::number(i) +
+                "\r\nBEGIN:STANDARD\r\nDTSTART:" + at + "\r\nTZOFFSETFROM:" + offset(summerOf(i)) +
+                "\r\nTZOFFSETTO:" + offset(standardOf(i)) + "\r\nRRULE:FREQ=YEARLY;BYDAY=" + summerEnds[i % 2] +
+                "\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:" + at + "\r\nTZOFFSETFROM:" + offset(standardOf(i)) +
+                "\r\nTZOFFSETTO:" + offset(summerOf(i)) +
+                "\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=" + summerBegins[i % 3] +
+                "\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+    }
+    for (int i = 1; i <= kZones; ++i)
+        text += "BEGIN:VEVENT\r\nUID:e" + QByteArray::number(i) +
+                "\r\nSUMMARY:e\r\nDTSTART;TZID=Customized Time Zone " + QByteArray::number(i) +
+                ":20260105T090000\r\nDURATION:PT30M\r\nRRULE:FREQ=WEEKLY;BYDAY=MO\r\nEND:VEVENT\r\n";
+    text += "END:VCALENDAR\r\n";
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("zones.ics")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(text) == text.size());
+    f.close();
+    test::grantCalendarAccess();
+    const ClockPin clock{test::kFixtureNow};
+    CalendarStore store(dir.path());
+    // Mondays of 2026, and whether zone i is in summer time on each.
+    const struct {
+        const char* day;
+        std::function<bool(int)> summer;
+    } days[] = {
+        {"2026-01-12", [](int) { return false; }},        {"2026-03-02", [](int i) { return i % 3 == 1; }},
+        {"2026-03-09", [](int i) { return i % 3 != 0; }}, {"2026-07-06", [](int) { return true; }},
+        {"2026-10-26", [](int i) { return i % 2 == 1; }}, {"2026-11-02", [](int) { return false; }},
+    };
+    for (const auto& d : days) {
+        SCOPED_TRACE(d.day);
+        const Date midnight = utc((QByteArray(d.day) + "T00:00:00").constData());
+        // Wide enough for 09:00 at every offset.
+        const auto events = store.events(midnight.addingSeconds(-86400), midnight.addingSeconds(2 * 86400));
+        std::map<int, Date> starts;
+        for (const CalendarEvent& e : events) {
+            const int i = e.identifier.section('/', 0, 0).mid(1).toInt();
+            if (e.startDate.secondsSince(midnight) >= -14 * 3600 && e.startDate.secondsSince(midnight) < 24 * 3600)
+                starts[i] = e.startDate;
+        }
+        ASSERT_EQ(starts.size(), size_t(kZones));
+        for (const auto& [i, start] : starts) {
+            const int minutes = d.summer(i) ? summerOf(i) : standardOf(i);
+            EXPECT_EQ(start, midnight.addingSeconds(9 * 3600 - minutes * 60)) << "zone " << i;
         }
     }
 }
