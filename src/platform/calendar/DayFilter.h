@@ -4,19 +4,20 @@
 // names none. One filter serves both the repeat check, which counts what a rule gives over
 // decades, and the expansion of the shapes libical gets wrong, so the two never disagree.
 #include <QDate>
+#include <climits>
 #include <libical/ical.h>
 #include <vector>
 
 namespace velk {
 
-// The values of one of a rule's BY lists.
+// The values of one of a rule's BY lists, those out of [lowest, highest] left out.
 template <size_t N>
-std::vector<int> ruleValues(const short (&values)[N])
+std::vector<int> ruleValues(const short (&values)[N], int lowest = INT_MIN, int highest = INT_MAX)
 {
     std::vector<int> out;
     for (short v : values) {
         if (v == ICAL_RECURRENCE_ARRAY_MAX) break;
-        out.push_back(v);
+        if (v >= lowest && v <= highest) out.push_back(v);
     }
     return out;
 }

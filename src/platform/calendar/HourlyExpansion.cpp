@@ -8,9 +8,8 @@ namespace velk {
 namespace {
 
 constexpr qint64 kDay = 86400;
-// A rule that gives nothing for this long, beyond the days its steps take to meet every time of
-// day they will, gives nothing more: the weekday and leap-year cycle has come round.
-constexpr qint64 kCycleDays = qint64(28) * 366;
+// A rule that gives nothing for the cycle's length (kCycleDays), beyond the days its steps take
+// to meet every time of day they will, gives nothing more.
 // What is looked at is counted in looks at an hour of a kept day, charged as the repeat check
 // charges its looks (kVisitsPerStep). A day the daily rule passes over takes it some 10 of them,
 // a kept day about a step.
@@ -24,11 +23,7 @@ bool none(const short* values)
 template <size_t N>
 std::vector<int> listed(const short (&values)[N], int lowest, int highest)
 {
-    std::vector<int> out;
-    for (short v : values) {
-        if (v == ICAL_RECURRENCE_ARRAY_MAX) break;
-        if (v >= lowest && v <= highest) out.push_back(v);
-    }
+    std::vector<int> out = ruleValues(values, lowest, highest);
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;

@@ -6,28 +6,13 @@ namespace velk {
 
 namespace {
 
-// A rule that gives nothing for this long (times its INTERVAL) gives nothing more: the weekday
-// and leap-year cycle has come round.
-constexpr qint64 kCycleDays = qint64(28) * 366;
-
-template <size_t N>
-std::vector<int> listed(const short (&values)[N], int lowest, int highest)
-{
-    std::vector<int> out;
-    for (short v : values) {
-        if (v == ICAL_RECURRENCE_ARRAY_MAX) break;
-        if (v >= lowest && v <= highest) out.push_back(v);
-    }
-    return out;
-}
-
 // The values of a time filter, or the start's when the rule has none (a rule that lists only
 // impossible ones, BYSECOND=60, has none at all).
 template <size_t N>
 std::vector<int> listedOr(const short (&values)[N], int highest, int fromStart)
 {
     if (values[0] == ICAL_RECURRENCE_ARRAY_MAX) return {fromStart};
-    return listed(values, 0, highest);
+    return ruleValues(values, 0, highest);
 }
 
 QDate weekBegun(QDate day, int weekStart)
@@ -75,7 +60,7 @@ RuleExpansion::RuleExpansion(const icalrecurrencetype& rule, const icaltimetype&
       filter_(rule, startDay_)
 {
     startMonth_ = qint64(startDay_.year()) * 12 + startDay_.month() - 1;
-    setPositions_ = listed(rule.by_set_pos, -366 * 24 * 60 * 60, 366 * 24 * 60 * 60);
+    setPositions_ = ruleValues(rule.by_set_pos, -366 * 24 * 60 * 60, 366 * 24 * 60 * 60);
 
     if (isDate_) {
         times_.push_back(QTime(0, 0));

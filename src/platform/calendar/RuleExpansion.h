@@ -16,6 +16,10 @@
 
 namespace velk {
 
+// A rule that gives nothing for this long (times its INTERVAL) gives nothing more: the weekday
+// and leap-year cycle has come round.
+constexpr qint64 kCycleDays = qint64(28) * 366;
+
 // Whether libical's iterator would give wrong instances for `rule`, which RuleExpansion gives.
 bool expandsOnItsOwn(const icalrecurrencetype& rule);
 
