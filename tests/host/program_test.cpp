@@ -11,6 +11,7 @@
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
@@ -20,8 +21,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -29,6 +32,9 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#ifdef VELK_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -122,6 +128,9 @@ public:
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
     const QString& display() const { return display_; }
+    // As a server too busy to answer for a while: it takes connections and says nothing.
+    void stop() { ::kill(pid_t(server_.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(server_.processId()), SIGCONT); }
     void use(QProcessEnvironment& env) const
     {
         env.remove("QT_QPA_PLATFORM");
@@ -133,6 +142,31 @@ private:
     QProcess server_;
     QString display_;
 };
+
+#ifdef VELK_HAVE_XCB
+// Where the X server at `display` shows windows of the root's that are mapped and viewable.
+std::vector<QPoint> shownWindows(const QString& display)
+{
+    std::vector<QPoint> shown;
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    const auto end = qScopeGuard([c] { xcb_disconnect(c); });
+    if (xcb_connection_has_error(c)) return shown;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!tree) return shown;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+        if (a && g && a->map_state == XCB_MAP_STATE_VIEWABLE) shown.emplace_back(g->x, g->y);
+        std::free(a);
+        std::free(g);
+    }
+    std::free(tree);
+    return shown;
+}
+#endif
 
 // The host's own answer over the session bus: its placements, or "" when it gave none in time.
 QString placedOverTheBus()
@@ -648,6 +682,69 @@ TEST(ProgramTest, ASessionBusThatStopsDuringTheStartHoldsNoPaint)
         EXPECT_EQ(said.count("the session bus stopped answering"), 1) << said.data();
     }
     QDBusConnection::disconnectFromBus("stall-watch");
+}
+
+// An X server too busy to answer as the host starts (here stopped for 5 s) took the connection:
+// it is there, and on X11 there is no other road. The host waits for it as any X11 program
+// would, says so once, and shows the placed widgets once it answers.
+TEST(ProgramTest, AnXServerStoppedAsTheHostStartsIsWaitedFor)
+{
+#ifndef VELK_HAVE_XCB
+    GTEST_SKIP() << "built without xcb";
+#else
+    XServer x;
+    if (x.display().isEmpty()) GTEST_SKIP() << "no Xvfb";
+    const QTemporaryDir home;
+    placeOneWidget(home);
+    QProcessEnvironment env = hostEnvironment(home);
+    x.use(env);
+    env.insert("VELK_HOST_FIRST_PAINT", "1");
+    x.stop();
+    QElapsedTimer stopped;
+    stopped.start();
+    auto resume = qScopeGuard([&] { x.resume(); });
+    QProcess host;
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+    const auto end = qScopeGuard([&] {
+        host.kill();
+        host.waitForFinished();
+    });
+    QByteArray said;
+    const QByteArray slow = QStringLiteral("velk-widgets: the X server at DISPLAY=%1 is slow to answer; waiting for it")
+                                .arg(x.display())
+                                .toUtf8();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += host.readAllStandardError();
+            return said.contains(slow) || host.state() == QProcess::NotRunning;
+        },
+        velk::test::kWaitLimitMs))
+        << said.data();
+    // The rest of the five seconds the server is stopped: the host keeps waiting.
+    QTest::qWait(int(std::max<qint64>(0, 5000 - stopped.elapsed())));
+    said += host.readAllStandardError();
+    EXPECT_EQ(host.state(), QProcess::Running) << said.data();
+    resume.dismiss();
+    x.resume();
+    auto shownAtItsPlace = [&] {
+        const std::vector<QPoint> shown = shownWindows(x.display());
+        return std::find(shown.begin(), shown.end(), QPoint(40, 60)) != shown.end();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += host.readAllStandardError();
+            return said.contains("first paint at") && shownAtItsPlace();
+        },
+        velk::test::kWaitLimitMs))
+        << said.data();
+    EXPECT_EQ(said.count(slow), 1) << said.data();
+    EXPECT_FALSE(said.contains("no display can be reached")) << said.data();
+    const Result quit = velkWidgets({"quit"}, env);
+    EXPECT_EQ(quit.status, 0) << quit.err.toStdString();
+    EXPECT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
+    EXPECT_EQ(host.exitCode(), 0) << (said + host.readAllStandardError()).data();
+#endif
 }
 
 // `quit` asked twice at once: the host ends, and each says it did (the later call may land
