@@ -339,7 +339,8 @@ TEST(ProgramTest, AFullDiskKeepsTheOldFileAndFails)
 
 // A full disk: the host cannot make its hold beside the placements. It says why in the system's
 // words, still shows the placed widgets from the file as it stands, and refuses what it could not
-// save; the file keeps every byte, and nothing is left beside it.
+// save, saying so; the file keeps every byte, and nothing is left beside it. Once room is made,
+// the next change takes the hold and is saved.
 TEST(ProgramTest, OnAFullDiskTheHostSaysWhyAndStillShowsTheWidgets)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "a full file system of the test's own is a tmpfs, which only root mounts";
@@ -387,12 +388,35 @@ TEST(ProgramTest, OnAFullDiskTheHostSaysWhyAndStillShowsTheWidgets)
     EXPECT_EQ(add.status, 1);
     EXPECT_TRUE(lastLine(add.err).contains("No space left on device")) << add.err.toStdString();
     EXPECT_TRUE(add.out.isEmpty()) << add.out.toStdString();
+    // The host says it too, in its own log.
+    const QByteArray refused = "not changed: " + why.mid(int(qstrlen("velk-widgets: "))).toUtf8();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += host.readAllStandardError();
+            return said.contains(refused);
+        },
+        velk::test::kWaitLimitMs))
+        << said.data();
+    EXPECT_EQ(contents(placements), before);
+    EXPECT_EQ(QDir(home.filePath("config/velk")).entryList(QDir::Files | QDir::Hidden), QStringList{"widgets.json"});
+
+    // Room made: the next change takes the hold, and is saved.
+    ASSERT_TRUE(QFile::remove(home.filePath("filler")));
+    const Result added = velkWidgets({"add", "velk.clock.analogClassic"}, env);
+    EXPECT_EQ(added.status, 0) << added.err.toStdString();
+    const QString id = added.out.trimmed();
+    EXPECT_FALSE(id.isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(contents(placements)).contains(id)) << contents(placements).data();
+    EXPECT_EQ(heldBy(placements + ".host"), host.processId());
+    const Result placedNow = velkWidgets({"placed"}, env);
+    EXPECT_TRUE(placedNow.out.contains("KEPT-1") && placedNow.out.contains(id)) << placedNow.out.toStdString();
 
     const Result quit = velkWidgets({"quit"}, env);
     EXPECT_EQ(quit.status, 0) << quit.err.toStdString();
     ASSERT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
-    EXPECT_EQ(host.exitCode(), 0) << (said + host.readAllStandardError()).data();
-    EXPECT_EQ(contents(placements), before);
+    said += host.readAllStandardError();
+    EXPECT_EQ(host.exitCode(), 0) << said.data();
+    EXPECT_EQ(said.count(".host is made now; changes to the placed widgets are saved again"), 1) << said.data();
     EXPECT_EQ(QDir(home.filePath("config/velk")).entryList(QDir::Files | QDir::Hidden), QStringList{"widgets.json"});
 }
 
@@ -415,6 +439,16 @@ TEST(ProgramTest, AHostWhoseBusEndsQuitsAndOnlyOneHostDrawsThePlacements)
     first.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return heldBy(hold) == first.processId(); }, velk::test::kWaitLimitMs))
         << first.readAllStandardError().data();
+
+    // On the same bus: said before anything of its own start, with the host that runs and how
+    // it is ended.
+    const Result same = velkWidgets({}, env);
+    EXPECT_EQ(same.status, 1);
+    EXPECT_EQ(same.err.split('\n').filter(QStringLiteral("velk-widgets:")),
+              QStringList{QStringLiteral("velk-widgets: a widget host is already running in this session (process %1); "
+                                         "velk-widgets quit ends it")
+                              .arg(first.processId())})
+        << same.err.toStdString();
 
     env.insert("DBUS_SESSION_BUS_ADDRESS", restarted.address());
     const Result second = velkWidgets({}, env);
