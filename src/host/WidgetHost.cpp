@@ -48,7 +48,7 @@ WidgetHost::WidgetHost(const timeline::WidgetBundle& bundle, const intents::Inte
     connect(&syncSoon_, &QTimer::timeout, this, &WidgetHost::syncFromDisk);
     saveRetry_.setSingleShot(true);
     saveRetry_.setInterval(kSaveRetryMs);
-    connect(&saveRetry_, &QTimer::timeout, this, &WidgetHost::save);
+    connect(&saveRetry_, &QTimer::timeout, this, &WidgetHost::saveOrLog);
     // A wave of new content (the start, a widget added, a new screen or look) lays out and
     // paints many widgets and reads their data; what it freed is handed back to the system once
     // the wave is over. Not after the minute's refresh: that lays out the same widgets again
@@ -105,7 +105,7 @@ void WidgetHost::saveWhatWaits()
     // A save still waiting for another writer's lock is made now, not lost.
     if (saveRetry_.isActive()) {
         saveRetry_.stop();
-        save();
+        saveOrLog();
     }
 }
 
@@ -115,10 +115,11 @@ QString WidgetHost::start()
     PlacementStore::Loaded loaded = store_.load();
     placements_ = std::move(loaded.placements);
     onDisk_ = placements_;
+    fileCanSave_ = loaded.canSave;
     canSave_ = loaded.canSave && keptAsIs_.isEmpty();
     screenArea_ = loaded.screenArea;
     armTrim();
-    if (placeUnplaced()) save();
+    if (placeUnplaced()) saveOrLog();
     look_ = bundle_.look();
     unpainted_ = 0;
     for (const Placement& p : placements_) {
@@ -262,13 +263,13 @@ void WidgetHost::syncFromDisk()
     if (!disk.warning.isEmpty()) {
         // Damaged by someone else: it was moved aside; write what the host shows in its place.
         qCWarning(lcHost).noquote() << disk.warning;
-        if (disk.canSave) save();
+        if (disk.canSave) saveOrLog();
         return;
     }
     if (disk.placements == onDisk_) return;
     const QStringList changed = mergePlacements(onDisk_, disk.placements, placements_);
     onDisk_ = std::move(disk.placements);
-    if (placeUnplaced()) save();
+    if (placeUnplaced()) saveOrLog();
     applyExternal(changed);
 }
 
@@ -298,6 +299,18 @@ void WidgetHost::armTrim()
 
 bool WidgetHost::save()
 {
+    if (!canSave_ && !keptAsIs_.isEmpty() && takeHold_) {
+        // Without the hold since the start (a full disk): room may have been made since, and
+        // the change is saved then rather than refused until the next start.
+        QString why;
+        if (takeHold_(&why)) {
+            keptAsIs_.clear();
+            takeHold_ = {};
+            canSave_ = fileCanSave_;
+        } else if (!why.isEmpty()) {
+            keptAsIs_ = why;
+        }
+    }
     if (!canSave_) {
         saveError_ =
             !keptAsIs_.isEmpty()
@@ -310,7 +323,6 @@ bool WidgetHost::save()
     const auto lock = store_.lock(kSaveLockWaitMs, &saveError_, &busy);
     if (!lock) {
         // Never written without the lock; tried again while another writer has it.
-        qCWarning(lcHost).noquote() << saveError_;
         if (busy) saveRetry_.start();
         return false;
     }
@@ -327,10 +339,7 @@ bool WidgetHost::save()
         if (disk.warning.isEmpty() && disk.placements != onDisk_)
             applyExternal(mergePlacements(onDisk_, disk.placements, placements_));
     }
-    if (!store_.save(placements_, &saveError_, screenArea_)) {
-        qCWarning(lcHost).noquote() << saveError_;
-        return false;
-    }
+    if (!store_.save(placements_, &saveError_, screenArea_)) return false;
     onDisk_ = placements_;
     watchFile();
     return true;
@@ -355,8 +364,15 @@ Placement* WidgetHost::findPlacement(const QString& id)
     return nullptr;
 }
 
+void WidgetHost::saveOrLog()
+{
+    if (!save()) qCWarning(lcHost).noquote() << saveError_;
+}
+
 bool WidgetHost::refuse(QString* error)
 {
+    // In the host's log, tray or not (a tray shows it too; see HostMenus).
+    qCWarning(lcHost).noquote() << "not changed:" << saveError_;
     if (error) *error = saveError_;
     emit changeRefused(saveError_);
     return false;
@@ -383,7 +399,7 @@ void WidgetHost::rememberScreen()
     if (!known || !canSave_ || screenArea_ == screenArea()) return;
     screenArea_ = screenArea();
     armTrim();
-    save();
+    saveOrLog();
 }
 
 QString WidgetHost::addWidget(const QString& kind, std::optional<QPoint> position, QString* error)

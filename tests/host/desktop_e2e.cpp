@@ -48,6 +48,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
+#include <string_view>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 #include <utility>
@@ -703,6 +704,12 @@ TEST_P(WindowManagerTest, TilesStayBelowUnfocusedAndWhereTheUserPutThem)
     ASSERT_TRUE(X11Stacking::instance());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return X11Stacking::instance()->managerKeepsBelow() == manager.managed; }, kWaitLimitMs));
+    // Why, as the host's start says it: bspwm lists the state, and tiles such windows all the same.
+    if (std::string_view(manager.name) == "bspwm") {
+        EXPECT_EQ(X11Stacking::instance()->whyUnmanaged(),
+                  "the window manager says it keeps windows below the others, but lays them out in its tiling all "
+                  "the same");
+    }
 
     auto host = startHost();
     // The first free spot is the screen's top-left corner: where some managers place nothing.
@@ -1163,7 +1170,9 @@ TEST_F(DesktopTest, AReloadByKindOverDBusAsksOnlyThatKind)
     // would have) is turned away.
     HostService second(host.get());
     EXPECT_FALSE(second.registerOn(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "second"), &error));
-    EXPECT_EQ(error, "a widget host is already running");
+    EXPECT_EQ(error, QStringLiteral("a widget host is already running in this session (process %1); velk-widgets "
+                                    "quit ends it")
+                         .arg(QCoreApplication::applicationPid()));
 
     const QString a = host->addWidget("velk.test.counter");
     const QString b = host->addWidget("velk.test.other");
@@ -1656,6 +1665,101 @@ TEST_F(DesktopTest, ScreenshotOfSixWidgets)
     // may take longer than the host's quit waits, and a preview drawn after the application
     // object is gone aborts the program.
     EXPECT_TRUE(QTest::qWaitFor([&] { return host->pool()->activeThreadCount() == 0; }, 60000));
+}
+
+namespace {
+// The host's log lines, kept while one of these lives (and passed on as before).
+class HostLogLines {
+public:
+    HostLogLines() { previous_ = qInstallMessageHandler(&HostLogLines::handle); }
+    ~HostLogLines()
+    {
+        qInstallMessageHandler(previous_);
+        lines().clear();
+    }
+    QStringList all() const { return lines(); }
+
+private:
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (context.category && qstrcmp(context.category, "com.harrowcrest.velk.host") == 0) lines() << message;
+        if (previous_) previous_(type, context, message);
+    }
+    static inline QtMessageHandler previous_ = nullptr;
+};
+} // namespace
+
+// Without the placements' hold (its file could not be made on a full disk), a drag is put back
+// and the menu's Remove leaves the widget, each said in the host's log whether or not a tray
+// shows it. Every change asks for the hold again: once room is made, the next one is saved.
+TEST_F(DesktopTest, ARefusedChangeIsSaidAndTheNextChangeAsksForTheHoldAgain)
+{
+    ASSERT_TRUE(store->save({{"A", "velk.test.counter", QPoint(40, 40), 1, {}}}));
+    const QString why = "cannot make " + store->path() + ".host: No space left on device";
+    bool roomMade = false;
+    int asked = 0;
+    auto host = std::make_unique<WidgetHost>(bundle, intents::IntentRegistry::shared(), *store);
+    host->keepFileAsIs(why, [&](QString* reason) {
+        ++asked;
+        if (!roomMade) *reason = why;
+        return roomMade;
+    });
+    const HostLogLines log;
+    host->start();
+    WidgetWindow* w = windowOf(*host, "A");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed(); }, kWaitLimitMs));
+    const QString refused = "not changed: " + why + "; nothing was written";
+    auto drag = [&](QPoint by) {
+        const QPoint start = w->position();
+        mouse(w, start, QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton, Qt::LeftButton);
+        mouse(w, start, QEvent::MouseMove, QPoint(20, 20) + by, Qt::NoButton, Qt::LeftButton);
+        mouse(w, start, QEvent::MouseButtonRelease, QPoint(20, 20) + by, Qt::LeftButton, Qt::NoButton);
+    };
+
+    drag({200, 100});
+    EXPECT_EQ(host->placement("A")->position, QPoint(40, 40));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->position() == QPoint(40, 40); }, kWaitLimitMs))
+        << w->position().x() << "," << w->position().y();
+    EXPECT_EQ(log.all().count(refused), 1) << log.all().join('\n').toStdString();
+
+    // The widget's menu, as a right click opens it; its last entry removes the widget.
+    HostMenus menus(host.get());
+    menus.showWidgetMenu("A", QPoint(60, 60));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<QMenu*>(top);
+                    m && m->isVisible() && !m->actions().isEmpty() && m->actions().last()->text() == "Remove Widget")
+                    menu = m;
+            return menu != nullptr;
+        },
+        kWaitLimitMs));
+    menu->actions().last()->trigger();
+    menu->close();
+    EXPECT_NE(host->tile("A"), nullptr);
+    EXPECT_EQ(store->load().placements.size(), 1u);
+    EXPECT_EQ(log.all().count(refused), 2) << log.all().join('\n').toStdString();
+    EXPECT_EQ(asked, 2);
+
+    // Room made: the next change takes the hold and is saved.
+    roomMade = true;
+    drag({200, 100});
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(host->placement("A")->position, QPoint(240, 140));
+    ASSERT_EQ(store->load().placements.size(), 1u);
+    EXPECT_EQ(store->load().placements.front().position, QPoint(240, 140));
+    EXPECT_EQ(log.all().count(refused), 2) << log.all().join('\n').toStdString();
+    // And asked no more.
+    drag({10, 10});
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(store->load().placements.front().position, QPoint(250, 150));
 }
 
 int main(int argc, char** argv)

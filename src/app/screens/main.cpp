@@ -77,9 +77,12 @@ int main(int argc, char** argv)
     // On the same platform as the widget host it starts (which inherits the environment):
     // X11 where the tiles take the X11 road. Where no display answers the app says so and
     // ends (Qt would end it with an abort, or wait for ever on a compositor that never
-    // answers); a bad option is said first, as Qt cannot take its own options out then.
+    // answers); a bad option is said first, as Qt cannot take its own options out then. An X
+    // server slow to answer is waited for, and said.
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const velk::host::RoadChoice road = velk::host::chooseTileRoad(env, velk::host::RoadNeeds::windows, given);
+    const velk::host::RoadChoice road =
+        velk::host::chooseTileRoad(env, velk::host::RoadNeeds::windows, given,
+                                   [](const QString& line) { std::fprintf(stderr, "velk: %s\n", qPrintable(line)); });
     if (!road.failure.isEmpty()) {
         if (asked.exitStatus) {
             std::fprintf(stderr, "velk: %s\n", qPrintable(asked.message));

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -179,6 +180,59 @@ TEST(VelkProgram, EndsWhenItsXServerGoesAway)
         ASSERT_TRUE(QTest::qWaitFor([] { return !owned(VelkApp::kBusName); }, 60000));
     }
     QDBusConnection::sessionBus().unregisterService(timeline::WidgetCenter::kService);
+}
+
+// An X server too busy to answer as the app starts took the connection: the app waits for it,
+// says so once, and starts once it answers.
+TEST(VelkProgram, WaitsForAnXServerSlowToAnswer)
+{
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    if (xvfb.isEmpty()) GTEST_SKIP() << "no Xvfb";
+    // A host already answers, so the app starts none.
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerService(timeline::WidgetCenter::kService));
+    QProcess server;
+    server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.canReadLine(); }, 60000));
+    const QString display = ':' + QString::fromLatin1(server.readLine()).trimmed();
+    const auto end = qScopeGuard([&] {
+        ::kill(pid_t(server.processId()), SIGCONT);
+        server.kill();
+        server.waitForFinished();
+        QDBusConnection::sessionBus().unregisterService(timeline::WidgetCenter::kService);
+    });
+    ::kill(pid_t(server.processId()), SIGSTOP);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("DISPLAY", display);
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(VELK_APP_PROGRAM), {});
+    const auto ended = qScopeGuard([&] {
+        app.terminate();
+        if (!app.waitForFinished(30000)) app.kill();
+    });
+    QString err;
+    const QString slow =
+        QStringLiteral("velk: the X server at DISPLAY=%1 is slow to answer; waiting for it").arg(display);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            err += QString::fromUtf8(app.readAllStandardError());
+            return err.contains(slow) || app.state() == QProcess::NotRunning;
+        },
+        test::kWaitLimitMs))
+        << err.toStdString();
+    EXPECT_EQ(app.state(), QProcess::Running) << err.toStdString();
+    EXPECT_FALSE(owned(VelkApp::kBusName));
+    ::kill(pid_t(server.processId()), SIGCONT);
+    EXPECT_TRUE(QTest::qWaitFor([] { return owned(VelkApp::kBusName); }, 120000))
+        << (err + QString::fromUtf8(app.readAllStandardError())).toStdString();
+    err += QString::fromUtf8(app.readAllStandardError());
+    EXPECT_EQ(err.count(slow), 1) << err.toStdString();
+    app.terminate();
+    EXPECT_TRUE(app.waitForFinished(30000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !owned(VelkApp::kBusName); }, 60000));
 }
 
 TEST(VelkProgram, StartsTheWidgetHostWhenNoneAnswers)
