@@ -319,6 +319,36 @@ TEST_F(HostileFiles, AValueBadInEveryEventIsSaidInAFewLines)
     EXPECT_EQ(said.filter("492 more problem(s) of other kinds").size(), 1) << said.mid(0, 20).join('\n').toStdString();
 }
 
+TEST_F(HostileFiles, ARuleNotExpandedIsSaidOfTheEventsShownWithoutIt)
+{
+    const TimeZonePin zone{QStringLiteral("UTC")};
+    // Three events whose only rule never comes round show their start; one whose second rule
+    // does not shows its Mondays too.
+    const QByteArray never = "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\n";
+    ASSERT_TRUE(write(
+        root_ + "/Bad/never.ics",
+        calendar(repeated(3, [&](int i) { return event("n" + QByteArray::number(i), ":20260302T090000Z", never); }) +
+                 event("mondays", ":20260302T100000Z", "RRULE:FREQ=WEEKLY;BYDAY=MO\r\n" + never))));
+    const LogLines log;
+    EXPECT_EQ(titles(utc("2026-03-02T00:00:00"), utc("2026-03-17T00:00:00")),
+              (QStringList{"n0/20260302T090000Z", "n1/20260302T090000Z", "n2/20260302T090000Z",
+                           "mondays/20260302T100000Z", "mondays/20260309T100000Z", "mondays/20260316T100000Z"}));
+    const QStringList said = log.taken();
+    const QString all = said.join('\n');
+    EXPECT_EQ(said.size(), 2) << all.toStdString();
+    EXPECT_FALSE(all.contains("skipped")) << all.toStdString();
+    EXPECT_EQ(said.filter("event \"n0\" and 2 more in \"Bad/never.ics\" - \"its repeat rule cannot be expanded (it "
+                          "never gives an instance); only its first instance is shown\"")
+                  .size(),
+              1)
+        << all.toStdString();
+    EXPECT_EQ(said.filter("event \"mondays\" in \"Bad/never.ics\" - \"1 of its 2 repeat rules cannot be expanded (it "
+                          "never gives an instance); the other rules' instances are shown\"")
+                  .size(),
+              1)
+        << all.toStdString();
+}
+
 TEST_F(HostileFiles, LongLinesAndLargeFiles)
 {
     // A 10 MB property line, folded or not, is left out; its event stays.
