@@ -319,6 +319,34 @@ TEST_F(HostileFiles, AValueBadInEveryEventIsSaidInAFewLines)
     EXPECT_EQ(said.filter("492 more problem(s) of other kinds").size(), 1) << said.mid(0, 20).join('\n').toStdString();
 }
 
+TEST_F(HostileFiles, ImpossibleTimesAreSaidAsUnreadableOnesAre)
+{
+    // libical reads these into fields that name no moment; the event cannot be placed, as one
+    // whose start cannot be read at all. An impossible end is left out, as an unreadable one.
+    const QByteArray body = event("feb30", ":20260230T090000") + event("month13", ":20261301T090000") +
+                            event("hour25", ":20260302T250000Z") + event("date", ";VALUE=DATE:20260431") +
+                            event("malformed", ":20260302T0900Z") +
+                            event("override", ":20260302T100000Z", "RECURRENCE-ID:20260230T090000Z\r\n") +
+                            "BEGIN:VEVENT\r\nUID:e\r\nDTSTART:20260302T110000Z\r\nDTEND:20260302T246000Z\r\n"
+                            "END:VEVENT\r\n" +
+                            event("good", ":20260302T120000Z");
+    ASSERT_TRUE(write(root_ + "/Bad/impossible.ics", calendar(body)));
+    const LogLines log;
+    EXPECT_EQ(titles(utc("2026-02-01T00:00:00"), utc("2027-01-01T00:00:00")), (QStringList{"e", "good"}));
+    const QString said = log.taken().join('\n');
+    const char* const lines[] = {
+        "event feb30: Impossible DATE-TIME value in DTSTART property: 20260230T090000",
+        "event month13: Impossible DATE-TIME value in DTSTART property: 20261301T090000",
+        "event hour25: Impossible DATE-TIME value in DTSTART property: 20260302T250000Z",
+        "event date: Impossible DATE value in DTSTART property: 20260431",
+        "event malformed: Can't parse as DATE-TIME value in DTSTART property",
+        "event override: Impossible DATE-TIME value in RECURRENCE-ID property: 20260230T090000Z",
+        "event e: Impossible DATE-TIME value in DTEND property: 20260302T246000Z (read without it)",
+    };
+    for (const char* line : lines)
+        EXPECT_TRUE(said.contains(line)) << line << "\n" << said.toStdString();
+}
+
 TEST_F(HostileFiles, ARuleNotExpandedIsSaidOfTheEventsShownWithoutIt)
 {
     const TimeZonePin zone{QStringLiteral("UTC")};
