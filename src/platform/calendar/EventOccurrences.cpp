@@ -145,6 +145,12 @@ bool repeatsWithinADay(const icalrecurrencetype& rule)
            rule.freq == ICAL_HOURLY_RECURRENCE;
 }
 
+bool sameWall(const icaltimetype& a, const icaltimetype& b)
+{
+    return a.year == b.year && a.month == b.month && a.day == b.day &&
+           (b.is_date || (a.hour == b.hour && a.minute == b.minute && a.second == b.second));
+}
+
 // Whether the rule gives its start as its first instance, asked of the iterator that expands it
 // (COUNT aside: it does not change where the rule begins), and charged as its expansion is. RFC
 // 5545 counts the start as the first instance either way: a start that the rule does not give
@@ -157,10 +163,7 @@ bool givesItsStart(icalrecurrencetype rule, const icaltimetype& start, Recurrenc
     if (!it.valid()) return false;
     const icaltimetype first = it.next();
     budget->spend(1 + it.looked() / kVisitsPerStep + it.takeSteps());
-    return !icaltime_is_null_time(first) && first.year == start.year && first.month == start.month &&
-           first.day == start.day &&
-           (start.is_date ||
-            (first.hour == start.hour && first.minute == start.minute && first.second == start.second));
+    return !icaltime_is_null_time(first) && sameWall(first, start);
 }
 
 // The last step of a rule repeating within a day at or before midnight of `earliest`'s day,
@@ -519,11 +522,15 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
             if (check.problem.isEmpty() && rule.count > 0 && wallDay(e.start) < wallDay(earliest))
                 if (const std::optional<CountedDays> days = CountedDays::of(rule, e.start))
                     restart = days->restart(rule, e.start, earliest);
+            // The start, shown above, is the first of the count whether the rule gives it or not.
+            // The walk from the start below sees which; a rule that goes on from near the span
+            // is asked first.
             bool over = restart && restart->count == 0;
+            const bool countedFromStart = rule.count > 0 && !restart && !jump;
             if (restart) {
                 rule.count = restart->count;
-            } else if (rule.count > 0 && check.problem.isEmpty() && !givesItsStart(rule, wallTime(e.start), budget)) {
-                // The start, shown above, was the first of the count.
+            } else if (rule.count > 0 && jump && check.problem.isEmpty() &&
+                       !givesItsStart(rule, wallTime(e.start), budget)) {
                 if (rule.count == 1)
                     over = true;
                 else
@@ -549,6 +556,7 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
                 // Each instance costs a step, and so does what the expansion looked at to find
                 // it: a yearly rule on week 53 may look at years without one.
                 qint64 lookedCharged = 0;
+                qint64 given = 0, counted = rule.count;
                 for (qint64 step = 0; step < kMaxStepsPerEvent && budget->spend(1); ++step) {
                     const icaltimetype tt = it->next();
                     const qint64 looked = it->looked() / kVisitsPerStep - lookedCharged;
@@ -561,6 +569,13 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
                     if (icaltime_is_null_time(tt)) {
                         finished = true;
                         break;
+                    }
+                    if (countedFromStart) {
+                        if (given == 0 && !sameWall(tt, wallTime(e.start))) --counted;
+                        if (++given > counted) {
+                            finished = true;
+                            break;
+                        }
                     }
                     const IcsTime wall = e.start.withWall(tt.year, tt.month, tt.day, tt.hour, tt.minute, tt.second);
                     if (wallDay(wall) < wallDay(earliest)) continue;
