@@ -481,7 +481,7 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
         return out;
     }
 
-    // The start is the first instance, whatever the rules give (RFC 5545, 3.8.5.3): an EXDATE or
+    // The start is the first instance, whatever the rules give (RFC 5545, 3.3.10): an EXDATE or
     // an override on it takes it away as any other instance.
     const Excluded excluded(e.exdates, current);
     if (!excluded.contains(e.start, *first) && !consider(e.start, *first, span)) return skip(tooMuch);
