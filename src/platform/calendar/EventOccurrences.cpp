@@ -145,6 +145,27 @@ bool repeatsWithinADay(const icalrecurrencetype& rule)
            rule.freq == ICAL_HOURLY_RECURRENCE;
 }
 
+bool sameWall(const icaltimetype& a, const icaltimetype& b)
+{
+    return a.year == b.year && a.month == b.month && a.day == b.day &&
+           (b.is_date || (a.hour == b.hour && a.minute == b.minute && a.second == b.second));
+}
+
+// Whether the rule gives its start as its first instance, asked of the iterator that expands it
+// (COUNT aside: it does not change where the rule begins), and charged as its expansion is. RFC
+// 5545 counts the start as the first instance either way: a start that the rule does not give
+// (a Wednesday of a weekly rule on Thursdays) takes one of the rule's COUNT.
+bool givesItsStart(icalrecurrencetype rule, const icaltimetype& start, RecurrenceBudget* budget)
+{
+    rule.count = 0;
+    budget->spend(kIteratorSteps);
+    RecurrenceIterator it(rule, start);
+    if (!it.valid()) return false;
+    const icaltimetype first = it.next();
+    budget->spend(1 + it.looked() / kVisitsPerStep + it.takeSteps());
+    return !icaltime_is_null_time(first) && sameWall(first, start);
+}
+
 // The last step of a rule repeating within a day at or before midnight of `earliest`'s day,
 // worked out from the start with the rule's interval: the rule gives the same instances from
 // there as from its start. The steps are counted on wall fields, as the iterator counts them.
@@ -252,7 +273,8 @@ public:
             }
         }
         if (!next) return std::nullopt;
-        const qint64 before = keptBetween(first_, *next);
+        // The start counts as the first instance whether the rule keeps its day or not.
+        const qint64 before = keptBetween(first_, *next) + (keptBetween(first_, first_.addDays(1)) == 0 ? 1 : 0);
         const qint64 left = std::max<qint64>(rule.count - before, 0);
         return CountedRestart{
             start.withWall(next->year(), next->month(), next->day(), start.hour, start.minute, start.second),
@@ -393,12 +415,12 @@ std::vector<FutureChange> futureChanges(const ParsedEvent& series, const std::ve
 namespace {
 
 // The instances of an event with one RRULE at most, charged to `budget`; nothing when the
-// event is not expanded (`skipped` says why).
-std::optional<std::vector<EventOccurrence>> occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to,
-                                                                 const TimeZone& current,
-                                                                 const QSet<QString>& replacedKeys,
-                                                                 RecurrenceBudget* budget, QString* skipped,
-                                                                 const std::vector<FutureChange>& changes)
+// event is not expanded (`skipped` says why). A rule that cannot be expanded gives the start
+// alone (`notExpanded` says why).
+std::optional<std::vector<EventOccurrence>>
+occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& current,
+                     const QSet<QString>& replacedKeys, RecurrenceBudget* budget, QString* skipped,
+                     QString* notExpanded, const std::vector<FutureChange>& changes)
 {
     std::vector<EventOccurrence> out;
     const std::optional<Date> first = e.start.resolve(current);
@@ -459,10 +481,11 @@ std::optional<std::vector<EventOccurrence>> occurrencesOfOneRule(const ParsedEve
         return out;
     }
 
+    // The start is the first instance, whatever the rules give (RFC 5545, 3.3.10): an EXDATE or
+    // an override on it takes it away as any other instance.
     const Excluded excluded(e.exdates, current);
-    if (e.rrule.isEmpty()) {
-        if (!excluded.contains(e.start, *first) && !consider(e.start, *first, span)) return skip(tooMuch);
-    } else {
+    if (!excluded.contains(e.start, *first) && !consider(e.start, *first, span)) return skip(tooMuch);
+    if (!e.rrule.isEmpty()) {
         const RecurrenceRule parsed(e.rrule.toUtf8());
         // UNTIL is compared here, with each instance's moment: libical compares it with the
         // instance's wall time as if that were UTC.
@@ -470,9 +493,7 @@ std::optional<std::vector<EventOccurrence>> occurrencesOfOneRule(const ParsedEve
         const Until until(rule.until, e.start, current);
         rule.until = icaltime_null_time();
         if (!parsed.readable()) {
-            qCWarning(lcCalendar) << "event" << e.uid << "has a repeat rule that cannot be read:" << e.rrule
-                                  << "- showing its first instance only";
-            if (!excluded.contains(e.start, *first) && !consider(e.start, *first, span)) return skip(tooMuch);
+            if (notExpanded) *notExpanded = QStringLiteral("it cannot be read");
         } else {
             // Checked when the file was read; an event made otherwise is checked now.
             if (!e.ruleCheck && budget->remaining == 0) return skip(tooMuch);
@@ -501,8 +522,20 @@ std::optional<std::vector<EventOccurrence>> occurrencesOfOneRule(const ParsedEve
             if (check.problem.isEmpty() && rule.count > 0 && wallDay(e.start) < wallDay(earliest))
                 if (const std::optional<CountedDays> days = CountedDays::of(rule, e.start))
                     restart = days->restart(rule, e.start, earliest);
-            const bool over = restart && restart->count == 0;
-            if (restart) rule.count = restart->count;
+            // The start, shown above, is the first of the count whether the rule gives it or not.
+            // The walk from the start below sees which; a rule that goes on from near the span
+            // is asked first.
+            bool over = restart && restart->count == 0;
+            const bool countedFromStart = rule.count > 0 && !restart && !jump;
+            if (restart) {
+                rule.count = restart->count;
+            } else if (rule.count > 0 && jump && check.problem.isEmpty() &&
+                       !givesItsStart(rule, wallTime(e.start), budget)) {
+                if (rule.count == 1)
+                    over = true;
+                else
+                    --rule.count;
+            }
             if (!over && !budget->spend(kIteratorSteps)) return skip(tooMuch);
             std::optional<RecurrenceIterator> it;
             if (check.problem.isEmpty() && !over)
@@ -510,13 +543,9 @@ std::optional<std::vector<EventOccurrence>> occurrencesOfOneRule(const ParsedEve
             if (over) {
                 // Its count was spent before the span.
             } else if (!it || !it->valid()) {
-                // Shown as it was written, beside its RDATEs, rather than not at all; the store
-                // says so once for the file.
-                if (skipped)
-                    *skipped =
-                        QStringLiteral("its repeat rule cannot be expanded (%1); only its first instance is shown")
-                            .arg(check.problem.isEmpty() ? QStringLiteral("refused") : check.problem);
-                if (!excluded.contains(e.start, *first) && !consider(e.start, *first, span)) return skip(tooMuch);
+                // Shown by its start, beside its RDATEs and other rules, rather than not at all;
+                // the store says so once for the file.
+                if (notExpanded) *notExpanded = check.problem.isEmpty() ? QStringLiteral("refused") : check.problem;
             } else {
                 if (jump && !lastStep) {
                     IcsTime midnight = earliest.withWall(earliest.year, earliest.month, earliest.day, 0, 0, 0);
@@ -527,6 +556,7 @@ std::optional<std::vector<EventOccurrence>> occurrencesOfOneRule(const ParsedEve
                 // Each instance costs a step, and so does what the expansion looked at to find
                 // it: a yearly rule on week 53 may look at years without one.
                 qint64 lookedCharged = 0;
+                qint64 given = 0, counted = rule.count;
                 for (qint64 step = 0; step < kMaxStepsPerEvent && budget->spend(1); ++step) {
                     const icaltimetype tt = it->next();
                     const qint64 looked = it->looked() / kVisitsPerStep - lookedCharged;
@@ -539,6 +569,13 @@ std::optional<std::vector<EventOccurrence>> occurrencesOfOneRule(const ParsedEve
                     if (icaltime_is_null_time(tt)) {
                         finished = true;
                         break;
+                    }
+                    if (countedFromStart) {
+                        if (given == 0 && !sameWall(tt, wallTime(e.start))) --counted;
+                        if (++given > counted) {
+                            finished = true;
+                            break;
+                        }
                     }
                     const IcsTime wall = e.start.withWall(tt.year, tt.month, tt.day, tt.hour, tt.minute, tt.second);
                     if (wallDay(wall) < wallDay(earliest)) continue;
@@ -575,14 +612,18 @@ std::optional<std::vector<EventOccurrence>> occurrencesOfOneRule(const ParsedEve
 
 std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, Date to, const TimeZone& current,
                                               const QSet<QString>& replacedKeys, RecurrenceBudget* budget,
-                                              QString* skipped, const std::vector<FutureChange>& changes)
+                                              QString* skipped, const std::vector<FutureChange>& changes,
+                                              QString* shownInPart)
 {
     RecurrenceBudget own;
     if (!budget) budget = &own;
+    // Why the rules not expanded were not, the first one's; and how many there are.
+    QString notExpanded;
+    qsizetype rulesNotExpanded = 0;
     std::optional<std::vector<EventOccurrence>> out =
-        occurrencesOfOneRule(e, from, to, current, replacedKeys, budget, skipped, changes);
+        occurrencesOfOneRule(e, from, to, current, replacedKeys, budget, skipped, &notExpanded, changes);
     if (!out) return {};
-    if (e.otherRules.empty()) return *out;
+    rulesNotExpanded += notExpanded.isEmpty() ? 0 : 1;
     // The set is the union of every rule's instances and the RDATEs', less the EXDATEs: each
     // further rule is expanded as an event of its own, and an instance two of them give is one.
     for (const ParsedRule& r : e.otherRules) {
@@ -591,13 +632,33 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
         one.ruleCheck = r.check;
         one.rdates.clear();
         one.otherRules.clear();
-        QString why;
+        QString why, whyNotExpanded;
         const std::optional<std::vector<EventOccurrence>> more =
-            occurrencesOfOneRule(one, from, to, current, replacedKeys, budget, &why, changes);
+            occurrencesOfOneRule(one, from, to, current, replacedKeys, budget, &why, &whyNotExpanded, changes);
         if (!why.isEmpty() && skipped) *skipped = why;
         if (!more) return {};
+        if (!whyNotExpanded.isEmpty()) {
+            ++rulesNotExpanded;
+            if (notExpanded.isEmpty()) notExpanded = whyNotExpanded;
+        }
         out->insert(out->end(), more->begin(), more->end());
     }
+    if (rulesNotExpanded > 0 && shownInPart) {
+        const qsizetype rules = 1 + qsizetype(e.otherRules.size());
+        if (rulesNotExpanded < rules)
+            *shownInPart = QStringLiteral("%1 of its %2 repeat rules cannot be expanded (%3); the other rules' "
+                                          "instances are shown")
+                               .arg(rulesNotExpanded)
+                               .arg(rules)
+                               .arg(notExpanded);
+        else
+            *shownInPart = QStringLiteral("%1 cannot be expanded (%2); only its %3 shown")
+                               .arg(rules == 1 ? QStringLiteral("its repeat rule") : QStringLiteral("its repeat rules"),
+                                    notExpanded,
+                                    e.rdates.empty() ? QStringLiteral("first instance is")
+                                                     : QStringLiteral("start and its added dates (RDATE) are"));
+    }
+    if (e.otherRules.empty()) return *out;
     std::stable_sort(out->begin(), out->end(),
                      [](const EventOccurrence& a, const EventOccurrence& b) { return a.start < b.start; });
     out->erase(std::unique(out->begin(), out->end(),

@@ -40,14 +40,19 @@ std::vector<FutureChange> futureChanges(const ParsedEvent& series, const std::ve
 // of no length counts when it starts within the span). Floating times and dates are read in
 // `current`. In start order.
 //
-// A repeating event whose rule cannot be expanded (it never gives an instance, or libical
-// refuses it) gives its start and its RDATEs, as one whose rule cannot be read does. One that
+// The start is always the first instance (RFC 5545), and counts as the first of each rule's
+// COUNT, whether or not the rule gives it itself: a Wednesday start of a rule on Thursdays is
+// the Wednesday, then the Thursdays.
+//
+// A rule that cannot be expanded (it never gives an instance, or libical refuses it) gives
+// nothing beside the start, as one that cannot be read; `shownInPart` says so. An event that
 // costs more than its share of `budget` (the file's) to expand gives nothing and says why in
 // `skipped`. Without a budget the event gets one of its own. An instance keeps its key (and
 // its EXDATE or override still finds it) when a change of `changes` moves it.
 std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& event, Date from, Date to, const TimeZone& current,
                                               const QSet<QString>& replacedKeys = {},
                                               RecurrenceBudget* budget = nullptr, QString* skipped = nullptr,
-                                              const std::vector<FutureChange>& changes = {});
+                                              const std::vector<FutureChange>& changes = {},
+                                              QString* shownInPart = nullptr);
 
 } // namespace velk

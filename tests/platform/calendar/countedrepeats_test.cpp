@@ -64,6 +64,10 @@ TEST(CountedRepeats, EachInstanceOnItsDayAndNoneAfterTheLast)
          "FREQ=YEARLY;COUNT=10;BYMONTH=6,7",
          {"1997-06-10", "1997-07-10", "1998-06-10", "1998-07-10", "1999-06-10", "1999-07-10", "2000-06-10",
           "2000-07-10", "2001-06-10", "2001-07-10"}},
+        // A start the rule does not give is its first instance all the same, and the first of
+        // its count (3.3.10): a Wednesday, then the rule's days.
+        {"20260107", "FREQ=WEEKLY;COUNT=3;BYDAY=TH", {"2026-01-07", "2026-01-08", "2026-01-15"}},
+        {"20260107", "FREQ=MONTHLY;COUNT=4;BYDAY=1FR", {"2026-01-07", "2026-02-06", "2026-03-06", "2026-04-03"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
