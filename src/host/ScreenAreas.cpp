@@ -67,7 +67,11 @@ std::vector<QPoint> shownPlaces(const std::vector<QRect>& stored, const std::vec
             // Two the user put on each other stay so: that is not the bar's doing.
             lands = lands || (other.intersects(at) && !stored[j].intersects(stored[i]));
         }
-        if (lands) shown[i] = freePlace(stored[i].size(), *nearestArea(stored[i].topLeft(), areas), taken);
+        if (lands) {
+            // Where there is none, left where pushed: cascading it would cover others.
+            const QRect& area = *nearestArea(stored[i].topLeft(), areas);
+            shown[i] = roomFor(stored[i].size(), area, taken).value_or(shown[i]);
+        }
         settled[i] = true;
     }
     return shown;

@@ -19,10 +19,10 @@ QPoint keptOnScreen(QPoint at, QSize size, const std::vector<QRect>& areas);
 // Where tiles stored at `stored` (their places and sizes) are shown on screens covering `areas`:
 // each kept on its screen as keptOnScreen says, and one that this pushes onto another tile it
 // does not lie on where both are stored is shown at the first free place of that screen's area
-// (freePlace) instead: a bar must not pile up the tiles it pushes aside. The pushed tiles are
-// settled in the reading order of their stored places (then as given), each clear of every tile
-// settled before it and of those not pushed, so the same tiles are always shown at the same
-// places. A tile that is not pushed is shown where it is stored.
+// (freePlace) instead, where it has one: a bar must not pile up the tiles it pushes aside. The
+// pushed tiles are settled in the reading order of their stored places (then as given), each
+// clear of every tile settled before it and of those not pushed, so the same tiles are always
+// shown at the same places. A tile that is not pushed is shown where it is stored.
 std::vector<QPoint> shownPlaces(const std::vector<QRect>& stored, const std::vector<QRect>& areas);
 
 // The least a bar may leave of a screen: room for one small widget. A bar that claims more is

@@ -152,12 +152,10 @@ void WidgetWindow::keepOnScreen()
     showAt(WindowPlaces::instance().shownAt(this));
 }
 
-void WidgetWindow::settle()
+void WidgetWindow::settle(QPoint shown)
 {
     // A tile in the user's hand goes where the drag takes it.
-    if (pressAt_) return;
-    const QPoint at = WindowPlaces::instance().shownAt(this);
-    if (at != askedAt_) showAt(at);
+    if (!pressAt_ && shown != askedAt_) showAt(shown);
 }
 
 void WidgetWindow::showAt(QPoint at)

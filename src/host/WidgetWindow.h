@@ -51,8 +51,8 @@ public:
     void showAgain() override;
     // X11, as the host ends: every tile is taken off the screen at once (see TileWithdrawal).
     static void withdrawAll();
-    // Shown again where another tile's change moved where it is shown (see WindowPlaces).
-    void settle();
+    // Shown at `shown`, where another tile's change moved where it is shown (see WindowPlaces).
+    void settle(QPoint shown);
 
 protected:
     bool event(QEvent* event) override;

@@ -69,7 +69,11 @@ QPoint WindowPlaces::keptOnScreen(QPoint place, QSize size)
 
 QPoint WindowPlaces::shownAt(const WidgetWindow* tile)
 {
-    const std::vector<QRect> now = areas();
+    return shownAt(tile, areas());
+}
+
+QPoint WindowPlaces::shownAt(const WidgetWindow* tile, const std::vector<QRect>& now)
+{
     const QPoint place = tile->tilePosition();
     const QPoint kept = host::keptOnScreen(place, tile->tileSize(), now);
     if (kept == place) return kept;
@@ -77,9 +81,8 @@ QPoint WindowPlaces::shownAt(const WidgetWindow* tile)
         // By their ids where stored places are alike, so that the same tiles come out alike
         // whichever was made first.
         std::vector<const WidgetWindow*> ordered(tiles_.begin(), tiles_.end());
-        std::sort(ordered.begin(), ordered.end(), [](const WidgetWindow* a, const WidgetWindow* b) {
-            return a->placementId() < b->placementId();
-        });
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const WidgetWindow* a, const WidgetWindow* b) { return a->placementId() < b->placementId(); });
         std::vector<QRect> stored;
         stored.reserve(ordered.size());
         for (const WidgetWindow* t : ordered)
@@ -97,8 +100,9 @@ QPoint WindowPlaces::shownAt(const WidgetWindow* tile)
 
 void WindowPlaces::settle()
 {
+    const std::vector<QRect> now = areas();
     for (WidgetWindow* tile : tiles_)
-        tile->settle();
+        tile->settle(shownAt(tile, now));
 }
 
 } // namespace velk::host

@@ -41,6 +41,7 @@ private:
     WindowPlaces();
     static inline QPointer<WindowPlaces> made_;
     static std::vector<QRect> areas();
+    QPoint shownAt(const WidgetWindow* tile, const std::vector<QRect>& areas);
     // Shows again, where they are shown elsewhere now, the tiles another one's change moved.
     void settle();
 

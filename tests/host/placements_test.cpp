@@ -315,6 +315,11 @@ TEST(FreePlaceTest, TilesPushedAsideByABarNeverLandOnEachOther)
          {{300, 16}, {300, 30}}},
         {"pushed down clear of each other", docked, {{{16, 16}, small}, {{16, 400}, small}}, {{300, 16}, {300, 400}}},
         {"no screen: where stored", {}, {{{16, 16}, small}, {{16, 16}, small}}, {{16, 16}, {16, 16}}},
+        // Cascading it would cover others.
+        {"no free room beside the dock: left where pushed",
+         {QRect(300, 0, 200, 200)},
+         {{{300, 16}, small}, {{16, 16}, small}},
+         {{300, 16}, {300, 16}}},
         {"under the panel of the second screen, onto a tile there: room on the same screen",
          twoScreens,
          {{{1296, 450}, medium}, {{1296, 700}, small}},
