@@ -557,9 +557,11 @@ def main():
             # Tiled over the desktop by the compositor; closed so the tiles are in reach again.
             subprocess.call(["swaymsg", "-q", "[title=\"%s\"]" % title, "kill"])
             wait_for(lambda: title not in window_names())
+        # Once the menu is up: a click before it comes is a tap on the tile.
+        under = Screen().at(px + 30, py + 30)
         pointer.do("to %d %d" % (px, py))
         pointer.do("click right")
-        time.sleep(0.3)
+        check(wait_for(lambda: Screen().at(px + 30, py + 30) != under), "the menu opens for a size")
         pointer.do("to %d %d" % (px + 40, py + 4 + 26 + 9 + 52 + 13))  # the third size: 2x
         pointer.do("click left")
         check(wait_for(lambda: scale_of(s, "mid") == 2), "the menu's size entry scales the widget")
