@@ -69,6 +69,7 @@ if [ ! -s "$dir/display" ]; then
   skip "Xorg with the dummy driver did not start"
 fi
 export DISPLAY=":$(head -n 1 "$dir/display")"
-xrandr --addmode DUMMY1 1280x800
-xrandr --output DUMMY0 --mode 1280x800 --pos 0x0 --primary --output DUMMY1 --mode 1280x800 --pos 1280x0
+xrandr --addmode DUMMY1 1280x800 &&
+  xrandr --output DUMMY0 --mode 1280x800 --pos 0x0 --primary --output DUMMY1 --mode 1280x800 --pos 1280x0 ||
+  skip "the dummy driver gave no second output"
 "$@"
