@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <algorithm>
 #include <malloc.h>
 #include <utility>
 
@@ -383,13 +384,23 @@ QPoint WidgetHost::freeSpot(QSizeF size, const std::vector<Placement>& around) c
     const QRect area = screenArea();
     std::vector<QRect> taken = placedRects(around, bundle_);
     // The tiles on this screen count where they are shown: one placed under a bar is shown
-    // clear of it, and a new one must not land on it there.
+    // clear of it (and off another it would land on there), and a new one must not land on it.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const std::optional<QRect> whole = layers_ && layers_->primaryArea() ? layers_->primaryArea()
                                        : screen                          ? std::optional(screen->geometry())
                                                                          : area;
-    for (QRect& r : taken)
-        if (whole->contains(r.topLeft())) r.moveTopLeft(keptOnScreen(r.topLeft(), r.size(), {area}));
+    // In the order of their ids, as the tiles are settled.
+    std::vector<size_t> here;
+    for (size_t i = 0; i < taken.size(); ++i)
+        if (whole->contains(taken[i].topLeft())) here.push_back(i);
+    std::sort(here.begin(), here.end(), [&](size_t a, size_t b) { return around[a].id < around[b].id; });
+    std::vector<QRect> stored;
+    stored.reserve(here.size());
+    for (const size_t i : here)
+        stored.push_back(taken[i]);
+    const std::vector<QPoint> shown = shownPlaces(stored, {area});
+    for (size_t k = 0; k < here.size(); ++k)
+        taken[here[k]].moveTopLeft(shown[k]);
     return freePlace(size.toSize(), area, taken);
 }
 
