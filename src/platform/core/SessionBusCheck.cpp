@@ -1,6 +1,7 @@
 #include "platform/core/SessionBusCheck.h"
 
 #include "platform/core/SocketProbe.h"
+#include "platform/core/StartedPrograms.h"
 
 #include <QFileInfo>
 #include <mutex>
@@ -10,7 +11,7 @@ namespace velk {
 namespace {
 
 // Put in place of a bus that did not answer: the bus library fails on it at once (the path
-// cannot exist), and a program started from here knows it for what it is.
+// cannot exist). Only this process's own: a program started from here gets the session's address.
 constexpr char kSilentBus[] = "unix:path=/dev/null/velk-session-bus-did-not-answer";
 
 QString ask(int answerMs)
@@ -33,7 +34,7 @@ QString ask(int answerMs)
     case SocketAnswer::silent:
         break;
     }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", kSilentBus);
+    replaceInThisProcess("DBUS_SESSION_BUS_ADDRESS", kSilentBus);
     return QStringLiteral("the session bus at %1 did not answer within %2 s").arg(silentAt).arg(answerMs / 1000.0);
 }
 

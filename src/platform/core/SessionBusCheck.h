@@ -3,8 +3,9 @@
 // anything connects to it. Qt's bus library gives the calls a deadline but not the connection:
 // a bus whose daemon is stopped (its socket still takes connections) would hold the first
 // QDBusConnection::sessionBus() for good. Where the bus does not answer in time, the process's
-// bus address is replaced by one that fails at once, so that nothing in it (nor a program it
-// starts) waits on that bus, and the programs run as they do without a bus.
+// bus address is replaced by one that fails at once, so that nothing in it waits on that bus,
+// and the program runs as it does without a bus; the programs it starts get the session's own
+// address (see StartedPrograms.h).
 #include <QString>
 
 namespace velk {

@@ -4,8 +4,11 @@
 // daemon that is wedged (its socket still takes connections) would hold the caller for good, and
 // Qt's position plug-in makes that call as it is made. The look runs on a thread of its own, so
 // nobody waits on it but who needs the bus. Where the bus does not answer in time, the process's
-// system bus address is replaced by one that fails at once, so that nothing in it (nor a program
-// it starts) waits on that bus.
+// system bus address is replaced by one that fails at once, for what connects to it here
+// afterwards; the programs it starts get the session's own address (see StartedPrograms.h). The
+// bus library reads the address once, at the first connection to either bus: a process already
+// on its session bus by then is kept off the system bus by its callers, who connect only when
+// this says the bus answers.
 #include <QString>
 #include <functional>
 
