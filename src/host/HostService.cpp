@@ -24,7 +24,7 @@ HostService::HostService(WidgetHost* host) : QObject(host), host_(host)
 
 bool HostService::registerOnSessionBus(QString* error)
 {
-    if (const QString why = sessionBusProblem(); !why.isEmpty()) {
+    if (const QString why = connectSessionBus(); !why.isEmpty()) {
         *error = QStringLiteral("no session bus: %1").arg(why);
         return false;
     }

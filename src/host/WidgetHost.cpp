@@ -9,13 +9,14 @@
 #include "host/WidgetWindow.h"
 #include "host/Worker.h"
 #include "host/x11/X11WorkArea.h"
+#include "platform/core/StartedPrograms.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QStandardPaths>
 #include <algorithm>
 #include <malloc.h>
 #include <utility>
@@ -551,7 +552,13 @@ void WidgetHost::runAction(const QString& id, const view::ButtonAction& action)
 
 void WidgetHost::openURL(const QUrl& url)
 {
-    if (!QDesktopServices::openUrl(url)) qCWarning(lcHost) << "nothing opens" << url.toString();
+    // Through xdg-open, as Qt's own opening does here, but with the session's environment
+    // (see StartedPrograms.h): Qt's would hand on this host's stand-in for a silent bus.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        qCWarning(lcHost) << "nothing opens" << url.toString() << "(xdg-open is not installed)";
+    else if (!startProgram(opener, {QString::fromLatin1(url.toEncoded())}))
+        qCWarning(lcHost) << "nothing opens" << url.toString() << "(xdg-open did not start)";
 }
 
 } // namespace velk::host

@@ -2,6 +2,7 @@
 #include "fixtures/calendar/CalendarFixtures.h"
 #include "platform/core/Defaults.h"
 #include "platform/timeline/WidgetCenter.h"
+#include "support/HalfBus.h"
 #include "support/PrivateBus.h"
 #include "support/SilentSocket.h"
 #include "support/WaitLimit.h"
@@ -584,23 +585,36 @@ TEST(ProgramTest, AHoldNoHostHoldsNeverKeepsTheHostOut)
 }
 
 // Without a session bus that answers (a daemon killed, or one stopped: its socket takes the
-// connection and never says a word) `quit` says so at once, and the host says so in a line,
-// shows the widgets and keeps no hold: nothing could end it, and a host on a session bus would be
-// kept out by one that `quit` cannot find.
+// connection and never says a word, or only its first line) `quit` says so at once, and the host
+// says so in a line, shows the widgets and keeps no hold: nothing could end it, and a host on a
+// session bus would be kept out by one that `quit` cannot find. A bus that stops right after a
+// program's first look at it is found where the program first connects, within the same 3 s.
 TEST(ProgramTest, NoSessionBusThatAnswersIsSaidAndWaitedOnNowhere)
 {
     const velk::test::UselessBuses buses;
-    ASSERT_TRUE(buses.ok());
-    for (const QString& address : {buses.dead(), buses.stopped()}) {
-        SCOPED_TRACE(address.toStdString());
+    const velk::test::HalfBus firstLineOnly;
+    // Each lets one look in, that of `quit` and that of the host, and no one after.
+    const velk::test::HalfBus stopsForQuit(1), stopsForHost(1);
+    ASSERT_TRUE(buses.ok() && firstLineOnly.ok() && stopsForQuit.ok() && stopsForHost.ok());
+    struct Case {
+        QString forQuit, forHost;
+    };
+    for (const Case& c : {Case{buses.dead(), buses.dead()}, Case{buses.stopped(), buses.stopped()},
+                          Case{firstLineOnly.address(), firstLineOnly.address()},
+                          Case{stopsForQuit.address(), stopsForHost.address()}}) {
+        SCOPED_TRACE(c.forHost.toStdString());
         const QTemporaryDir home;
         placeOneWidget(home);
         QProcessEnvironment env = hostEnvironment(home);
-        env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        env.insert("DBUS_SESSION_BUS_ADDRESS", c.forQuit);
         const Result quit = velkWidgets({"quit"}, env);
         EXPECT_EQ(quit.status, 1);
         EXPECT_TRUE(lastLine(quit.err).startsWith("velk-widgets: no session bus (")) << quit.err.toStdString();
+        // Said as the deadline passed, not after whatever Qt's connection would have waited.
+        const bool silent = c.forQuit != buses.dead();
+        EXPECT_EQ(quit.err.contains("did not answer within 3 s"), silent) << quit.err.toStdString();
 
+        env.insert("DBUS_SESSION_BUS_ADDRESS", c.forHost);
         QProcess host;
         host.setProcessEnvironment(env);
         host.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
@@ -613,6 +627,7 @@ TEST(ProgramTest, NoSessionBusThatAnswersIsSaidAndWaitedOnNowhere)
             velk::test::kWaitLimitMs))
             << said.data();
         EXPECT_EQ(said.count("velk-widgets: no session bus: "), 1) << said.data();
+        EXPECT_EQ(said.contains("did not answer within 3 s"), silent) << said.data();
         EXPECT_TRUE(said.contains("this host keeps no other from starting")) << said.data();
         QLockFile free(home.filePath("config/velk/widgets.json.host"));
         EXPECT_TRUE(free.tryLock(0));
@@ -621,44 +636,75 @@ TEST(ProgramTest, NoSessionBusThatAnswersIsSaidAndWaitedOnNowhere)
     }
 }
 
-// A system bus that takes the connection and never answers (a wedged daemon) holds nothing up:
-// the host starts, answers on its session bus, says once that a wake from sleep is seen late,
-// and ends on SIGTERM.
+// A system bus that takes the connection and never answers (a wedged daemon), or answers only
+// the first line, holds nothing up: the host starts, answers on its session bus, says once that
+// a wake from sleep is seen late, and ends on SIGTERM. What it starts (the link a tap opens)
+// gets the session's system bus address, not the host's stand-in for it.
 TEST(ProgramTest, ASilentSystemBusHoldsNothingUp)
 {
     const XServer x;
     if (x.display().isEmpty()) GTEST_SKIP() << "no Xvfb";
+    if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "no xdotool";
     const velk::test::UselessBuses buses;
-    ASSERT_TRUE(buses.ok());
-    const QTemporaryDir home;
-    placeOneWidget(home);
-    QProcessEnvironment env = hostEnvironment(home);
-    x.use(env);
-    env.insert("DBUS_SYSTEM_BUS_ADDRESS", buses.stopped());
-    QProcess host;
-    host.setProcessEnvironment(env);
-    host.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
-    const auto end = qScopeGuard([&] {
-        host.kill();
-        host.waitForFinished();
-    });
-    QByteArray said;
-    // Started: it has looked for a tray, its last step, and the system bus has had its chance.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            said += host.readAllStandardError();
-            return said.contains("no system tray") && said.contains("the system bus is not answering");
-        },
-        velk::test::kWaitLimitMs))
-        << said.data();
-    EXPECT_TRUE(placedOverTheBus().contains("KEPT-1"));
-    ::kill(pid_t(host.processId()), SIGTERM);
-    EXPECT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
-    said += host.readAllStandardError();
-    EXPECT_EQ(said.count("velk-widgets: the system bus is not answering; a wake from sleep is seen at the next "
-                         "whole minute"),
-              1)
-        << said.data();
+    const velk::test::HalfBus firstLineOnly;
+    ASSERT_TRUE(buses.ok() && firstLineOnly.ok());
+    // An xdg-open that notes the address it was given.
+    const QTemporaryDir tools;
+    {
+        QFile opener(tools.filePath("xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\nprintf '%s' \"${DBUS_SYSTEM_BUS_ADDRESS-unset}\" >\"$VELK_TEST_SEEN.part\" &&\n"
+                     "  mv \"$VELK_TEST_SEEN.part\" \"$VELK_TEST_SEEN\"\n");
+        opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
+    }
+    for (const QString& address : {buses.stopped(), firstLineOnly.address()}) {
+        SCOPED_TRACE(address.toStdString());
+        const QTemporaryDir home;
+        // A widget whose tap opens its link.
+        QDir().mkpath(home.filePath("config/velk"));
+        QFile placements(home.filePath("config/velk/widgets.json"));
+        ASSERT_TRUE(placements.open(QIODevice::WriteOnly));
+        placements.write(
+            R"({"version": 1, "widgets": [{"id": "KEPT-1", "kind": "velk.weather.current", "x": 40, "y": 60}]})");
+        placements.close();
+        QProcessEnvironment env = hostEnvironment(home);
+        x.use(env);
+        env.insert("DBUS_SYSTEM_BUS_ADDRESS", address);
+        env.insert("PATH", tools.path() + ':' + env.value("PATH"));
+        const QString seen = home.filePath("seen");
+        env.insert("VELK_TEST_SEEN", seen);
+        QProcess host;
+        host.setProcessEnvironment(env);
+        host.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+        const auto end = qScopeGuard([&] {
+            host.kill();
+            host.waitForFinished();
+        });
+        QByteArray said;
+        // Started: it has looked for a tray, its last step, and the system bus has had its chance.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                said += host.readAllStandardError();
+                return said.contains("no system tray") && said.contains("the system bus is not answering");
+            },
+            velk::test::kWaitLimitMs))
+            << said.data();
+        EXPECT_TRUE(placedOverTheBus().contains("KEPT-1"));
+        // A tap inside the tile (no manager runs: it is where it is placed).
+        QProcess tap;
+        tap.setProcessEnvironment(env);
+        tap.start("xdotool", {"mousemove", "100", "120", "click", "1"});
+        ASSERT_TRUE(tap.waitForFinished(velk::test::kWaitLimitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(seen); }, velk::test::kWaitLimitMs)) << said.data();
+        EXPECT_EQ(contents(seen).toStdString(), address.toStdString());
+        ::kill(pid_t(host.processId()), SIGTERM);
+        EXPECT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
+        said += host.readAllStandardError();
+        EXPECT_EQ(said.count("velk-widgets: the system bus is not answering; a wake from sleep is seen at the next "
+                             "whole minute"),
+                  1)
+            << said.data();
+    }
 }
 
 // A session bus that stops answering once the host holds its name (its daemon stopped in the

@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     if (!road.warning.isEmpty()) std::fprintf(stderr, "velk: %s\n", qPrintable(road.warning));
     const bool platformSet = velk::host::applyQtPlatform(road, env);
     // Before Qt or anything else connects to a bus that may never answer.
-    const QString noBus = velk::sessionBusProblem();
+    velk::sessionBusProblem();
     QApplication app(argc, argv);
     // Qt has read it. What the app starts (the widget host above all) chooses for itself, and
     // a platform left set here would pass for the user's choice there.
@@ -127,6 +127,9 @@ int main(int argc, char** argv)
         return *launch.exitStatus;
     }
     velk::app::AppLinks links;
+    // Looked at again and connected to right where the app first uses the bus: it may have
+    // stopped while the application was made.
+    const QString noBus = velk::connectSessionBus();
     velk::app::VelkApp velkApp(&links);
     using Instance = velk::app::VelkApp::Instance;
     switch (velkApp.claimOrHandOver(launch, kHandOverPatienceMs)) {
