@@ -43,6 +43,7 @@
 #include <QTest>
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -52,6 +53,7 @@
 #include <string_view>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 #ifdef VELK_HAVE_XCB
@@ -244,27 +246,97 @@ uint32_t atomNamed(xcb_connection_t* c, const char* name)
 // The window manager the tests run under: openbox, started by main(); the tests on other
 // managers switch to theirs and back.
 QProcess* g_wm = nullptr;
+// Why the running manager ended by itself, when it did: the case it ran for fails with that.
+QString g_wmEnded;
+
+// A manager runs in a process group of its own, with whatever it starts (herbstluftwm's
+// autostart and the herbstclient calls it makes, panels, helpers): those end with it. Left
+// running, they went on acting on the display in the next cases; a herbstclient window one of
+// them had left behind was mapped full screen by the next tiling managers, over the tiles.
+void endGroup(QProcess* process)
+{
+    // Kept from the start: a process that has ended has no id any more.
+    const qint64 group = process->property("group").toLongLong();
+    if (process->state() != QProcess::NotRunning) {
+        ::kill(pid_t(-group), SIGTERM);
+        if (!process->waitForFinished(5000)) {
+            ::kill(pid_t(-group), SIGKILL);
+            process->waitForFinished();
+        }
+    }
+    // What it started and left behind, the manager gone.
+    if (group > 0) ::kill(pid_t(-group), SIGKILL);
+}
+
+#ifdef VELK_HAVE_XCB
+// The display as a fresh server has it between two managers: every window of another program
+// (one a manager or its helpers left behind) goes with its program's connection, and the root
+// keeps none of the properties a manager set (a work area, a wallpaper's pixmap, desktops, an
+// announcement naming a window that is gone); the server's own background again.
+void clearDisplay()
+{
+    int screen = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screen);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    // The test's own windows (the host's tiles among them) are made on the application's
+    // connection.
+    std::optional<uint32_t> ours;
+    if (auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
+        if (x11->connection()) ours = xcb_get_setup(x11->connection())->resource_id_base;
+    const uint32_t mask = xcb_get_setup(c)->resource_id_mask;
+    if (xcb_query_tree_reply_t* t = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+        const xcb_window_t* children = xcb_query_tree_children(t);
+        for (int i = 0; i < xcb_query_tree_children_length(t); ++i)
+            if (!ours || (children[i] & ~mask) != *ours) xcb_kill_client(c, children[i]);
+        free(t);
+    }
+    if (xcb_list_properties_reply_t* p = xcb_list_properties_reply(c, xcb_list_properties(c, root), nullptr)) {
+        const xcb_atom_t keyboard = atomNamed(c, "_XKB_RULES_NAMES");
+        const xcb_atom_t* atoms = xcb_list_properties_atoms(p);
+        for (int i = 0; i < xcb_list_properties_atoms_length(p); ++i)
+            if (atoms[i] != keyboard) xcb_delete_property(c, root, atoms[i]);
+        free(p);
+    }
+    const uint32_t none = XCB_BACK_PIXMAP_NONE;
+    xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXMAP, &none);
+    xcb_clear_area(c, 0, root, 0, 0, 0, 0);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+}
+#endif
 
 void stopWindowManager()
 {
-    if (!g_wm || g_wm->state() == QProcess::NotRunning) return;
-    g_wm->terminate();
-    if (!g_wm->waitForFinished(5000)) {
-        g_wm->kill();
-        g_wm->waitForFinished();
-    }
+    if (!g_wm) return;
+    QObject::disconnect(g_wm, &QProcess::finished, nullptr, nullptr);
+    endGroup(g_wm);
 #ifdef VELK_HAVE_XCB
-    // What it announced goes with it, so the next one is waited for.
-    int screen = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &screen);
-    if (!xcb_connection_has_error(c)) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-        xcb_delete_property(c, root, atomNamed(c, "_NET_SUPPORTING_WM_CHECK"));
-        xcb_delete_property(c, root, atomNamed(c, "_NET_SUPPORTED"));
-        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    }
-    xcb_disconnect(c);
+    // What it and its helpers left goes with them, so the next one starts as on a fresh
+    // display and is waited for.
+    clearDisplay();
 #endif
+}
+
+// Ends the running manager as a crash would (nothing it set is taken away, the windows it held
+// are handed back by the server), as the test's own doing: no case fails for it.
+void killWindowManager()
+{
+    if (!g_wm) return;
+    QObject::disconnect(g_wm, &QProcess::finished, nullptr, nullptr);
+    ::kill(pid_t(g_wm->processId()), SIGKILL);
+    g_wm->waitForFinished();
+}
+
+// Fails the case the running manager ran for where it ended by itself meanwhile, with its exit
+// status (what it printed is in the test's output above).
+void expectWindowManagerRan()
+{
+    if (!g_wmEnded.isEmpty()) ADD_FAILURE() << g_wmEnded.toStdString();
+    g_wmEnded.clear();
 }
 
 // Writes `text` to the test home's file `name` (executable with `program`); its path, or
@@ -332,15 +404,27 @@ bool useWindowManager(const QString& name, const QByteArray& i3Config = {}, bool
     }
     if (replace) args << "--replace";
     QProcess* leaving = replace ? std::exchange(g_wm, nullptr) : nullptr;
+    if (leaving) QObject::disconnect(leaving, &QProcess::finished, nullptr, nullptr);
     delete g_wm;
+    g_wmEnded.clear();
     g_wm = new QProcess;
     g_wm->setProcessEnvironment(env);
     g_wm->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     g_wm->setStandardOutputFile(QProcess::nullDevice());
+    g_wm->setChildProcessModifier([] { ::setpgid(0, 0); });
+    QObject::connect(g_wm, &QProcess::finished, g_wm, [name](int code, QProcess::ExitStatus status) {
+        g_wmEnded = status == QProcess::CrashExit
+                        ? QString("%1 ended by itself during the case, crashed").arg(name)
+                        : QString("%1 ended by itself during the case, exit status %2").arg(name).arg(code);
+        std::fprintf(stderr, "%s\n", qPrintable(g_wmEnded));
+    });
     g_wm->start(program, args);
     if (!g_wm->waitForStarted()) return false;
+    g_wm->setProperty("group", g_wm->processId());
     if (leaving) {
         const bool left = leaving->state() == QProcess::NotRunning || leaving->waitForFinished(kWaitLimitMs);
+        // Its helpers end with it.
+        if (left) endGroup(leaving);
         delete leaving;
         if (!left) {
             std::fprintf(stderr, "the window manager %s replaced did not end\n", qPrintable(name));
@@ -681,7 +765,11 @@ void PrintTo(const Manager& manager, std::ostream* out) // NOLINT(readability-id
 
 class WindowManagerTest : public DesktopTest, public ::testing::WithParamInterface<Manager> {
 protected:
-    void TearDown() override { useWindowManager("openbox"); }
+    void TearDown() override
+    {
+        expectWindowManagerRan();
+        useWindowManager("openbox");
+    }
 };
 } // namespace
 
@@ -934,12 +1022,20 @@ std::optional<int> topBarBottom(const XServer& x)
 
 class BarTest : public DesktopTest {
 protected:
-    void TearDown() override { useWindowManager("openbox"); }
+    void TearDown() override
+    {
+        expectWindowManagerRan();
+        useWindowManager("openbox");
+    }
 };
 
 class WindowManagerChangeTest : public DesktopTest {
 protected:
-    void TearDown() override { useWindowManager("openbox"); }
+    void TearDown() override
+    {
+        expectWindowManagerRan();
+        useWindowManager("openbox");
+    }
 };
 } // namespace
 
@@ -1142,10 +1238,11 @@ TEST_F(TwoScreensTest, APanelOnOneScreenKeepsTilesClearOfItThereOnly)
     }
 }
 
-// openbox restarts itself (what its Restart menu item does) and is replaced by i3 and back: each
-// leaving manager lets go of the windows it had (unmapping or moving them on its way out) while
-// it may still hold the screen, and the new one takes them in. After each change every tile the
-// host shows is on screen at its stored place, and the stored places are untouched.
+// openbox restarts itself (what its Restart menu item does) and is replaced by i3 and back, then
+// each dies and the other is started: each leaving manager lets go of the windows it had
+// (unmapping or moving them on its way out, or the server hands them back) while it may still
+// hold the screen, and the new one takes them in. After each change every tile the host shows
+// is on screen at its stored place, painted, and the stored places are untouched.
 TEST_F(WindowManagerChangeTest, TilesStayOnScreenAtTheirPlacesWhenTheManagerRestartsOrIsReplaced)
 {
     if (QStandardPaths::findExecutable("i3").isEmpty()) GTEST_SKIP() << "i3 is needed";
@@ -1183,12 +1280,18 @@ TEST_F(WindowManagerChangeTest, TilesStayOnScreenAtTheirPlacesWhenTheManagerRest
         ASSERT_FALSE(host->addWidget(kind, at).isEmpty());
     const std::vector<Placement> stored = store->load().placements;
     ASSERT_EQ(stored.size(), 3u);
+    // Painted too: inside each face, clear of its number.
+    const QPoint probe(12, 80);
+    auto faceOf = [](const Placement& p) {
+        return p.kind == "velk.test.counter" ? QColor(40, 120, 200) : QColor(200, 90, 40);
+    };
     auto onScreen = [&] {
         for (const Placement& p : stored) {
             WidgetWindow* w = windowOf(*host, p.id);
             if (!w || !w->isVisible()) return false;
             const auto window = xcb_window_t(w->winId());
             if (x.mapState(window) != XCB_MAP_STATE_VIEWABLE || x.rootPosition(window) != p.position) return false;
+            if (!near(x.pixel(p.position + probe), faceOf(p))) return false;
         }
         return true;
     };
@@ -1198,13 +1301,14 @@ TEST_F(WindowManagerChangeTest, TilesStayOnScreenAtTheirPlacesWhenTheManagerRest
             if (WidgetWindow* w = windowOf(*host, p.id)) {
                 const auto window = xcb_window_t(w->winId());
                 const QPoint at = x.rootPosition(window).value_or(QPoint(-1, -1));
-                text += QString("%1: map state %2 at %3,%4, placed at %5,%6; ")
+                text += QString("%1: map state %2 at %3,%4, placed at %5,%6, %7 inside; ")
                             .arg(p.id)
                             .arg(x.mapState(window))
                             .arg(at.x())
                             .arg(at.y())
                             .arg(p.position.x())
                             .arg(p.position.y())
+                            .arg(x.pixel(p.position + probe).name())
                             .toStdString();
             }
         return text;
@@ -1225,6 +1329,20 @@ TEST_F(WindowManagerChangeTest, TilesStayOnScreenAtTheirPlacesWhenTheManagerRest
     // drops the connection it was asked on.
     changes.push_back({"i3-msg restart", [] { return QProcess::execute("i3-msg", {"restart"}) >= 0; }, false});
     changes.push_back({"openbox --replace", [] { return useWindowManager("openbox", {}, true); }, true});
+    // A manager that dies leaves its announcement naming a window that is gone, and the server
+    // hands back the windows it framed; the next one comes to a desktop as that left it.
+    changes.push_back({"openbox killed, i3 started",
+                       [] {
+                           killWindowManager();
+                           return useWindowManager("i3", {}, true);
+                       },
+                       false});
+    changes.push_back({"i3 killed, openbox started",
+                       [] {
+                           killWindowManager();
+                           return useWindowManager("openbox", {}, true);
+                       },
+                       true});
     int step = 0;
     for (const Change& change : changes) {
         SCOPED_TRACE(QString("%1 (change %2)").arg(change.what).arg(++step).toStdString());
