@@ -369,17 +369,17 @@ private:
     mutable std::array<qint64, 14> yearKept_{};
 };
 
-// Whether libical, started at one of a rule's instances with what is left of its count, gives
-// the same instances from there as from the rule's start: its periods then keep their step
-// (an instance lies in one of them) and the values the start stands in for (a weekly rule's
-// weekday, a monthly one's day) are the instance's too. Not for a rule that picks positions
-// within a period or lists times of the day (the period's instances before the new start
-// would count), nor for those expanded here.
+// Whether the iterator, started at one of a rule's instances with what is left of its count,
+// gives the same instances from there as from the rule's start: its periods then keep their
+// step (an instance lies in one of them) and the values the start stands in for (a weekly
+// rule's weekday, a monthly one's day) are the instance's too. Not for a rule that picks
+// positions within a period or lists times of the day (the period's instances before the new
+// start would count), nor for the filtered rules finer than daily.
 bool keepsItsPlace(const icalrecurrencetype& rule)
 {
     auto none = [](const short* values) { return values[0] == ICAL_RECURRENCE_ARRAY_MAX; };
     return (!rule.rscale || qstricmp(rule.rscale, "GREGORIAN") == 0) && none(rule.by_set_pos) && none(rule.by_hour) &&
-           none(rule.by_minute) && none(rule.by_second) && !expandsOnItsOwn(rule) && !HourlyExpansion::handles(rule);
+           none(rule.by_minute) && none(rule.by_second) && !HourlyExpansion::handles(rule);
 }
 
 qint64 wallSeconds(const IcsTime& t)
@@ -417,6 +417,15 @@ public:
             if (!moment_) byDay_ = true;
         }
         set_ = true;
+    }
+
+    // Whether it ends the rule before the day of `wall`, on its own wall clock or by less than
+    // a day either side (a UTC UNTIL read in the start's zone).
+    bool endsBefore(const IcsTime& wall) const
+    {
+        if (!set_) return false;
+        const QDate day(wall.year, wall.month, wall.day), last(wall_.year, wall_.month, wall_.day);
+        return day.isValid() && last.isValid() && last.addDays(1) < day;
     }
 
     bool passed(const IcsTime& wall, Date start) const
@@ -575,7 +584,10 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
                     restart = days->restart(rule, e.start, earliest, QDate(latest.year, latest.month, latest.day));
                 }
             }
-            const bool over = restart && restart->count == 0;
+            // Nothing is left to read once the rule's UNTIL lies before the span (a series that
+            // ended): no iterator is made for it.
+            const bool over = (restart && restart->count == 0) ||
+                              (wallDay(e.start) < wallDay(earliest) && until.endsBefore(earliest));
             if (restart) rule.count = restart->count;
             // A rule still walked from its start goes on from the place an earlier read of the
             // parse left it at, when that lies before the span.

@@ -100,6 +100,10 @@ TEST(RecurrenceRules, TheWorkedExamplesOfTheStandard)
          "1997-11-04"},
         {"weekly until December 24", kNewYork, "19970902T090000", "FREQ=WEEKLY;UNTIL=19971224T000000Z", "1997-12-01",
          "1998-01-01", "1997-12-02 1997-12-09 1997-12-16 1997-12-23"},
+        {"weekly until December 24, read from its last day", kNewYork, "19970902T090000",
+         "FREQ=WEEKLY;UNTIL=19971224T000000Z", "1997-12-23", "1998-01-01", "1997-12-23"},
+        {"weekly until December 24, read after", kNewYork, "19970902T090000", "FREQ=WEEKLY;UNTIL=19971224T000000Z",
+         "1997-12-24", "1998-02-01", ""},
         {"every other week", kNewYork, "19970902T090000", "FREQ=WEEKLY;INTERVAL=2;WKST=SU", "1997-09-01", "1998-02-01",
          "1997-09-02 1997-09-16 1997-09-30 1997-10-14 1997-10-28 1997-11-11 1997-11-25 1997-12-09 1997-12-23 "
          "1998-01-06 1998-01-20"},
