@@ -341,19 +341,23 @@ private:
                 kept += weekdayBits_ >> d.dayOfWeek() & 1;
             return kept;
         }
+        // Taken apart once: QDate works its fields out afresh each time.
+        int firstYear = 0, firstMonth = 0, firstDay = 0, lastYear = 0, lastMonth = 0, lastDay = 0;
+        a.getDate(&firstYear, &firstMonth, &firstDay);
+        b.getDate(&lastYear, &lastMonth, &lastDay);
         qint64 kept = 0;
-        int year = a.year(), month = a.month();
+        int year = firstYear, month = firstMonth;
         for (;;) {
             quint64 days = daysOf(year, month);
-            if (year == a.year() && month == a.month()) days &= ~quint64(0) << a.day();
-            if (year == b.year() && month == b.month()) {
-                days &= (quint64(1) << b.day()) - 1;
+            if (year == firstYear && month == firstMonth) days &= ~quint64(0) << firstDay;
+            if (year == lastYear && month == lastMonth) {
+                days &= (quint64(1) << lastDay) - 1;
                 return kept + std::popcount(days);
             }
             kept += std::popcount(days);
             if (++month <= 12) continue;
             month = 1;
-            for (++year; year < b.year(); ++year)
+            for (++year; year < lastYear; ++year)
                 kept += keptIn(year);
         }
     }
