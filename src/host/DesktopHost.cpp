@@ -12,6 +12,7 @@
 #include "xserver/DisplayLoss.h"
 
 #include <QApplication>
+#include <QLockFile>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QThreadPool>
@@ -127,43 +128,13 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
     // Made before the host, so it outlives the tiles on it.
     std::unique_ptr<LayerShellConnection> layers;
-    if (road == TileRoad::layer) {
-        QString why;
-        layers = LayerShellConnection::connect(&why);
-        if (!layers) err << "velk-widgets: " << why << "; widgets are shown as windows\n";
-    }
-    if (layers)
-        err << "velk-widgets: widgets in the Wayland layer shell\n";
-    else
-        err << "velk-widgets: widgets as " << QGuiApplication::platformName() << " windows\n";
-    X11Stacking* stacking = layers ? nullptr : X11Stacking::instance();
-    if (stacking) withdrawTilesOnTerm();
-    if (stacking && !stacking->managerKeepsBelow())
-        err << "velk-widgets: the window manager keeps no window below the others; the widgets are kept there "
-               "unmanaged\n";
-    err.flush();
+    // The placements' hold, for as long as the host runs; taken later where it could not be made
+    // at first (see below).
+    std::unique_ptr<QLockFile> hold;
     const PlacementStore store;
     WidgetHost host(bundle, registry, store);
-    host.useLayerShell(layers.get());
-    // A manager that comes, goes or is replaced later changes that for the rest of the session:
-    // said once for each change, not once for each tile.
-    if (stacking)
-        QObject::connect(stacking, &X11Stacking::managerChanged, &host, [stacking, &err] {
-            if (stacking->managerKeepsBelow())
-                err << "velk-widgets: the window manager now keeps windows below the others; the widgets are "
-                       "managed by it\n";
-            else
-                err << "velk-widgets: the window manager now keeps no window below the others (or none runs); "
-                       "the widgets are kept there unmanaged\n";
-            err.flush();
-        });
-    // When the X server goes away Qt ends the program, from wherever it notices: the host's work
-    // stops first (every change is on disk already, as it is saved when made).
-    const xserver::DisplayLoss displayLoss([&host, &err] {
-        if (!host.settle(kQuitWaitMs))
-            err << "velk-widgets: a widget provider is still busy; quitting without waiting for it\n";
-        err.flush();
-    });
+    // Whether another host runs is known first, and said before anything of this one's start:
+    // this host ends there.
     auto* service = new HostService(&host);
     QString error;
     const bool onBus = service->registerOnSessionBus(&error);
@@ -177,21 +148,66 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     // not draw the same placements again. No other host answers on this bus now.
     QString notice;
     bool cannotMake = false;
-    std::unique_ptr<QLockFile> hold = store.holdAsHost(kHoldWaitMs, &error, &notice, &cannotMake);
+    hold = store.holdAsHost(kHoldWaitMs, &error, &notice, &cannotMake);
     if (!hold && !cannotMake) {
         err << "velk-widgets: " << error << '\n';
         err.flush();
         return kExitFailed;
     }
+    if (road == TileRoad::layer) {
+        QString why;
+        layers = LayerShellConnection::connect(&why);
+        if (!layers) err << "velk-widgets: " << why << "; widgets are shown as windows\n";
+    }
+    if (layers)
+        err << "velk-widgets: widgets in the Wayland layer shell\n";
+    else
+        err << "velk-widgets: widgets as " << QGuiApplication::platformName() << " windows\n";
+    X11Stacking* stacking = layers ? nullptr : X11Stacking::instance();
+    if (stacking) withdrawTilesOnTerm();
+    if (stacking && !stacking->managerKeepsBelow())
+        err << "velk-widgets: " << stacking->whyUnmanaged() << "; the widgets are kept below the others, unmanaged\n";
+    err.flush();
+    host.useLayerShell(layers.get());
+    // A manager that comes, goes or is replaced later changes that for the rest of the session:
+    // said once for each change, not once for each tile.
+    if (stacking)
+        QObject::connect(stacking, &X11Stacking::managerChanged, &host, [stacking, &err] {
+            if (stacking->managerKeepsBelow())
+                err << "velk-widgets: the window manager now keeps windows below the others; the widgets are "
+                       "managed by it\n";
+            else
+                err << "velk-widgets: now " << stacking->whyUnmanaged()
+                    << "; the widgets are kept below the others, unmanaged\n";
+            err.flush();
+        });
+    // When the X server goes away Qt ends the program, from wherever it notices: the host's work
+    // stops first (every change is on disk already, as it is saved when made).
+    const xserver::DisplayLoss displayLoss([&host, &err] {
+        if (!host.settle(kQuitWaitMs))
+            err << "velk-widgets: a widget provider is still busy; quitting without waiting for it\n";
+        err.flush();
+    });
     if (!hold) {
         // A full disk (or a folder that cannot be written) leaves the placement file as it
         // was: the widgets are still shown. Without the hold another host may yet take the
-        // placements and write them, so this one never does; on the bus it keeps the host's
+        // placements and write them, so this one does not until it holds them: it tries again
+        // at each change (room may have been made meanwhile). On the bus it keeps the host's
         // name, so a second host there is kept out as ever.
         err << "velk-widgets: " << error
-            << "; the placed widgets are shown, and no change to them can be saved until the host is started "
-               "again\n";
-        host.keepFileAsIs(error);
+            << "; the placed widgets are shown, and changes to them are saved once it can be made\n";
+        host.keepFileAsIs(error, [&hold, &store, &err, onBus](QString* why) {
+            QString notice;
+            hold = store.holdAsHost(0, why, &notice);
+            if (!hold) return false;
+            if (!notice.isEmpty()) err << "velk-widgets: " << notice << '\n';
+            err << "velk-widgets: " << store.path()
+                << ".host is made now; changes to the placed widgets are saved again\n";
+            err.flush();
+            // A host no bus reaches keeps no hold (see below).
+            if (!onBus) hold.reset();
+            return true;
+        });
     }
     if (!notice.isEmpty()) err << "velk-widgets: " << notice << '\n';
     if (!onBus) {

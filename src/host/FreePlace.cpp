@@ -7,6 +7,15 @@ namespace velk::host {
 
 QPoint freePlace(QSize size, QRect area, const std::vector<QRect>& taken)
 {
+    if (const std::optional<QPoint> room = roomFor(size, area, taken)) return *room;
+    // A full screen: cascade, so the new one is still seen on top of the others.
+    const QRect inside = area.adjusted(kPlacementGap, kPlacementGap, -kPlacementGap, -kPlacementGap);
+    const int step = 24 * int(taken.size() % 10);
+    return inside.topLeft() + QPoint(step, step);
+}
+
+std::optional<QPoint> roomFor(QSize size, QRect area, const std::vector<QRect>& taken)
+{
     const QRect inside = area.adjusted(kPlacementGap, kPlacementGap, -kPlacementGap, -kPlacementGap);
     std::set<int> xs = {inside.left()};
     std::set<int> ys = {inside.top()};
@@ -25,9 +34,7 @@ QPoint freePlace(QSize size, QRect area, const std::vector<QRect>& taken)
                 return r.topLeft();
         }
     }
-    // A full screen: cascade, so the new one is still seen on top of the others.
-    const int step = 24 * int(taken.size() % 10);
-    return inside.topLeft() + QPoint(step, step);
+    return std::nullopt;
 }
 
 std::vector<QRect> placedRects(const std::vector<Placement>& placements, const timeline::WidgetBundle& bundle)

@@ -7,6 +7,7 @@
 
 #include <QRect>
 #include <QSize>
+#include <optional>
 #include <vector>
 
 namespace velk::host {
@@ -19,6 +20,8 @@ inline constexpr QRect kFallbackScreenArea(0, 0, 1920, 1080);
 // The places tried are the area's corner and the spots one gap right of and below each placed
 // widget, so new tiles line up with the old ones in rows.
 QPoint freePlace(QSize size, QRect area, const std::vector<QRect>& taken);
+// The same place, none where the area is full.
+std::optional<QPoint> roomFor(QSize size, QRect area, const std::vector<QRect>& taken);
 
 // The rectangles the placed widgets cover (at their scale; a kind the bundle no longer offers
 // counts as small).

@@ -109,7 +109,7 @@ HostMenus::HostMenus(WidgetHost* host)
     connect(host_, &WidgetHost::menuRequested, this, &HostMenus::showWidgetMenu);
 
     // A change made from a menu that could not be saved was undone: say why where the menu
-    // was (without a tray the host's log says it).
+    // was (the host's log says it in any case).
     connect(host_, &WidgetHost::changeRefused, this, [this](const QString& why) {
         if (tray_)
             tray_->showMessage(QStringLiteral("VELK Widgets"), QStringLiteral("Not changed: %1").arg(why),

@@ -24,7 +24,7 @@ HostService::HostService(WidgetHost* host) : QObject(host), host_(host)
 
 bool HostService::registerOnSessionBus(QString* error)
 {
-    if (const QString why = sessionBusProblem(); !why.isEmpty()) {
+    if (const QString why = connectSessionBus(); !why.isEmpty()) {
         *error = QStringLiteral("no session bus: %1").arg(why);
         return false;
     }
@@ -56,7 +56,17 @@ bool HostService::registerOn(QDBusConnection bus, QString* error)
         return false;
     }
     if (reply.arguments().first().toUInt() != 1) {
-        *error = QStringLiteral("a widget host is already running");
+        // Named by its process, and how it is ended, so the user can tell which one runs.
+        QDBusMessage askPid = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+        askPid.setArguments({timeline::WidgetCenter::kService});
+        const QDBusMessage pid = bus.call(askPid, QDBus::Block, kBusTimeoutMs);
+        const QString process = pid.type() == QDBusMessage::ReplyMessage && !pid.arguments().isEmpty()
+                                    ? QStringLiteral(" (process %1)").arg(pid.arguments().first().toUInt())
+                                    : QString();
+        *error = QStringLiteral("a widget host is already running in this session%1; velk-widgets quit ends it")
+                     .arg(process);
         return false;
     }
     if (!bus.registerObject(timeline::WidgetCenter::kPath, this, QDBusConnection::ExportAdaptors)) {

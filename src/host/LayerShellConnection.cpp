@@ -90,6 +90,12 @@ LayerShellConnection::LayerShellConnection(std::unique_ptr<wayland::WaylandConne
                      &LayerShellConnection::outputRemoved);
     freeAreas_ = std::make_unique<LayerFreeAreas>(compositor_.get(), layerShell_.get(), [this] { send(); });
     QObject::connect(freeAreas_.get(), &LayerFreeAreas::changed, this, &LayerShellConnection::freeAreaChanged);
+    settleSoon_.setSingleShot(true);
+    settleSoon_.setInterval(0);
+    QObject::connect(&settleSoon_, &QTimer::timeout, this, [this] {
+        for (LayerTile* t : std::vector<LayerTile*>(tiles_))
+            t->settle();
+    });
     buffers_ = std::make_unique<ShmBufferPool>(shm_.get());
     pointer_ = std::make_unique<LayerPointer>(*this, c);
     spareQueue_ = wayland::Proxy<wl_event_queue>(wl_display_create_queue(c.display()), wl_event_queue_destroy);
@@ -210,11 +216,13 @@ void LayerShellConnection::makeWantedSurfaces()
 void LayerShellConnection::addTile(LayerTile* tile)
 {
     tiles_.push_back(tile);
+    tilesChanged();
 }
 
 void LayerShellConnection::removeTile(LayerTile* tile)
 {
     std::erase(tiles_, tile);
+    tilesChanged();
     cancelSurface(tile);
     pointer_->tileGone(tile);
     if (menu_ && menu_->parent() == tile) closeMenu();
@@ -252,6 +260,31 @@ QRect LayerShellConnection::clearArea(const wayland::WaylandOutput* output) cons
 {
     const std::optional<QSize> free = freeAreas_->freeSize(output);
     return free ? areaClearOfZones(output->area(), *free) : output->area();
+}
+
+QPoint LayerShellConnection::shownAt(const LayerTile* tile, const wayland::WaylandOutput* output, QPoint place) const
+{
+    const QRect area = clearArea(output);
+    const QPoint kept = keptOnScreen(place, tile->tileSize(), {area});
+    if (kept == place) return kept;
+    // The tiles of the same output, by their ids where their places are alike (as the X11 road
+    // settles them).
+    std::vector<const LayerTile*> here = {tile};
+    for (const LayerTile* t : tiles_)
+        if (t != tile && outputFor(QRect(t->tilePosition(), t->tileSize())) == output) here.push_back(t);
+    std::sort(here.begin(), here.end(),
+              [](const LayerTile* a, const LayerTile* b) { return a->placementId() < b->placementId(); });
+    std::vector<QRect> stored;
+    stored.reserve(here.size());
+    for (const LayerTile* t : here)
+        stored.emplace_back(t == tile ? place : t->tilePosition(), t->tileSize());
+    const std::vector<QPoint> shown = shownPlaces(stored, {area});
+    return shown[size_t(std::find(here.begin(), here.end(), tile) - here.begin())];
+}
+
+void LayerShellConnection::tilesChanged()
+{
+    if (!settleSoon_.isActive()) settleSoon_.start();
 }
 
 std::optional<QRect> LayerShellConnection::primaryClearArea() const

@@ -15,6 +15,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <QTimer>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -71,6 +72,11 @@ public:
     void cancelSurface(LayerTile* tile);
     void addTile(LayerTile* tile);
     void removeTile(LayerTile* tile);
+    // Where `tile`, placed at `place`, is shown on `output`: inside its clear area, and off the
+    // tiles there that a bar would otherwise push it onto (see shownPlaces).
+    QPoint shownAt(const LayerTile* tile, const wayland::WaylandOutput* output, QPoint place) const;
+    // A tile's place or size changed: the others are shown again where that moves them.
+    void tilesChanged();
     LayerTile* tileOf(const wl_surface* surface) const;
     bool openMenu(LayerTile* parent, std::vector<TileMenuEntry> entries, QPointF at);
     void closeMenu();
@@ -104,6 +110,7 @@ private:
     wayland::Proxy<wl_callback> surfacesAnswered_;
     std::vector<LayerTile*> tiles_;
     std::deque<LayerTile*> wantSurface_;
+    QTimer settleSoon_; // once for a burst of tiles' changes
     std::unique_ptr<LayerMenu> menu_;
     bool lost_ = false;
 };

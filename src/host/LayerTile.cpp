@@ -75,11 +75,23 @@ void LayerTile::moveTile(QPoint position)
 {
     position_ = position;
     place();
+    if (connection_) connection_->tilesChanged();
 }
 
 void LayerTile::tileResized()
 {
     place();
+    if (connection_) connection_->tilesChanged();
+}
+
+void LayerTile::settle()
+{
+    // A tile in the user's hand goes where the drag takes it.
+    if (!connection_ || !visible_ || !surface_ || !output_ || pressAt_) return;
+    const QPoint at = connection_->shownAt(this, output_, position_);
+    if (at == shownAt_) return;
+    shownAt_ = at;
+    setMargins();
 }
 
 void LayerTile::paintSoon()
@@ -97,9 +109,10 @@ void LayerTile::place()
     if (!out) return; // placed when an output comes
     if (surface_ && out != output_) dropSurface();
     output_ = out;
-    // Shown inside its output, clear of its bars; its place is kept, so it comes back there when
-    // the output or the room does.
-    shownAt_ = keptOnScreen(wanted, tileSize(), {connection_->clearArea(out)});
+    // Shown inside its output, clear of its bars (and of the tiles they would push it onto); its
+    // place is kept, so it comes back there when the output or the room does.
+    shownAt_ = dragging_ ? keptOnScreen(wanted, tileSize(), {connection_->clearArea(out)})
+                         : connection_->shownAt(this, out, wanted);
     if (!surface_)
         connection_->wantSurface(this);
     else
@@ -112,7 +125,7 @@ void LayerTile::makeSurfaceNow()
     const wayland::WaylandOutput* out = connection_->outputFor(QRect(position_, tileSize()));
     if (!out) return;
     output_ = out;
-    shownAt_ = keptOnScreen(position_, tileSize(), {connection_->clearArea(out)});
+    shownAt_ = connection_->shownAt(this, out, position_);
     makeSurface();
 }
 
@@ -324,6 +337,7 @@ void LayerTile::released(bool lost)
     if (dragging_) {
         dragging_ = false;
         position_ = shownAt_;
+        if (connection_) connection_->tilesChanged();
         emit notifier()->moved(position_);
         return;
     }

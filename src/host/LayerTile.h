@@ -51,6 +51,8 @@ public:
     void outputGone(const wayland::WaylandOutput* output);
     // What bars leave of its output changed: shown clear of them, its place kept.
     void areaChanged() { place(); }
+    // Shown again where another tile's change moved where it is shown.
+    void settle();
     // The connection goes: its surface with it.
     void detach();
     // From the pointer.

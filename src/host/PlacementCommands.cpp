@@ -3,6 +3,7 @@
 #include "host/FreePlace.h"
 #include "host/WidgetCommands.h"
 #include "platform/core/ProgramHelp.h"
+#include "platform/core/SessionBusCheck.h"
 #include "platform/timeline/WidgetCenter.h"
 
 #include "WidgetHostProxy.h"
@@ -29,6 +30,7 @@ constexpr int kBusTimeoutMs = 3000;
 
 bool hostRuns()
 {
+    if (!connectSessionBus().isEmpty()) return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
     QDBusMessage ask =

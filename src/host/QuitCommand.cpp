@@ -36,7 +36,7 @@ QDBusMessage busCall(const QString& method, const QVariantList& arguments)
 
 int runQuitCommand(QTextStream& err, int waitMs)
 {
-    if (const QString why = sessionBusProblem(); !why.isEmpty())
+    if (const QString why = connectSessionBus(); !why.isEmpty())
         return fail(err, QStringLiteral("no session bus (%1), so no widget host to reach").arg(why));
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())

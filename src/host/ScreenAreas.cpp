@@ -1,13 +1,17 @@
 #include "host/ScreenAreas.h"
 
+#include "host/FreePlace.h"
 #include "platform/timeline/WidgetFamily.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velk::host {
 
-QPoint keptOnScreen(QPoint at, QSize size, const std::vector<QRect>& areas)
+namespace {
+// The area holding `at`, else the nearest one; none where there is no screen.
+const QRect* nearestArea(QPoint at, const std::vector<QRect>& areas)
 {
     const QRect* best = nullptr;
     double bestDistance = 0;
@@ -21,11 +25,56 @@ QPoint keptOnScreen(QPoint at, QSize size, const std::vector<QRect>& areas)
             bestDistance = distance;
         }
     }
-    if (!best) return at;
-    const QRect& a = *best;
+    return best;
+}
+
+QPoint keptInside(QPoint at, QSize size, const QRect& a)
+{
     const int x = std::max(a.left(), std::min(at.x(), a.left() + a.width() - size.width()));
     const int y = std::max(a.top(), std::min(at.y(), a.top() + a.height() - size.height()));
     return {x, y};
+}
+} // namespace
+
+QPoint keptOnScreen(QPoint at, QSize size, const std::vector<QRect>& areas)
+{
+    const QRect* area = nearestArea(at, areas);
+    return area ? keptInside(at, size, *area) : at;
+}
+
+std::vector<QPoint> shownPlaces(const std::vector<QRect>& stored, const std::vector<QRect>& areas)
+{
+    std::vector<QPoint> shown(stored.size());
+    std::vector<bool> settled(stored.size());
+    std::vector<size_t> pushed;
+    for (size_t i = 0; i < stored.size(); ++i) {
+        shown[i] = keptOnScreen(stored[i].topLeft(), stored[i].size(), areas);
+        settled[i] = shown[i] == stored[i].topLeft();
+        if (!settled[i]) pushed.push_back(i);
+    }
+    std::stable_sort(pushed.begin(), pushed.end(), [&](size_t a, size_t b) {
+        const QPoint pa = stored[a].topLeft(), pb = stored[b].topLeft();
+        return std::pair(pa.y(), pa.x()) < std::pair(pb.y(), pb.x());
+    });
+    for (const size_t i : pushed) {
+        const QRect at(shown[i], stored[i].size());
+        std::vector<QRect> taken;
+        bool lands = false;
+        for (size_t j = 0; j < stored.size(); ++j) {
+            if (j == i || !settled[j]) continue;
+            const QRect other(shown[j], stored[j].size());
+            taken.push_back(other);
+            // Two the user put on each other stay so: that is not the bar's doing.
+            lands = lands || (other.intersects(at) && !stored[j].intersects(stored[i]));
+        }
+        if (lands) {
+            // Where there is none, left where pushed: cascading it would cover others.
+            const QRect& area = *nearestArea(stored[i].topLeft(), areas);
+            shown[i] = roomFor(stored[i].size(), area, taken).value_or(shown[i]);
+        }
+        settled[i] = true;
+    }
+    return shown;
 }
 
 QSize leastClearArea()

@@ -16,6 +16,15 @@ namespace velk::host {
 // corner inside when it is larger). `at` itself with no screen.
 QPoint keptOnScreen(QPoint at, QSize size, const std::vector<QRect>& areas);
 
+// Where tiles stored at `stored` (their places and sizes) are shown on screens covering `areas`:
+// each kept on its screen as keptOnScreen says, and one that this pushes onto another tile it
+// does not lie on where both are stored is shown at the first free place of that screen's area
+// (freePlace) instead, where it has one: a bar must not pile up the tiles it pushes aside. The
+// pushed tiles are settled in the reading order of their stored places (then as given), each
+// clear of every tile settled before it and of those not pushed, so the same tiles are always
+// shown at the same places. A tile that is not pushed is shown where it is stored.
+std::vector<QPoint> shownPlaces(const std::vector<QRect>& stored, const std::vector<QRect>& areas);
+
 // The least a bar may leave of a screen: room for one small widget. A bar that claims more is
 // not believed (a dock whose strut leaves a pixel would push every tile to the screen's edge).
 QSize leastClearArea();

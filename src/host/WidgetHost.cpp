@@ -9,13 +9,15 @@
 #include "host/WidgetWindow.h"
 #include "host/Worker.h"
 #include "host/x11/X11WorkArea.h"
+#include "platform/core/StartedPrograms.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QStandardPaths>
+#include <algorithm>
 #include <malloc.h>
 #include <utility>
 
@@ -48,7 +50,7 @@ WidgetHost::WidgetHost(const timeline::WidgetBundle& bundle, const intents::Inte
     connect(&syncSoon_, &QTimer::timeout, this, &WidgetHost::syncFromDisk);
     saveRetry_.setSingleShot(true);
     saveRetry_.setInterval(kSaveRetryMs);
-    connect(&saveRetry_, &QTimer::timeout, this, &WidgetHost::save);
+    connect(&saveRetry_, &QTimer::timeout, this, &WidgetHost::saveOrLog);
     // A wave of new content (the start, a widget added, a new screen or look) lays out and
     // paints many widgets and reads their data; what it freed is handed back to the system once
     // the wave is over. Not after the minute's refresh: that lays out the same widgets again
@@ -105,7 +107,7 @@ void WidgetHost::saveWhatWaits()
     // A save still waiting for another writer's lock is made now, not lost.
     if (saveRetry_.isActive()) {
         saveRetry_.stop();
-        save();
+        saveOrLog();
     }
 }
 
@@ -115,10 +117,11 @@ QString WidgetHost::start()
     PlacementStore::Loaded loaded = store_.load();
     placements_ = std::move(loaded.placements);
     onDisk_ = placements_;
+    fileCanSave_ = loaded.canSave;
     canSave_ = loaded.canSave && keptAsIs_.isEmpty();
     screenArea_ = loaded.screenArea;
     armTrim();
-    if (placeUnplaced()) save();
+    if (placeUnplaced()) saveOrLog();
     look_ = bundle_.look();
     unpainted_ = 0;
     for (const Placement& p : placements_) {
@@ -262,13 +265,13 @@ void WidgetHost::syncFromDisk()
     if (!disk.warning.isEmpty()) {
         // Damaged by someone else: it was moved aside; write what the host shows in its place.
         qCWarning(lcHost).noquote() << disk.warning;
-        if (disk.canSave) save();
+        if (disk.canSave) saveOrLog();
         return;
     }
     if (disk.placements == onDisk_) return;
     const QStringList changed = mergePlacements(onDisk_, disk.placements, placements_);
     onDisk_ = std::move(disk.placements);
-    if (placeUnplaced()) save();
+    if (placeUnplaced()) saveOrLog();
     applyExternal(changed);
 }
 
@@ -298,6 +301,18 @@ void WidgetHost::armTrim()
 
 bool WidgetHost::save()
 {
+    if (!canSave_ && !keptAsIs_.isEmpty() && takeHold_) {
+        // Without the hold since the start (a full disk): room may have been made since, and
+        // the change is saved then rather than refused until the next start.
+        QString why;
+        if (takeHold_(&why)) {
+            keptAsIs_.clear();
+            takeHold_ = {};
+            canSave_ = fileCanSave_;
+        } else if (!why.isEmpty()) {
+            keptAsIs_ = why;
+        }
+    }
     if (!canSave_) {
         saveError_ =
             !keptAsIs_.isEmpty()
@@ -310,7 +325,6 @@ bool WidgetHost::save()
     const auto lock = store_.lock(kSaveLockWaitMs, &saveError_, &busy);
     if (!lock) {
         // Never written without the lock; tried again while another writer has it.
-        qCWarning(lcHost).noquote() << saveError_;
         if (busy) saveRetry_.start();
         return false;
     }
@@ -327,10 +341,7 @@ bool WidgetHost::save()
         if (disk.warning.isEmpty() && disk.placements != onDisk_)
             applyExternal(mergePlacements(onDisk_, disk.placements, placements_));
     }
-    if (!store_.save(placements_, &saveError_, screenArea_)) {
-        qCWarning(lcHost).noquote() << saveError_;
-        return false;
-    }
+    if (!store_.save(placements_, &saveError_, screenArea_)) return false;
     onDisk_ = placements_;
     watchFile();
     return true;
@@ -355,8 +366,15 @@ Placement* WidgetHost::findPlacement(const QString& id)
     return nullptr;
 }
 
+void WidgetHost::saveOrLog()
+{
+    if (!save()) qCWarning(lcHost).noquote() << saveError_;
+}
+
 bool WidgetHost::refuse(QString* error)
 {
+    // In the host's log, tray or not (a tray shows it too; see HostMenus).
+    qCWarning(lcHost).noquote() << "not changed:" << saveError_;
     if (error) *error = saveError_;
     emit changeRefused(saveError_);
     return false;
@@ -367,13 +385,23 @@ QPoint WidgetHost::freeSpot(QSizeF size, const std::vector<Placement>& around) c
     const QRect area = screenArea();
     std::vector<QRect> taken = placedRects(around, bundle_);
     // The tiles on this screen count where they are shown: one placed under a bar is shown
-    // clear of it, and a new one must not land on it there.
+    // clear of it (and off another it would land on there), and a new one must not land on it.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const std::optional<QRect> whole = layers_ && layers_->primaryArea() ? layers_->primaryArea()
                                        : screen                          ? std::optional(screen->geometry())
                                                                          : area;
-    for (QRect& r : taken)
-        if (whole->contains(r.topLeft())) r.moveTopLeft(keptOnScreen(r.topLeft(), r.size(), {area}));
+    // In the order of their ids, as the tiles are settled.
+    std::vector<size_t> here;
+    for (size_t i = 0; i < taken.size(); ++i)
+        if (whole->contains(taken[i].topLeft())) here.push_back(i);
+    std::sort(here.begin(), here.end(), [&](size_t a, size_t b) { return around[a].id < around[b].id; });
+    std::vector<QRect> stored;
+    stored.reserve(here.size());
+    for (const size_t i : here)
+        stored.push_back(taken[i]);
+    const std::vector<QPoint> shown = shownPlaces(stored, {area});
+    for (size_t k = 0; k < here.size(); ++k)
+        taken[here[k]].moveTopLeft(shown[k]);
     return freePlace(size.toSize(), area, taken);
 }
 
@@ -383,7 +411,7 @@ void WidgetHost::rememberScreen()
     if (!known || !canSave_ || screenArea_ == screenArea()) return;
     screenArea_ = screenArea();
     armTrim();
-    save();
+    saveOrLog();
 }
 
 QString WidgetHost::addWidget(const QString& kind, std::optional<QPoint> position, QString* error)
@@ -524,7 +552,13 @@ void WidgetHost::runAction(const QString& id, const view::ButtonAction& action)
 
 void WidgetHost::openURL(const QUrl& url)
 {
-    if (!QDesktopServices::openUrl(url)) qCWarning(lcHost) << "nothing opens" << url.toString();
+    // Through xdg-open, as Qt's own opening does here, but with the session's environment
+    // (see StartedPrograms.h): Qt's would hand on this host's stand-in for a silent bus.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        qCWarning(lcHost) << "nothing opens" << url.toString() << "(xdg-open is not installed)";
+    else if (!startProgram(opener, {QString::fromLatin1(url.toEncoded())}))
+        qCWarning(lcHost) << "nothing opens" << url.toString() << "(xdg-open did not start)";
 }
 
 } // namespace velk::host

@@ -10,6 +10,7 @@
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -67,9 +68,16 @@ public:
 
     WorkerPool* pool() { return pool_.get(); }
     // For a host that could not take the placements' hold (on a full disk, say): the placed
-    // widgets are shown and the file is never written, so a host that holds them can never find
-    // its writes undone; every change is refused with `why`. Set before start().
-    void keepFileAsIs(const QString& why) { keptAsIs_ = why; }
+    // widgets are shown and the file is not written, so a host that holds them can never find
+    // its writes undone; a change is refused with `why`. Where `takeHold` is given it is asked
+    // at each change first (room may have been made since): once it has taken the hold (true)
+    // changes are saved as ever; until then its reason (set in its argument) is the refusal's.
+    // Set before start().
+    void keepFileAsIs(const QString& why, std::function<bool(QString* why)> takeHold = {})
+    {
+        keptAsIs_ = why;
+        takeHold_ = std::move(takeHold);
+    }
     // Tiles from now on go into the desktop's bottom layer on this connection instead of
     // being X11 windows; set before start().
     void useLayerShell(LayerShellConnection* connection);
@@ -110,6 +118,8 @@ private:
     void hide(const QString& id);
     // Writes the placements; false (saveError() says why) when the file does not hold them.
     bool save();
+    // For a save no change of the user's waits on: what it could not write goes to the log.
+    void saveOrLog();
     void saveWhatWaits();
     Placement* findPlacement(const QString& id);
     // Reports a change that could not be saved; always false.
@@ -132,7 +142,9 @@ private:
     const intents::IntentRegistry& registry_;
     PlacementStore store_;
     bool canSave_ = true;
-    QString keptAsIs_; // why the file is never written, when it is not
+    QString keptAsIs_; // why the file is not written, while it is not
+    std::function<bool(QString*)> takeHold_;
+    bool fileCanSave_ = true; // the file as read at start can be written over
     QString saveError_;
     std::optional<QRect> screenArea_; // as the file holds it
     std::vector<Placement> placements_;

@@ -3,6 +3,7 @@
 #include "host/HostLog.h"
 #include "host/ScreenAreas.h"
 #include "host/WidgetTimeline.h"
+#include "host/WindowPlaces.h"
 #include "host/x11/CompositorWatch.h"
 #include "host/x11/ManagerChangeCheck.h"
 #include "host/x11/TileRegistry.h"
@@ -69,6 +70,7 @@ WidgetWindow::WidgetWindow(const Placement& placement, WidgetTimeline* timeline)
     dropLook_.setSingleShot(true);
     connect(&dropLook_, &QTimer::timeout, this, &WidgetWindow::lookAtDrop);
     resize(tileSize());
+    WindowPlaces::instance().add(this);
     keepOnScreen();
     // A screen that shrinks or goes away would leave tiles out of reach.
     auto follow = [this](QScreen* screen) {
@@ -138,6 +140,7 @@ void WidgetWindow::moveTile(QPoint position)
     // The host's own move asks anew; a drop before it is no longer looked at.
     dropFrom_.reset();
     place_ = position;
+    WindowPlaces::instance().changed();
     keepOnScreen();
 }
 
@@ -146,17 +149,13 @@ void WidgetWindow::keepOnScreen()
     // Set even where the window already is: a window Qt never positioned gets no position hint
     // (it starts at the origin), and a manager such as KWin then places it itself, so a tile
     // stored at the origin would open in the middle of the screen.
-    showAt(onScreen(place_));
+    showAt(WindowPlaces::instance().shownAt(this));
 }
 
-QPoint WidgetWindow::onScreen(QPoint place) const
+void WidgetWindow::settle(QPoint shown)
 {
-    std::vector<QRect> areas;
-    // On X11 clear of the desktop's bars, which sit over the tiles.
-    const X11WorkArea* bars = X11WorkArea::instance();
-    for (const QScreen* screen : QGuiApplication::screens())
-        areas.push_back(bars ? bars->clearArea(screen) : screen->geometry());
-    return keptOnScreen(place, tileSize(), areas);
+    // A tile in the user's hand goes where the drag takes it.
+    if (!pressAt_ && shown != askedAt_) showAt(shown);
 }
 
 void WidgetWindow::showAt(QPoint at)
@@ -169,11 +168,13 @@ WidgetWindow::~WidgetWindow()
 {
     if (X11Stacking* stacking = X11Stacking::instance()) stacking->release(this);
     if (TileRegistry* tiles = TileRegistry::existing()) tiles->remove(this);
+    if (WindowPlaces* places = WindowPlaces::existing()) places->remove(this);
 }
 
 void WidgetWindow::tileResized()
 {
     resize(tileSize());
+    WindowPlaces::instance().changed();
     keepOnScreen();
     if (shaped_) setMask(roundedRegion(tileSize(), cornerRadius()));
 }
@@ -388,9 +389,11 @@ void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
         dragMoveDue_ = false;
         const QPoint before = place_;
         // Dropped past an edge or under a bar: stored where the screen shows it, inside the
-        // screens and clear of the bars, as the layer road stores it.
-        place_ = onScreen(startPos_ + (event->globalPosition() - *pressAt_).toPoint());
+        // screens and clear of the bars, as the layer road stores it. A tile pushed aside by a
+        // bar that was shown where this one lands moves on.
+        place_ = WindowPlaces::keptOnScreen(startPos_ + (event->globalPosition() - *pressAt_).toPoint(), tileSize());
         pressAt_.reset();
+        WindowPlaces::instance().changed();
         showAt(place_);
         emit notifier()->moved(place_);
         followDrop(before);

@@ -51,6 +51,8 @@ public:
     void showAgain() override;
     // X11, as the host ends: every tile is taken off the screen at once (see TileWithdrawal).
     static void withdrawAll();
+    // Shown at `shown`, where another tile's change moved where it is shown (see WindowPlaces).
+    void settle(QPoint shown);
 
 protected:
     bool event(QEvent* event) override;
@@ -69,8 +71,6 @@ private:
     void chooseStacking();
     // Shows the window inside the screens there are, its place kept for when they grow back.
     void keepOnScreen();
-    // Where a tile placed at `place` is shown: inside the screens, clear of the bars.
-    QPoint onScreen(QPoint place) const;
     void showAt(QPoint at);
     // Moves the window to where the drag has taken the pointer last.
     void followDrag();

@@ -49,10 +49,13 @@ int main(int argc, char** argv)
     // Tiles in a Wayland layer where the compositor offers one; else X11 windows, with Qt on
     // X11 too (a Wayland window cannot place itself).
     // Where no display answers, or none has a place for tiles, the host says why and ends
-    // (Qt would end it with an abort, or wait for ever on a compositor that never answers).
+    // (Qt would end it with an abort, or wait for ever on a compositor that never answers). An
+    // X server slow to answer is waited for, as any X11 program waits, and said.
     RoadChoice road;
     if (desktop) {
-        road = chooseTileRoad(QProcessEnvironment::systemEnvironment(), RoadNeeds::tiles);
+        road = chooseTileRoad(QProcessEnvironment::systemEnvironment(), RoadNeeds::tiles, {}, [](const QString& line) {
+            std::fprintf(stderr, "velk-widgets: %s\n", qPrintable(line));
+        });
         if (!road.failure.isEmpty()) {
             std::fprintf(stderr, "velk-widgets: %s\n", qPrintable(road.failure));
             return kExitFailed;

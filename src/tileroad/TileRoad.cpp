@@ -3,6 +3,8 @@
 #include "platform/core/SocketProbe.h"
 #include "wayland/WaylandConnection.h"
 
+#include <QThread>
+#include <algorithm>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -83,27 +85,31 @@ bool xServerSilent(const QByteArray& name, QDeadlineTimer deadline)
 
 } // namespace
 
-bool xDisplayAnswers(const QProcessEnvironment& env, QString* detail)
+XAnswer askX(const QProcessEnvironment& env, int answerMs, QString* detail)
 {
     const QByteArray name = env.value(QStringLiteral("DISPLAY")).toLocal8Bit();
     if (name.isEmpty()) {
         if (detail) *detail = QStringLiteral("DISPLAY is not set");
-        return false;
+        return XAnswer::none;
     }
-    const int answerMs = wayland::WaylandConnection::kAnswerMs;
     if (xServerSilent(name, QDeadlineTimer(answerMs))) {
         if (detail)
             *detail = QStringLiteral("the X server at DISPLAY=%1 did not answer within %2 s")
                           .arg(QString::fromLocal8Bit(name))
                           .arg(answerMs / 1000.0);
-        return false;
+        return XAnswer::silent;
     }
     xcb_connection_t* connection = xcb_connect(name.constData(), nullptr);
     const bool answers = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
     if (!answers && detail)
         *detail = QStringLiteral("no X server answers at DISPLAY=%1").arg(QString::fromLocal8Bit(name));
-    return answers;
+    return answers ? XAnswer::answers : XAnswer::none;
+}
+
+bool xDisplayAnswers(const QProcessEnvironment& env, QString* detail)
+{
+    return askX(env, wayland::WaylandConnection::kAnswerMs, detail) == XAnswer::answers;
 }
 
 namespace {
@@ -150,7 +156,50 @@ RoadChoice settleRoad(const DisplaysFound& found, RoadNeeds needs)
     return choice;
 }
 
-RoadChoice chooseTileRoad(const QProcessEnvironment& env, RoadNeeds needs, const QStringList& arguments)
+namespace {
+
+// An X server that took the connection is there, only slow to answer (a machine busy at login, a
+// server stopped for a while): a plain Qt program would wait for it, and so does VELK, asking it
+// again until it answers or goes away. A compositor that was silent too is asked again beside it,
+// and its layer shell, the road preferred, is taken if it answers first.
+XAnswer waitForX(const QProcessEnvironment& env, bool askCompositor, DisplaysFound& found,
+                 const std::function<void(const QString&)>& say)
+{
+    if (say) {
+        QString line = QStringLiteral("the X server at DISPLAY=%1 is slow to answer; waiting for it")
+                           .arg(env.value(QStringLiteral("DISPLAY")));
+        if (askCompositor && found.wayland == WaylandAnswer::silent)
+            line += QStringLiteral(" (and for the Wayland compositor at %1, which did not answer either)")
+                        .arg(env.value(QStringLiteral("WAYLAND_DISPLAY")));
+        say(line);
+    }
+    const int answerMs = wayland::WaylandConnection::kAnswerMs;
+    // Each ask leaves a connection in the stopped server's backlog: a few a minute, unless the
+    // compositor is asked in the same round.
+    constexpr int kXRoundMs = 10000;
+    for (;;) {
+        const bool compositorToo = askCompositor && found.wayland == WaylandAnswer::silent;
+        const QDeadlineTimer round(compositorToo ? 2 * answerMs : kXRoundMs);
+        if (compositorToo) {
+            QString why;
+            const WaylandAnswer again = askWayland(env, answerMs, &why);
+            if (again != WaylandAnswer::silent) {
+                found.wayland = again;
+                found.waylandDetail = why;
+                if (again == WaylandAnswer::layerShell) return XAnswer::silent;
+            }
+        }
+        const XAnswer x = askX(env, int(std::max<qint64>(round.remainingTime(), answerMs)), &found.xDetail);
+        if (x != XAnswer::silent) return x;
+        // A server whose backlog is full refuses the connection at once: not asked again at once.
+        if (const qint64 left = round.remainingTime(); left > 0) QThread::msleep(ulong(left));
+    }
+}
+
+} // namespace
+
+RoadChoice chooseTileRoad(const QProcessEnvironment& env, RoadNeeds needs, const QStringList& arguments,
+                          const std::function<void(const QString&)>& say)
 {
     DisplaysFound found;
     found.asked = env.value(QStringLiteral("VELK_TILES"));
@@ -166,7 +215,10 @@ RoadChoice chooseTileRoad(const QProcessEnvironment& env, RoadNeeds needs, const
         asked = true;
     }
     if (x11Asked || found.wayland != WaylandAnswer::layerShell) {
-        found.x = xDisplayAnswers(env, &found.xDetail);
+        XAnswer x = askX(env, answerMs, &found.xDetail);
+        // Where the user chose Qt's platform, Qt finds its display itself.
+        if (x == XAnswer::silent && !found.platformChosen) x = waitForX(env, !x11Asked, found, say);
+        found.x = x == XAnswer::answers;
         if (!found.x && !asked) found.wayland = askWayland(env, answerMs, &found.waylandDetail);
     }
     return settleRoad(found, needs);

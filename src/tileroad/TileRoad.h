@@ -9,11 +9,14 @@
 //
 // The same check finds out whether the program can start at all: Qt ends a program that
 // reaches no display with an abort, and a compositor that accepts and never answers would hang
-// it, so both are found here first, with a deadline, and said in words.
+// it, so both are found here first, with a deadline, and said in words. An X server that takes
+// the connection and is slow to answer (a busy machine, a server stopped for a while) is there
+// all the same, and on X11 there is no other road: it is waited for, and said once.
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace velk::host {
 
@@ -46,7 +49,19 @@ enum class WaylandAnswer {
 // own, waiting at most `answerMs`. `detail` (optional) gets a reason for none and silent.
 WaylandAnswer askWayland(const QProcessEnvironment& env, int answerMs, QString* detail = nullptr);
 
-// Whether an X server answers at DISPLAY; `detail` (optional) gets the reason when none does.
+// What the X server DISPLAY names answered.
+enum class XAnswer {
+    none,    // DISPLAY unset, nothing listens there, or it refused the connection
+    silent,  // it took the connection and did not answer in time: there, but slow or stopped
+    answers, // a client's connection is made
+};
+
+// Asks the X server at DISPLAY, waiting at most `answerMs` for its first words (xcb itself
+// waits for ever). `detail` (optional) gets a reason for none and silent.
+XAnswer askX(const QProcessEnvironment& env, int answerMs, QString* detail = nullptr);
+
+// Whether an X server answers at DISPLAY within the usual deadline; `detail` (optional) gets the
+// reason when none does.
 bool xDisplayAnswers(const QProcessEnvironment& env, QString* detail = nullptr);
 
 // Who asks: the host needs a place for its tiles; the app only a display for its windows.
@@ -66,7 +81,12 @@ RoadChoice settleRoad(const DisplaysFound& found, RoadNeeds needs);
 
 // The road for this session, from the environment (asking the displays, each with a
 // deadline). `arguments` are the program's own (Qt's -platform there is a choice of platform).
-RoadChoice chooseTileRoad(const QProcessEnvironment& env, RoadNeeds needs, const QStringList& arguments = {});
+// An X server that took the connection and has not answered is waited for, however long, unless
+// the user chose Qt's platform (a compositor that was silent too is asked again meanwhile, and
+// its layer shell taken if it answers first); `say` gets a line saying so, once, before the wait.
+// Only where no display answers at all or one gave up does the program end at the deadline.
+RoadChoice chooseTileRoad(const QProcessEnvironment& env, RoadNeeds needs, const QStringList& arguments = {},
+                          const std::function<void(const QString&)>& say = {});
 
 // Sets QT_QPA_PLATFORM for this process to the choice's platform, unless the user has chosen
 // one. Call before the QGuiApplication is made. Answers whether it did (a program that starts

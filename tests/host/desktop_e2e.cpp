@@ -11,6 +11,7 @@
 #include "host/WidgetTimeline.h"
 #include "host/WidgetWindow.h"
 #include "host/x11/X11Stacking.h"
+#include "host/x11/X11WorkArea.h"
 #include "platform/core/ExitWait.h"
 #include "support/DeclaredKinds.h"
 #include "support/TestEnvironment.h"
@@ -48,6 +49,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
+#include <string_view>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 #include <utility>
@@ -703,6 +705,12 @@ TEST_P(WindowManagerTest, TilesStayBelowUnfocusedAndWhereTheUserPutThem)
     ASSERT_TRUE(X11Stacking::instance());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return X11Stacking::instance()->managerKeepsBelow() == manager.managed; }, kWaitLimitMs));
+    // Why, as the host's start says it: bspwm lists the state, and tiles such windows all the same.
+    if (std::string_view(manager.name) == "bspwm") {
+        EXPECT_EQ(X11Stacking::instance()->whyUnmanaged(),
+                  "the window manager says it keeps windows below the others, but lays them out in its tiling all "
+                  "the same");
+    }
 
     auto host = startHost();
     // The first free spot is the screen's top-left corner: where some managers place nothing.
@@ -982,6 +990,158 @@ TEST_F(BarTest, TilesKeepClearOfABarWhereTheManagerPublishesNoWorkArea)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt(under) == shown + QPoint(40, 0); }, kWaitLimitMs));
 }
 
+namespace {
+// A panel of the test's own: a dock window keeping `strut` (the twelve values of
+// _NET_WM_STRUT_PARTIAL, in the root's pixels) from before it is mapped.
+class Panel {
+public:
+    Panel(const XServer& x, QRect rect, const std::vector<uint32_t>& strut)
+        : c_(x.connection()), window_(xcb_generate_id(c_))
+    {
+        const uint32_t values[] = {x.screen()->black_pixel};
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, x.screen()->root, int16_t(rect.x()), int16_t(rect.y()),
+                          uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          x.screen()->root_visual, XCB_CW_BACK_PIXEL, values);
+        const uint32_t dock = atomNamed(c_, "_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atomNamed(c_, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
+                            1, &dock);
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window_, atomNamed(c_, "_NET_WM_STRUT_PARTIAL"),
+                            XCB_ATOM_CARDINAL, 32, uint32_t(strut.size()), strut.data());
+        xcb_map_window(c_, window_);
+        xcb_flush(c_);
+    }
+    ~Panel()
+    {
+        xcb_destroy_window(c_, window_);
+        xcb_flush(c_);
+    }
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t window_;
+};
+
+// On an X server with two screens side by side (host_screens_test: Xorg's dummy driver with two
+// outputs); skipped on one.
+class TwoScreensTest : public DesktopTest {
+protected:
+    void SetUp() override
+    {
+        DesktopTest::SetUp();
+        const QList<QScreen*> all = QGuiApplication::screens();
+        std::vector<QScreen*> screens(all.begin(), all.end());
+        if (screens.size() < 2) GTEST_SKIP() << "two screens are needed (host_screens_test has them)";
+        std::sort(screens.begin(), screens.end(),
+                  [](QScreen* a, QScreen* b) { return a->geometry().x() < b->geometry().x(); });
+        left = screens[0];
+        right = screens[1];
+    }
+    void TearDown() override { useWindowManager("openbox"); }
+
+public:
+    QScreen* left = nullptr;
+    QScreen* right = nullptr;
+};
+} // namespace
+
+// A 40 pixel panel along the bottom of the second screen only. openbox publishes one work area
+// for the whole root, which takes the panel's band off the first screen too (Qt gives the screens
+// that, or whole); i3 publishes none. On both the panel keeps room on its own screen alone: a tile
+// stored under it is shown above it, one as low on the first screen is shown where it is stored,
+// a drag into the panel's band is stored clear of it, and a tile the panel pushes onto another
+// is shown in free room until that one goes.
+TEST_F(TwoScreensTest, APanelOnOneScreenKeepsTilesClearOfItThereOnly)
+{
+    for (const char* manager : {"openbox", "i3"}) {
+        SCOPED_TRACE(manager);
+        if (!useWindowManager(manager)) {
+            ADD_FAILURE() << manager << " did not start";
+            continue;
+        }
+        XServer x;
+        ASSERT_TRUE(x.ok());
+        const QRect l = left->geometry(), r = right->geometry();
+        const int rootHeight = x.screen()->height_in_pixels;
+        const Panel panel(x, QRect(r.left(), r.bottom() - 39, r.width(), 40),
+                          {0, 0, 0, uint32_t(rootHeight - (r.bottom() - 39)), 0, 0, 0, 0, 0, 0, uint32_t(r.left()),
+                           uint32_t(r.right())});
+        const QRect clearRight = r.adjusted(0, 0, 0, -40);
+        X11WorkArea* bars = X11WorkArea::instance();
+        ASSERT_TRUE(bars);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bars->clearArea(right) == clearRight; }, kWaitLimitMs))
+            << "the second screen's clear area is " << bars->clearArea(right).height() << " high";
+        EXPECT_EQ(bars->clearArea(left), l);
+        if (std::string(manager) == "openbox") {
+            // One work area for the root, the panel's band taken off both screens.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const std::vector<uint32_t> area = property32(x.connection(), x.screen()->root, "_NET_WORKAREA");
+                    return area.size() >= 4 && int(area[3]) == rootHeight - 40;
+                },
+                kWaitLimitMs));
+        } else {
+            EXPECT_TRUE(property32(x.connection(), x.screen()->root, "_NET_WORKAREA").empty());
+        }
+
+        auto host = startHost();
+        auto shownAt = [&](const QString& id) {
+            WidgetWindow* w = windowOf(*host, id);
+            return w && w->isExposed() ? x.rootPosition(xcb_window_t(w->winId())) : std::nullopt;
+        };
+        auto waitShown = [&](const QString& id, QPoint at) {
+            return QTest::qWaitFor([&] { return shownAt(id) == at; }, kWaitLimitMs);
+        };
+        const QPoint underPanel = r.topLeft() + QPoint(100, r.height() - 100);
+        const QPoint aboveIt(underPanel.x(), clearRight.bottom() + 1 - 160);
+        const QPoint lowOnLeft = l.topLeft() + QPoint(100, l.height() - 170);
+        const QString pushed = host->addWidget("velk.test.counter", underPanel);
+        const QString low = host->addWidget("velk.test.counter", lowOnLeft);
+        ASSERT_TRUE(waitShown(pushed, aboveIt)) << "shown at y " << shownAt(pushed).value_or(QPoint()).y();
+        ASSERT_TRUE(waitShown(low, lowOnLeft)) << "shown at y " << shownAt(low).value_or(QPoint()).y();
+        EXPECT_EQ(host->placement(pushed)->position, underPanel);
+
+        // Another placed where the panel pushes the first: the first moves to free room on its
+        // screen, and comes back once the other goes. Neither's place changes.
+        const QPoint onIt = aboveIt - QPoint(0, 120);
+        const QString other = host->addWidget("velk.test.counter", onIt);
+        ASSERT_TRUE(waitShown(other, onIt));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const std::optional<QPoint> at = shownAt(pushed);
+                return at && clearRight.contains(QRect(*at, QSize(160, 160))) &&
+                       !QRect(*at, QSize(160, 160)).intersects(QRect(onIt, QSize(160, 160)));
+            },
+            kWaitLimitMs))
+            << "shown at " << shownAt(pushed).value_or(QPoint()).x() << "," << shownAt(pushed).value_or(QPoint()).y();
+        EXPECT_EQ(host->placement(pushed)->position, underPanel);
+        ASSERT_TRUE(host->removeWidget(other));
+        ASSERT_TRUE(waitShown(pushed, aboveIt));
+
+        // Dragged down into the panel's band: stored where the screen shows it, above the panel.
+        WidgetWindow* w = windowOf(*host, pushed);
+        mouse(w, aboveIt, QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton, Qt::LeftButton);
+        mouse(w, aboveIt, QEvent::MouseMove, {50, 120}, Qt::NoButton, Qt::LeftButton);
+        mouse(w, aboveIt, QEvent::MouseButtonRelease, {50, 120}, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(host->placement(pushed)->position, aboveIt + QPoint(30, 0));
+        EXPECT_TRUE(waitShown(pushed, aboveIt + QPoint(30, 0)));
+        // On the first screen the same band is the tile's: stored where it is dropped.
+        w = windowOf(*host, low);
+        mouse(w, lowOnLeft, QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton, Qt::LeftButton);
+        mouse(w, lowOnLeft, QEvent::MouseMove, {50, 30}, Qt::NoButton, Qt::LeftButton);
+        mouse(w, lowOnLeft, QEvent::MouseButtonRelease, {50, 30}, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(host->placement(low)->position, lowOnLeft + QPoint(30, 10));
+        EXPECT_TRUE(waitShown(low, lowOnLeft + QPoint(30, 10)));
+        const std::vector<Placement> file = store->load().placements;
+        ASSERT_EQ(file.size(), 2u);
+        EXPECT_EQ(file[0].position, aboveIt + QPoint(30, 0));
+        EXPECT_EQ(file[1].position, lowOnLeft + QPoint(30, 10));
+        EXPECT_TRUE(host->removeWidget(pushed));
+        EXPECT_TRUE(host->removeWidget(low));
+    }
+}
+
 // openbox restarts itself (what its Restart menu item does) and is replaced by i3 and back: each
 // leaving manager lets go of the windows it had (unmapping or moving them on its way out) while
 // it may still hold the screen, and the new one takes them in. After each change every tile the
@@ -1163,7 +1323,9 @@ TEST_F(DesktopTest, AReloadByKindOverDBusAsksOnlyThatKind)
     // would have) is turned away.
     HostService second(host.get());
     EXPECT_FALSE(second.registerOn(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "second"), &error));
-    EXPECT_EQ(error, "a widget host is already running");
+    EXPECT_EQ(error, QStringLiteral("a widget host is already running in this session (process %1); velk-widgets "
+                                    "quit ends it")
+                         .arg(QCoreApplication::applicationPid()));
 
     const QString a = host->addWidget("velk.test.counter");
     const QString b = host->addWidget("velk.test.other");
@@ -1656,6 +1818,101 @@ TEST_F(DesktopTest, ScreenshotOfSixWidgets)
     // may take longer than the host's quit waits, and a preview drawn after the application
     // object is gone aborts the program.
     EXPECT_TRUE(QTest::qWaitFor([&] { return host->pool()->activeThreadCount() == 0; }, 60000));
+}
+
+namespace {
+// The host's log lines, kept while one of these lives (and passed on as before).
+class HostLogLines {
+public:
+    HostLogLines() { previous_ = qInstallMessageHandler(&HostLogLines::handle); }
+    ~HostLogLines()
+    {
+        qInstallMessageHandler(previous_);
+        lines().clear();
+    }
+    QStringList all() const { return lines(); }
+
+private:
+    static QStringList& lines()
+    {
+        static QStringList l;
+        return l;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (context.category && qstrcmp(context.category, "com.harrowcrest.velk.host") == 0) lines() << message;
+        if (previous_) previous_(type, context, message);
+    }
+    static inline QtMessageHandler previous_ = nullptr;
+};
+} // namespace
+
+// Without the placements' hold (its file could not be made on a full disk), a drag is put back
+// and the menu's Remove leaves the widget, each said in the host's log whether or not a tray
+// shows it. Every change asks for the hold again: once room is made, the next one is saved.
+TEST_F(DesktopTest, ARefusedChangeIsSaidAndTheNextChangeAsksForTheHoldAgain)
+{
+    ASSERT_TRUE(store->save({{"A", "velk.test.counter", QPoint(40, 40), 1, {}}}));
+    const QString why = "cannot make " + store->path() + ".host: No space left on device";
+    bool roomMade = false;
+    int asked = 0;
+    auto host = std::make_unique<WidgetHost>(bundle, intents::IntentRegistry::shared(), *store);
+    host->keepFileAsIs(why, [&](QString* reason) {
+        ++asked;
+        if (!roomMade) *reason = why;
+        return roomMade;
+    });
+    const HostLogLines log;
+    host->start();
+    WidgetWindow* w = windowOf(*host, "A");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed(); }, kWaitLimitMs));
+    const QString refused = "not changed: " + why + "; nothing was written";
+    auto drag = [&](QPoint by) {
+        const QPoint start = w->position();
+        mouse(w, start, QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton, Qt::LeftButton);
+        mouse(w, start, QEvent::MouseMove, QPoint(20, 20) + by, Qt::NoButton, Qt::LeftButton);
+        mouse(w, start, QEvent::MouseButtonRelease, QPoint(20, 20) + by, Qt::LeftButton, Qt::NoButton);
+    };
+
+    drag({200, 100});
+    EXPECT_EQ(host->placement("A")->position, QPoint(40, 40));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->position() == QPoint(40, 40); }, kWaitLimitMs))
+        << w->position().x() << "," << w->position().y();
+    EXPECT_EQ(log.all().count(refused), 1) << log.all().join('\n').toStdString();
+
+    // The widget's menu, as a right click opens it; its last entry removes the widget.
+    HostMenus menus(host.get());
+    menus.showWidgetMenu("A", QPoint(60, 60));
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<QMenu*>(top);
+                    m && m->isVisible() && !m->actions().isEmpty() && m->actions().last()->text() == "Remove Widget")
+                    menu = m;
+            return menu != nullptr;
+        },
+        kWaitLimitMs));
+    menu->actions().last()->trigger();
+    menu->close();
+    EXPECT_NE(host->tile("A"), nullptr);
+    EXPECT_EQ(store->load().placements.size(), 1u);
+    EXPECT_EQ(log.all().count(refused), 2) << log.all().join('\n').toStdString();
+    EXPECT_EQ(asked, 2);
+
+    // Room made: the next change takes the hold and is saved.
+    roomMade = true;
+    drag({200, 100});
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(host->placement("A")->position, QPoint(240, 140));
+    ASSERT_EQ(store->load().placements.size(), 1u);
+    EXPECT_EQ(store->load().placements.front().position, QPoint(240, 140));
+    EXPECT_EQ(log.all().count(refused), 2) << log.all().join('\n').toStdString();
+    // And asked no more.
+    drag({10, 10});
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(store->load().placements.front().position, QPoint(250, 150));
 }
 
 int main(int argc, char** argv)

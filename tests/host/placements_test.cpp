@@ -280,6 +280,59 @@ TEST(FreePlaceTest, BarsOnAScaledScreenKeepTheirDepthInLogicalPixelsRoundedUp)
     EXPECT_EQ(logicalAreaLeft(logical, 2, root, {*strutFrom({0, 0, 0, 761}, root)}), logical);
 }
 
+// A dock keeps the left 300 pixels of an 1280x800 screen: tiles stored under it are shown beside
+// it, their stored places kept, and a bar never piles them up. Two screens side by side, the
+// second with a 40 pixel panel at its bottom, for a pushed tile that finds room on its own screen.
+TEST(FreePlaceTest, TilesPushedAsideByABarNeverLandOnEachOther)
+{
+    const QSize small(160, 160), medium(344, 160);
+    const std::vector<QRect> docked = {QRect(300, 0, 980, 800)};
+    const std::vector<QRect> twoScreens = {QRect(0, 0, 1280, 800), QRect(1280, 0, 1280, 760)};
+    struct Case {
+        const char* what;
+        std::vector<QRect> areas;
+        std::vector<QRect> stored;
+        std::vector<QPoint> shown;
+    };
+    const std::vector<Case> cases = {
+        {"one under the dock", docked, {{{16, 16}, small}}, {{300, 16}}},
+        {"two side by side under the dock: the second beside the first",
+         docked,
+         {{{16, 16}, small}, {{192, 16}, small}},
+         {{300, 16}, {476, 16}}},
+        {"the one read first keeps the spot, whatever the order given",
+         docked,
+         {{{192, 16}, small}, {{16, 16}, small}},
+         {{476, 16}, {300, 16}}},
+        {"one stored where the other is pushed keeps its place",
+         docked,
+         {{{300, 16}, small}, {{16, 16}, small}},
+         {{300, 16}, {476, 16}}},
+        {"pushed onto one only partly", docked, {{{400, 100}, small}, {{16, 16}, small}}, {{400, 100}, {576, 16}}},
+        {"put on each other by the user: left so",
+         docked,
+         {{{16, 16}, small}, {{40, 30}, small}},
+         {{300, 16}, {300, 30}}},
+        {"pushed down clear of each other", docked, {{{16, 16}, small}, {{16, 400}, small}}, {{300, 16}, {300, 400}}},
+        {"no screen: where stored", {}, {{{16, 16}, small}, {{16, 16}, small}}, {{16, 16}, {16, 16}}},
+        // Cascading it would cover others.
+        {"no free room beside the dock: left where pushed",
+         {QRect(300, 0, 200, 200)},
+         {{{300, 16}, small}, {{16, 16}, small}},
+         {{300, 16}, {300, 16}}},
+        {"under the panel of the second screen, onto a tile there: room on the same screen",
+         twoScreens,
+         {{{1296, 450}, medium}, {{1296, 700}, small}},
+         {{1296, 450}, {1296, 16}}},
+        {"as low on the first screen, beside the panel: not pushed",
+         twoScreens,
+         {{{16, 620}, small}, {{192, 620}, small}},
+         {{16, 620}, {192, 620}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shownPlaces(c.stored, c.areas), c.shown) << c.what;
+}
+
 TEST(FreePlaceTest, ALayerShellsZonesAreKeptClearOfOnBothEdgesOfTheirDimension)
 {
     const QRect output(1280, 0, 1280, 800);

@@ -2,6 +2,7 @@
 #include "fixtures/calendar/CalendarFixtures.h"
 #include "platform/core/Defaults.h"
 #include "platform/timeline/WidgetCenter.h"
+#include "support/HalfBus.h"
 #include "support/PrivateBus.h"
 #include "support/SilentSocket.h"
 #include "support/WaitLimit.h"
@@ -11,6 +12,7 @@
 #include <QDBusMessage>
 #include <QDBusServiceWatcher>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
@@ -20,8 +22,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -29,6 +33,9 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#ifdef VELK_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -122,6 +129,9 @@ public:
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
     const QString& display() const { return display_; }
+    // As a server too busy to answer for a while: it takes connections and says nothing.
+    void stop() { ::kill(pid_t(server_.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(server_.processId()), SIGCONT); }
     void use(QProcessEnvironment& env) const
     {
         env.remove("QT_QPA_PLATFORM");
@@ -133,6 +143,31 @@ private:
     QProcess server_;
     QString display_;
 };
+
+#ifdef VELK_HAVE_XCB
+// Where the X server at `display` shows windows of the root's that are mapped and viewable.
+std::vector<QPoint> shownWindows(const QString& display)
+{
+    std::vector<QPoint> shown;
+    xcb_connection_t* c = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    const auto end = qScopeGuard([c] { xcb_disconnect(c); });
+    if (xcb_connection_has_error(c)) return shown;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    if (!tree) return shown;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+        if (a && g && a->map_state == XCB_MAP_STATE_VIEWABLE) shown.emplace_back(g->x, g->y);
+        std::free(a);
+        std::free(g);
+    }
+    std::free(tree);
+    return shown;
+}
+#endif
 
 // The host's own answer over the session bus: its placements, or "" when it gave none in time.
 QString placedOverTheBus()
@@ -305,7 +340,8 @@ TEST(ProgramTest, AFullDiskKeepsTheOldFileAndFails)
 
 // A full disk: the host cannot make its hold beside the placements. It says why in the system's
 // words, still shows the placed widgets from the file as it stands, and refuses what it could not
-// save; the file keeps every byte, and nothing is left beside it.
+// save, saying so; the file keeps every byte, and nothing is left beside it. Once room is made,
+// the next change takes the hold and is saved.
 TEST(ProgramTest, OnAFullDiskTheHostSaysWhyAndStillShowsTheWidgets)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "a full file system of the test's own is a tmpfs, which only root mounts";
@@ -353,12 +389,35 @@ TEST(ProgramTest, OnAFullDiskTheHostSaysWhyAndStillShowsTheWidgets)
     EXPECT_EQ(add.status, 1);
     EXPECT_TRUE(lastLine(add.err).contains("No space left on device")) << add.err.toStdString();
     EXPECT_TRUE(add.out.isEmpty()) << add.out.toStdString();
+    // The host says it too, in its own log.
+    const QByteArray refused = "not changed: " + why.mid(int(qstrlen("velk-widgets: "))).toUtf8();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += host.readAllStandardError();
+            return said.contains(refused);
+        },
+        velk::test::kWaitLimitMs))
+        << said.data();
+    EXPECT_EQ(contents(placements), before);
+    EXPECT_EQ(QDir(home.filePath("config/velk")).entryList(QDir::Files | QDir::Hidden), QStringList{"widgets.json"});
+
+    // Room made: the next change takes the hold, and is saved.
+    ASSERT_TRUE(QFile::remove(home.filePath("filler")));
+    const Result added = velkWidgets({"add", "velk.clock.analogClassic"}, env);
+    EXPECT_EQ(added.status, 0) << added.err.toStdString();
+    const QString id = added.out.trimmed();
+    EXPECT_FALSE(id.isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(contents(placements)).contains(id)) << contents(placements).data();
+    EXPECT_EQ(heldBy(placements + ".host"), host.processId());
+    const Result placedNow = velkWidgets({"placed"}, env);
+    EXPECT_TRUE(placedNow.out.contains("KEPT-1") && placedNow.out.contains(id)) << placedNow.out.toStdString();
 
     const Result quit = velkWidgets({"quit"}, env);
     EXPECT_EQ(quit.status, 0) << quit.err.toStdString();
     ASSERT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
-    EXPECT_EQ(host.exitCode(), 0) << (said + host.readAllStandardError()).data();
-    EXPECT_EQ(contents(placements), before);
+    said += host.readAllStandardError();
+    EXPECT_EQ(host.exitCode(), 0) << said.data();
+    EXPECT_EQ(said.count(".host is made now; changes to the placed widgets are saved again"), 1) << said.data();
     EXPECT_EQ(QDir(home.filePath("config/velk")).entryList(QDir::Files | QDir::Hidden), QStringList{"widgets.json"});
 }
 
@@ -381,6 +440,16 @@ TEST(ProgramTest, AHostWhoseBusEndsQuitsAndOnlyOneHostDrawsThePlacements)
     first.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return heldBy(hold) == first.processId(); }, velk::test::kWaitLimitMs))
         << first.readAllStandardError().data();
+
+    // On the same bus: said before anything of its own start, with the host that runs and how
+    // it is ended.
+    const Result same = velkWidgets({}, env);
+    EXPECT_EQ(same.status, 1);
+    EXPECT_EQ(same.err.split('\n').filter(QStringLiteral("velk-widgets:")),
+              QStringList{QStringLiteral("velk-widgets: a widget host is already running in this session (process %1); "
+                                         "velk-widgets quit ends it")
+                              .arg(first.processId())})
+        << same.err.toStdString();
 
     env.insert("DBUS_SESSION_BUS_ADDRESS", restarted.address());
     const Result second = velkWidgets({}, env);
@@ -516,23 +585,36 @@ TEST(ProgramTest, AHoldNoHostHoldsNeverKeepsTheHostOut)
 }
 
 // Without a session bus that answers (a daemon killed, or one stopped: its socket takes the
-// connection and never says a word) `quit` says so at once, and the host says so in a line,
-// shows the widgets and keeps no hold: nothing could end it, and a host on a session bus would be
-// kept out by one that `quit` cannot find.
+// connection and never says a word, or only its first line) `quit` says so at once, and the host
+// says so in a line, shows the widgets and keeps no hold: nothing could end it, and a host on a
+// session bus would be kept out by one that `quit` cannot find. A bus that stops right after a
+// program's first look at it is found where the program first connects, within the same 3 s.
 TEST(ProgramTest, NoSessionBusThatAnswersIsSaidAndWaitedOnNowhere)
 {
     const velk::test::UselessBuses buses;
-    ASSERT_TRUE(buses.ok());
-    for (const QString& address : {buses.dead(), buses.stopped()}) {
-        SCOPED_TRACE(address.toStdString());
+    const velk::test::HalfBus firstLineOnly;
+    // Each lets one look in, that of `quit` and that of the host, and no one after.
+    const velk::test::HalfBus stopsForQuit(1), stopsForHost(1);
+    ASSERT_TRUE(buses.ok() && firstLineOnly.ok() && stopsForQuit.ok() && stopsForHost.ok());
+    struct Case {
+        QString forQuit, forHost;
+    };
+    for (const Case& c : {Case{buses.dead(), buses.dead()}, Case{buses.stopped(), buses.stopped()},
+                          Case{firstLineOnly.address(), firstLineOnly.address()},
+                          Case{stopsForQuit.address(), stopsForHost.address()}}) {
+        SCOPED_TRACE(c.forHost.toStdString());
         const QTemporaryDir home;
         placeOneWidget(home);
         QProcessEnvironment env = hostEnvironment(home);
-        env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        env.insert("DBUS_SESSION_BUS_ADDRESS", c.forQuit);
         const Result quit = velkWidgets({"quit"}, env);
         EXPECT_EQ(quit.status, 1);
         EXPECT_TRUE(lastLine(quit.err).startsWith("velk-widgets: no session bus (")) << quit.err.toStdString();
+        // Said as the deadline passed, not after whatever Qt's connection would have waited.
+        const bool silent = c.forQuit != buses.dead();
+        EXPECT_EQ(quit.err.contains("did not answer within 3 s"), silent) << quit.err.toStdString();
 
+        env.insert("DBUS_SESSION_BUS_ADDRESS", c.forHost);
         QProcess host;
         host.setProcessEnvironment(env);
         host.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
@@ -545,6 +627,7 @@ TEST(ProgramTest, NoSessionBusThatAnswersIsSaidAndWaitedOnNowhere)
             velk::test::kWaitLimitMs))
             << said.data();
         EXPECT_EQ(said.count("velk-widgets: no session bus: "), 1) << said.data();
+        EXPECT_EQ(said.contains("did not answer within 3 s"), silent) << said.data();
         EXPECT_TRUE(said.contains("this host keeps no other from starting")) << said.data();
         QLockFile free(home.filePath("config/velk/widgets.json.host"));
         EXPECT_TRUE(free.tryLock(0));
@@ -553,44 +636,75 @@ TEST(ProgramTest, NoSessionBusThatAnswersIsSaidAndWaitedOnNowhere)
     }
 }
 
-// A system bus that takes the connection and never answers (a wedged daemon) holds nothing up:
-// the host starts, answers on its session bus, says once that a wake from sleep is seen late,
-// and ends on SIGTERM.
+// A system bus that takes the connection and never answers (a wedged daemon), or answers only
+// the first line, holds nothing up: the host starts, answers on its session bus, says once that
+// a wake from sleep is seen late, and ends on SIGTERM. What it starts (the link a tap opens)
+// gets the session's system bus address, not the host's stand-in for it.
 TEST(ProgramTest, ASilentSystemBusHoldsNothingUp)
 {
     const XServer x;
     if (x.display().isEmpty()) GTEST_SKIP() << "no Xvfb";
+    if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "no xdotool";
     const velk::test::UselessBuses buses;
-    ASSERT_TRUE(buses.ok());
-    const QTemporaryDir home;
-    placeOneWidget(home);
-    QProcessEnvironment env = hostEnvironment(home);
-    x.use(env);
-    env.insert("DBUS_SYSTEM_BUS_ADDRESS", buses.stopped());
-    QProcess host;
-    host.setProcessEnvironment(env);
-    host.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
-    const auto end = qScopeGuard([&] {
-        host.kill();
-        host.waitForFinished();
-    });
-    QByteArray said;
-    // Started: it has looked for a tray, its last step, and the system bus has had its chance.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            said += host.readAllStandardError();
-            return said.contains("no system tray") && said.contains("the system bus is not answering");
-        },
-        velk::test::kWaitLimitMs))
-        << said.data();
-    EXPECT_TRUE(placedOverTheBus().contains("KEPT-1"));
-    ::kill(pid_t(host.processId()), SIGTERM);
-    EXPECT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
-    said += host.readAllStandardError();
-    EXPECT_EQ(said.count("velk-widgets: the system bus is not answering; a wake from sleep is seen at the next "
-                         "whole minute"),
-              1)
-        << said.data();
+    const velk::test::HalfBus firstLineOnly;
+    ASSERT_TRUE(buses.ok() && firstLineOnly.ok());
+    // An xdg-open that notes the address it was given.
+    const QTemporaryDir tools;
+    {
+        QFile opener(tools.filePath("xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\nprintf '%s' \"${DBUS_SYSTEM_BUS_ADDRESS-unset}\" >\"$VELK_TEST_SEEN.part\" &&\n"
+                     "  mv \"$VELK_TEST_SEEN.part\" \"$VELK_TEST_SEEN\"\n");
+        opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
+    }
+    for (const QString& address : {buses.stopped(), firstLineOnly.address()}) {
+        SCOPED_TRACE(address.toStdString());
+        const QTemporaryDir home;
+        // A widget whose tap opens its link.
+        QDir().mkpath(home.filePath("config/velk"));
+        QFile placements(home.filePath("config/velk/widgets.json"));
+        ASSERT_TRUE(placements.open(QIODevice::WriteOnly));
+        placements.write(
+            R"({"version": 1, "widgets": [{"id": "KEPT-1", "kind": "velk.weather.current", "x": 40, "y": 60}]})");
+        placements.close();
+        QProcessEnvironment env = hostEnvironment(home);
+        x.use(env);
+        env.insert("DBUS_SYSTEM_BUS_ADDRESS", address);
+        env.insert("PATH", tools.path() + ':' + env.value("PATH"));
+        const QString seen = home.filePath("seen");
+        env.insert("VELK_TEST_SEEN", seen);
+        QProcess host;
+        host.setProcessEnvironment(env);
+        host.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+        const auto end = qScopeGuard([&] {
+            host.kill();
+            host.waitForFinished();
+        });
+        QByteArray said;
+        // Started: it has looked for a tray, its last step, and the system bus has had its chance.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                said += host.readAllStandardError();
+                return said.contains("no system tray") && said.contains("the system bus is not answering");
+            },
+            velk::test::kWaitLimitMs))
+            << said.data();
+        EXPECT_TRUE(placedOverTheBus().contains("KEPT-1"));
+        // A tap inside the tile (no manager runs: it is where it is placed).
+        QProcess tap;
+        tap.setProcessEnvironment(env);
+        tap.start("xdotool", {"mousemove", "100", "120", "click", "1"});
+        ASSERT_TRUE(tap.waitForFinished(velk::test::kWaitLimitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(seen); }, velk::test::kWaitLimitMs)) << said.data();
+        EXPECT_EQ(contents(seen).toStdString(), address.toStdString());
+        ::kill(pid_t(host.processId()), SIGTERM);
+        EXPECT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
+        said += host.readAllStandardError();
+        EXPECT_EQ(said.count("velk-widgets: the system bus is not answering; a wake from sleep is seen at the next "
+                             "whole minute"),
+                  1)
+            << said.data();
+    }
 }
 
 // A session bus that stops answering once the host holds its name (its daemon stopped in the
@@ -648,6 +762,69 @@ TEST(ProgramTest, ASessionBusThatStopsDuringTheStartHoldsNoPaint)
         EXPECT_EQ(said.count("the session bus stopped answering"), 1) << said.data();
     }
     QDBusConnection::disconnectFromBus("stall-watch");
+}
+
+// An X server too busy to answer as the host starts (here stopped for 5 s) took the connection:
+// it is there, and on X11 there is no other road. The host waits for it as any X11 program
+// would, says so once, and shows the placed widgets once it answers.
+TEST(ProgramTest, AnXServerStoppedAsTheHostStartsIsWaitedFor)
+{
+#ifndef VELK_HAVE_XCB
+    GTEST_SKIP() << "built without xcb";
+#else
+    XServer x;
+    if (x.display().isEmpty()) GTEST_SKIP() << "no Xvfb";
+    const QTemporaryDir home;
+    placeOneWidget(home);
+    QProcessEnvironment env = hostEnvironment(home);
+    x.use(env);
+    env.insert("VELK_HOST_FIRST_PAINT", "1");
+    x.stop();
+    QElapsedTimer stopped;
+    stopped.start();
+    auto resume = qScopeGuard([&] { x.resume(); });
+    QProcess host;
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+    const auto end = qScopeGuard([&] {
+        host.kill();
+        host.waitForFinished();
+    });
+    QByteArray said;
+    const QByteArray slow = QStringLiteral("velk-widgets: the X server at DISPLAY=%1 is slow to answer; waiting for it")
+                                .arg(x.display())
+                                .toUtf8();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += host.readAllStandardError();
+            return said.contains(slow) || host.state() == QProcess::NotRunning;
+        },
+        velk::test::kWaitLimitMs))
+        << said.data();
+    // The rest of the five seconds the server is stopped: the host keeps waiting.
+    QTest::qWait(int(std::max<qint64>(0, 5000 - stopped.elapsed())));
+    said += host.readAllStandardError();
+    EXPECT_EQ(host.state(), QProcess::Running) << said.data();
+    resume.dismiss();
+    x.resume();
+    auto shownAtItsPlace = [&] {
+        const std::vector<QPoint> shown = shownWindows(x.display());
+        return std::find(shown.begin(), shown.end(), QPoint(40, 60)) != shown.end();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += host.readAllStandardError();
+            return said.contains("first paint at") && shownAtItsPlace();
+        },
+        velk::test::kWaitLimitMs))
+        << said.data();
+    EXPECT_EQ(said.count(slow), 1) << said.data();
+    EXPECT_FALSE(said.contains("no display can be reached")) << said.data();
+    const Result quit = velkWidgets({"quit"}, env);
+    EXPECT_EQ(quit.status, 0) << quit.err.toStdString();
+    EXPECT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
+    EXPECT_EQ(host.exitCode(), 0) << (said + host.readAllStandardError()).data();
+#endif
 }
 
 // `quit` asked twice at once: the host ends, and each says it did (the later call may land

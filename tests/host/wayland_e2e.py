@@ -312,7 +312,8 @@ def check_two_outputs():
 def check_bar(W, H):
     """A bar along the top that keeps 30 for itself (a layer surface with that exclusive zone,
     as a panel asks): a tile placed under it is shown just below it, its place kept in the file;
-    a widget added lands clear of it; and once the bar is gone the tile is back at its place."""
+    a widget added lands clear of it; one placed where the first is shown moves it on, not under
+    it; and once the bar is gone the tile is back at its place."""
     BAR = (200, 40, 40)
     bar = Pointer(W, H)
     if bar.do("bar %d %d %d 30" % BAR) != "ok":
@@ -339,6 +340,12 @@ def check_bar(W, H):
             nx, ny = s.placed()[new[0]]
             check(ny >= 30, "the new widget's place %s is clear of the bar" % ((nx, ny),))
             check(wait_for(lambda: tile_shown(Screen(), nx, ny, *SMALL)), "the new widget is shown there")
+        # One placed where the tile under the bar is shown: that one moves on to free room rather
+        # than lie on it, its place kept.
+        s.write(dict({i: p + SMALL for i, p in s.placed().items()}, low=(400, 170) + SMALL))
+        check(wait_for(lambda: tile_shown(Screen(), 400, 170, *SMALL)),
+              "a tile the bar pushes is not shown on one placed where it is pushed")
+        check(s.placed().get("under") == (400, 0), "its place is still kept in the file (%s)" % (s.placed(),))
         bar.close()
         check(wait_for(lambda: tile_shown(Screen(), 400, 0, *SMALL)), "with the bar gone the tile is back at its place")
     finally:
@@ -550,9 +557,11 @@ def main():
             # Tiled over the desktop by the compositor; closed so the tiles are in reach again.
             subprocess.call(["swaymsg", "-q", "[title=\"%s\"]" % title, "kill"])
             wait_for(lambda: title not in window_names())
+        # Once the menu is up: a click before it comes is a tap on the tile.
+        under = Screen().at(px + 30, py + 30)
         pointer.do("to %d %d" % (px, py))
         pointer.do("click right")
-        time.sleep(0.3)
+        check(wait_for(lambda: Screen().at(px + 30, py + 30) != under), "the menu opens for a size")
         pointer.do("to %d %d" % (px + 40, py + 4 + 26 + 9 + 52 + 13))  # the third size: 2x
         pointer.do("click left")
         check(wait_for(lambda: scale_of(s, "mid") == 2), "the menu's size entry scales the widget")

@@ -3,17 +3,22 @@
 #include "tileroad/TileRoad.h"
 
 #include "support/SilentSocket.h"
+#include "support/WaitLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QScopeGuard>
+#include <QTest>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace velk::host;
@@ -130,8 +135,10 @@ TEST(TileRoad, ACompositorThatNeverAnswersIsLeftAfterItsDeadline)
 }
 
 // The X server's socket, where xcb looks for display :N, taking connections and saying nothing:
-// an X server that hangs.
-TEST(TileRoad, AnXServerThatNeverAnswersIsLeftAfterItsDeadline)
+// an X server that is stopped or hangs. It took the connection, so it is there: the program waits
+// for it, says so once, and goes on when it answers (here: goes away, and is said as gone). Where
+// the user chose Qt's platform nothing waits. A compositor silent beside it is waited for too.
+TEST(TileRoad, AnXServerThatTookTheConnectionIsWaitedForAndSaidOnce)
 {
     // A display number nothing else uses (no socket by that name, abstract or in the folder).
     int number = 4000;
@@ -151,32 +158,89 @@ TEST(TileRoad, AnXServerThatNeverAnswersIsLeftAfterItsDeadline)
         ++number;
     QDir().mkpath("/tmp/.X11-unix");
     const QString path = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un at{};
-    at.sun_family = AF_UNIX;
-    std::memcpy(at.sun_path, QFile::encodeName(path).constData(), size_t(path.size()));
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << path.toStdString();
-    ASSERT_EQ(::listen(fd, 16), 0);
-    const auto cleanup = qScopeGuard([&] {
-        ::close(fd);
+    const QString display = QStringLiteral(":%1").arg(number);
+    int fd = -1;
+    auto listen = [&] {
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un at{};
+        at.sun_family = AF_UNIX;
+        std::memcpy(at.sun_path, QFile::encodeName(path).constData(), size_t(path.size()));
+        return ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 && ::listen(fd, 16) == 0;
+    };
+    // The server goes away: what waited on it hears at once.
+    auto goAway = [&] {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
         QFile::remove(path);
-    });
+    };
+    const auto cleanup = qScopeGuard(goAway);
+    ASSERT_TRUE(listen()) << path.toStdString();
 
     QProcessEnvironment env;
-    env.insert("DISPLAY", QStringLiteral(":%1").arg(number));
+    env.insert("DISPLAY", display);
     QString why;
-    EXPECT_FALSE(xDisplayAnswers(env, &why));
-    EXPECT_TRUE(why.contains(QStringLiteral("the X server at DISPLAY=:%1 did not answer").arg(number)))
+    EXPECT_EQ(askX(env, 300, &why), XAnswer::silent);
+    EXPECT_TRUE(why.contains(QStringLiteral("the X server at DISPLAY=%1 did not answer").arg(display)))
         << why.toStdString();
-    const RoadChoice choice = chooseTileRoad(env, RoadNeeds::windows);
-    EXPECT_TRUE(choice.failure.contains("did not answer")) << choice.failure.toStdString();
+    EXPECT_FALSE(xDisplayAnswers(env, &why));
 
-    // Both displays silent: said, as for neither there.
+    // Qt's platform chosen: Qt's affair, nothing is waited for here.
+    QProcessEnvironment chosen = env;
+    chosen.insert("QT_QPA_PLATFORM", "offscreen");
+    std::vector<QString> saidThere;
+    EXPECT_TRUE(chooseTileRoad(chosen, RoadNeeds::tiles, {}, [&](const QString& line) {
+                    saidThere.push_back(line);
+                }).failure.isEmpty());
+    EXPECT_TRUE(saidThere.empty());
+
     velk::test::SilentSocket silent;
     ASSERT_TRUE(silent.ok());
-    env.insert("WAYLAND_DISPLAY", silent.path());
-    const RoadChoice neither = chooseTileRoad(env, RoadNeeds::tiles);
-    EXPECT_TRUE(neither.failure.startsWith("no display can be reached")) << neither.failure.toStdString();
+    struct Case {
+        const char* name;
+        bool compositorSilent;
+        const char* said;
+        const char* failure; // once the X server is gone
+    };
+    const Case cases[] = {
+        {"X11 alone", false, "", "no display can be reached: WAYLAND_DISPLAY is not set; no X server answers at"},
+        {"a silent compositor too", true, " (and for the Wayland compositor at ",
+         "no display can be reached: the Wayland compositor at "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (fd < 0) {
+            ASSERT_TRUE(listen());
+        }
+        QProcessEnvironment waiting = env;
+        if (c.compositorSilent) waiting.insert("WAYLAND_DISPLAY", silent.path());
+        QMutex lock;
+        QStringList said;
+        std::atomic<bool> done = false;
+        RoadChoice choice;
+        std::thread start([&] {
+            choice = chooseTileRoad(waiting, RoadNeeds::tiles, {}, [&](const QString& line) {
+                const QMutexLocker locked(&lock);
+                said << line;
+            });
+            done = true;
+        });
+        auto saidSoFar = [&] {
+            const QMutexLocker locked(&lock);
+            return said;
+        };
+        const bool waited = QTest::qWaitFor([&] { return !saidSoFar().isEmpty(); }, velk::test::kWaitLimitMs);
+        // Still waiting, well past the deadline it once gave up at.
+        const bool stillWaiting = waited && QTest::qWaitFor([&] { return done.load(); }, 3000) == false;
+        goAway();
+        start.join();
+        ASSERT_TRUE(waited);
+        EXPECT_TRUE(stillWaiting);
+        ASSERT_EQ(said.size(), 1) << said.join(" | ").toStdString();
+        EXPECT_TRUE(said.first().startsWith(
+            QStringLiteral("the X server at DISPLAY=%1 is slow to answer; waiting for it%2").arg(display, c.said)))
+            << said.first().toStdString();
+        EXPECT_TRUE(choice.failure.startsWith(QLatin1String(c.failure))) << choice.failure.toStdString();
+    }
 }
 
 TEST(TileRoad, NoCompositorOrXServerThereIsSaidByName)

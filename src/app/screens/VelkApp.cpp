@@ -7,6 +7,7 @@
 #include "app/screens/NotesManagerView.h"
 #include "app/screens/SettingsView.h"
 #include "app/screens/WindowPlace.h"
+#include "platform/core/StartedPrograms.h"
 #include "platform/timeline/WidgetCenter.h"
 #include "platform/view/Fonts.h"
 #include "shared/look/ThemeStore.h"
@@ -26,7 +27,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmapCache>
-#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -236,7 +236,8 @@ bool VelkApp::ensureHostRunning()
         std::fprintf(stderr, "velk: velk-widgets was not found; widgets are not placed on the desktop\n");
         return false;
     }
-    return QProcess::startDetached(program, {});
+    // With the session's bus addresses, not this app's stand-ins: the host looks at the buses itself.
+    return startProgram(program, {});
 }
 
 void VelkApp::start(const Launch& launch)

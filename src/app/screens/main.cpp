@@ -77,9 +77,12 @@ int main(int argc, char** argv)
     // On the same platform as the widget host it starts (which inherits the environment):
     // X11 where the tiles take the X11 road. Where no display answers the app says so and
     // ends (Qt would end it with an abort, or wait for ever on a compositor that never
-    // answers); a bad option is said first, as Qt cannot take its own options out then.
+    // answers); a bad option is said first, as Qt cannot take its own options out then. An X
+    // server slow to answer is waited for, and said.
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const velk::host::RoadChoice road = velk::host::chooseTileRoad(env, velk::host::RoadNeeds::windows, given);
+    const velk::host::RoadChoice road =
+        velk::host::chooseTileRoad(env, velk::host::RoadNeeds::windows, given,
+                                   [](const QString& line) { std::fprintf(stderr, "velk: %s\n", qPrintable(line)); });
     if (!road.failure.isEmpty()) {
         if (asked.exitStatus) {
             std::fprintf(stderr, "velk: %s\n", qPrintable(asked.message));
@@ -91,7 +94,7 @@ int main(int argc, char** argv)
     if (!road.warning.isEmpty()) std::fprintf(stderr, "velk: %s\n", qPrintable(road.warning));
     const bool platformSet = velk::host::applyQtPlatform(road, env);
     // Before Qt or anything else connects to a bus that may never answer.
-    const QString noBus = velk::sessionBusProblem();
+    velk::sessionBusProblem();
     QApplication app(argc, argv);
     // Qt has read it. What the app starts (the widget host above all) chooses for itself, and
     // a platform left set here would pass for the user's choice there.
@@ -124,6 +127,9 @@ int main(int argc, char** argv)
         return *launch.exitStatus;
     }
     velk::app::AppLinks links;
+    // Looked at again and connected to right where the app first uses the bus: it may have
+    // stopped while the application was made.
+    const QString noBus = velk::connectSessionBus();
     velk::app::VelkApp velkApp(&links);
     using Instance = velk::app::VelkApp::Instance;
     switch (velkApp.claimOrHandOver(launch, kHandOverPatienceMs)) {

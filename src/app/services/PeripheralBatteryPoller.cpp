@@ -4,6 +4,7 @@
 #include "app/services/ServiceSupport.h"
 #include "platform/core/Coding.h"
 #include "platform/core/Defaults.h"
+#include "platform/core/StartedPrograms.h"
 #include "shared/data/activity/ExtrasStore.h"
 #include "shared/widget/WidgetKinds.h"
 
@@ -83,6 +84,9 @@ std::vector<PeripheralBatteryPoller::Device> PeripheralBatteryPoller::readBlueto
     QProcess process;
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setStandardInputFile(QProcess::nullDevice());
+    // The session's system bus address, which the tool looks at itself: one this app found
+    // silent may answer by now.
+    process.setProcessEnvironment(startedProgramEnvironment());
     // A group of its own: whatever the tool starts can be ended with it.
     process.setChildProcessModifier([] { ::setsid(); });
     process.start(toolPath, {QStringLiteral("SPBluetoothDataType"), QStringLiteral("-json"),

@@ -131,6 +131,7 @@ bool X11Stacking::readKeepsBelow(bool managerThere)
 {
 #ifdef VELK_HAVE_XCB
     xcb_connection_t* c = connection_;
+    whyUnmanaged_.clear();
     // Under a Wayland compositor the X server is XWayland, and the compositor stacks the X
     // windows by its own rules: an unmanaged window is drawn above every other there, so the
     // tiles stay managed whatever the compositor's manager lists.
@@ -139,15 +140,25 @@ bool X11Stacking::readKeepsBelow(bool managerThere)
     const auto ext =
         xcbReply(xcb_query_extension_reply(c, xcb_query_extension(c, sizeof xwayland - 1, xwayland), nullptr));
     if (ext && ext->present) return true;
-    // What a manager that is gone left behind says nothing.
+    // What a manager that is gone left behind says nothing. (One may run and say nothing of
+    // itself: xmonad as it comes.)
+    whyUnmanaged_ = QStringLiteral("no running window manager says it keeps windows below the others");
     if (!managerThere) return false;
+    whyUnmanaged_ = QStringLiteral("the window manager keeps no window below the others");
     // A list of a few hundred atoms at most.
     const auto p = xcbReply(
         xcb_get_property_reply(c, xcb_get_property(c, 0, root_, supportedAtom_, XCB_ATOM_ATOM, 0, 1024), nullptr));
     if (!p || p->format != 32) return false;
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(p.get()));
     const auto* end = atoms + xcb_get_property_value_length(p.get()) / 4;
-    return std::find(atoms, end, belowAtom_) != end && !tilesEveryWindow();
+    if (std::find(atoms, end, belowAtom_) == end) return false;
+    if (tilesEveryWindow()) {
+        whyUnmanaged_ = QStringLiteral("the window manager says it keeps windows below the others, but lays them out "
+                                       "in its tiling all the same");
+        return false;
+    }
+    whyUnmanaged_.clear();
+    return true;
 #else
     (void)managerThere;
     return true;

@@ -13,6 +13,7 @@
 // taken once a manager is in place again (its check window live), or, when none comes within a
 // few seconds, as a desktop with no manager.
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,9 @@ public:
 
     // Whether the running window manager keeps a window below the others on request.
     bool managerKeepsBelow() const { return keepsBelow_; }
+    // Where it does not: why, in words, as the running manager's case is (none runs, it keeps no
+    // window below, or it lists doing so and tiles such windows all the same).
+    const QString& whyUnmanaged() const { return whyUnmanaged_; }
     // From now on `tile` (known to the TileRegistry by its window, mapped or not) is kept under
     // every other window, until released.
     void keepAtBottom(X11TileWindow* tile);
@@ -86,6 +90,7 @@ private:
     uint32_t checkWindow_ = 0; // the manager's check window, whose end is followed
     uint32_t floor_ = 0;       // a manager's window that shows nothing, under the tiles only
     bool keepsBelow_ = false;
+    QString whyUnmanaged_;
     bool watchingStack_ = false;
     bool floorKnown_ = false;
     // The kept tiles; their windows are the registry's (a desktop may have thousands, and

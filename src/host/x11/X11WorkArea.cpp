@@ -84,6 +84,12 @@ X11WorkArea::X11WorkArea(xcb_connection_t* connection) : connection_(connection)
         reread();
         if (published != published_ || struts != struts_ || root != rootSize_) emit changed();
     });
+    // Whether the bars' claims are read depends on how many screens there are.
+    auto rereadSoon = [this] {
+        if (!rereadSoon_.isActive()) rereadSoon_.start();
+    };
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, rereadSoon);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, rereadSoon);
     notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &X11WorkArea::readEvents);
     reread();
@@ -141,8 +147,11 @@ void X11WorkArea::reread()
         xcb_get_property_reply(c, xcb_get_property(c, 0, root_, workAreaAtom_, XCB_ATOM_CARDINAL, 0, 4), nullptr));
     published_ = w && w->format == 32 && xcb_get_property_value_length(w.get()) >= 16;
     struts_.clear();
-    // The manager's work area holds the bars' claims as it weighs them.
-    if (published_) {
+    // The manager's work area holds the bars' claims as it weighs them, on one screen. It is
+    // one rectangle for the whole root, and Qt gives each of several screens that rectangle's
+    // part of it or its whole geometry: there the bars' own claims say which screen each keeps
+    // room on.
+    if (!strutsPerScreen()) {
         readEvents();
         return;
     }
@@ -219,10 +228,17 @@ void X11WorkArea::reread()
 #endif
 }
 
+bool X11WorkArea::strutsPerScreen() const
+{
+    return !published_ || QGuiApplication::screens().size() > 1;
+}
+
 QRect X11WorkArea::clearArea(const QScreen* screen) const
 {
     if (!screen) return {};
-    if (published_ || struts_.empty()) return screen->availableGeometry();
+    if (!strutsPerScreen()) return screen->availableGeometry();
+    // Several screens and no bar: each whole, whatever a work area takes off it.
+    if (struts_.empty()) return published_ ? screen->geometry() : screen->availableGeometry();
     // Struts are in the server's pixels; the screen's corner is too, its size logical.
     return logicalAreaLeft(screen->geometry(), screen->devicePixelRatio(), rootSize_, struts_);
 }

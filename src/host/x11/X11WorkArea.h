@@ -1,10 +1,12 @@
 #pragma once
 // Where the desktop's bars leave room for tiles on X11. A window manager that keeps a work area
-// publishes it on the root window (_NET_WORKAREA), and Qt gives it as each screen's available
-// geometry. One that does not (i3) leaves the bars' own claims to be read: the struts
-// (_NET_WM_STRUT_PARTIAL, else _NET_WM_STRUT) of the windows on the root and of the windows a
-// manager framed. Those are followed on a connection of this object's own, whose selections
-// on the root and on other programs' windows cannot meet Qt's or the tiles' own.
+// publishes it on the root window (_NET_WORKAREA), and Qt gives it as the screen's available
+// geometry when there is one screen. One that does not (i3), and any on several screens (the
+// work area is one rectangle for them all, and Qt then gives each screen whole), leave the bars'
+// own claims to be read: the struts (_NET_WM_STRUT_PARTIAL, else _NET_WM_STRUT) of the windows
+// on the root and of the windows a manager framed, each on the screens its band reaches. Those
+// are followed on a connection of this object's own, whose selections on the root and on other
+// programs' windows cannot meet Qt's or the tiles' own.
 #include <QObject>
 #include <QRect>
 #include <QTimer>
@@ -30,7 +32,8 @@ public:
 
     // The part of `screen` (logical pixels) no bar keeps.
     QRect clearArea(const QScreen* screen) const;
-    // Whether the window manager publishes a work area (the bars' claims are then its to weigh).
+    // Whether the window manager publishes a work area (the bars' claims are then its to weigh
+    // on one screen).
     bool workAreaPublished() const { return published_; }
 
 signals:
@@ -41,6 +44,9 @@ private:
     explicit X11WorkArea(xcb_connection_t* connection);
     void readEvents();
     void reread();
+    // Whether the bars' own claims are read: where no work area is published, or where it
+    // cannot say which of several screens a bar is on.
+    bool strutsPerScreen() const;
 
     xcb_connection_t* connection_; // this object's own
     uint32_t root_ = 0;

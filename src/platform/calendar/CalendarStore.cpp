@@ -66,8 +66,9 @@ struct ParsedFile {
     mutable std::atomic<bool> skippedSaid{false};
 };
 
-// The repeating events of a file not expanded, by why: said in a line per reason, however many
-// events (a hostile file may hold a hundred thousand), and the reasons themselves bounded.
+// The repeating events of a file not expanded, by why, and those shown without some of their
+// instances: said in a line per reason, however many events (a hostile file may hold a hundred
+// thousand), and the reasons themselves bounded.
 void saySkipped(const GroupedMessages& skipped, const QString& path)
 {
     for (const GroupedMessages::Kind& r : skipped.kinds()) {
@@ -79,6 +80,20 @@ void saySkipped(const GroupedMessages& skipped, const QString& path)
     }
     if (skipped.others() > 0)
         qCWarning(lcCalendar) << "skipped" << skipped.others() << "more event(s) in" << path << "for other reasons";
+}
+
+void sayShownInPart(const GroupedMessages& shown, const QString& path)
+{
+    for (const GroupedMessages::Kind& r : shown.kinds()) {
+        if (r.count == 1)
+            qCWarning(lcCalendar) << "event" << r.first << "in" << path << "-" << r.message;
+        else
+            qCWarning(lcCalendar) << "event" << r.first << "and" << r.count - 1 << "more in" << path << "-"
+                                  << r.message;
+    }
+    if (shown.others() > 0)
+        qCWarning(lcCalendar) << shown.others() << "more event(s) in" << path
+                              << "shown without some of their instances, for other reasons";
 }
 
 struct LoadedFile {
@@ -413,6 +428,7 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
     // file's events after that, and the one that spent it).
     qsizetype overBudget = f.parsed().repeatingLeftOut;
     GroupedMessages skippedEvents(8);
+    GroupedMessages shownInPart(8);
     // The years a moment of the span falls in, wherever it is read, and the next: an
     // instance's wall time is worked out with the year after it covered.
     const int spanFirstYear = start.addingSeconds(-86400.0 * 2).toQDateTime().date().year();
@@ -443,16 +459,18 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
         const std::vector<FutureChange> changes = (e.recurrenceId || r == replaced.end())
                                                       ? std::vector<FutureChange>{}
                                                       : futureChanges(e, overrides[e.uid], zone);
-        QString skipped;
+        QString skipped, inPart;
         RulePlaces newPlaces;
         const auto kept = file.places.find(i);
         const auto occurrences = eventOccurrences(e, start, end, zone, replacedKeys, &budget, &skipped, changes,
-                                                  kept != file.places.end() ? &kept->second : &newPlaces);
+                                                  &inPart, kept != file.places.end() ? &kept->second : &newPlaces);
         if (!newPlaces.empty()) file.places.emplace(i, std::move(newPlaces));
         if (!skipped.isEmpty() && budget.remaining == 0)
             ++overBudget;
         else if (!skipped.isEmpty())
             skippedEvents.add(id, skipped);
+        else if (!inPart.isEmpty())
+            shownInPart.add(id, inPart);
         for (const EventOccurrence& o : occurrences) {
             CalendarEvent ev;
             if (e.recurrenceId)
@@ -473,7 +491,10 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
             out->push_back(std::move(ev));
         }
     }
-    if (!skippedEvents.empty() && !file.skippedSaid.exchange(true)) saySkipped(skippedEvents, f.path);
+    if ((!skippedEvents.empty() || !shownInPart.empty()) && !file.skippedSaid.exchange(true)) {
+        saySkipped(skippedEvents, f.path);
+        sayShownInPart(shownInPart, f.path);
+    }
     if (overBudget > 0 && !file.overBudgetSaid.exchange(true))
         qCWarning(lcCalendar) << "in" << f.path << "-" << overBudget
                               << "repeating event(s) not shown: the file repeats too much to expand";

@@ -148,6 +148,27 @@ bool repeatsWithinADay(const icalrecurrencetype& rule)
            rule.freq == ICAL_HOURLY_RECURRENCE;
 }
 
+bool sameWall(const icaltimetype& a, const icaltimetype& b)
+{
+    return a.year == b.year && a.month == b.month && a.day == b.day &&
+           (b.is_date || (a.hour == b.hour && a.minute == b.minute && a.second == b.second));
+}
+
+// Whether the rule gives its start as its first instance, asked of the iterator that expands it
+// (COUNT aside: it does not change where the rule begins), and charged as its expansion is. RFC
+// 5545 counts the start as the first instance either way: a start that the rule does not give
+// (a Wednesday of a weekly rule on Thursdays) takes one of the rule's COUNT.
+bool givesItsStart(icalrecurrencetype rule, const icaltimetype& start, RecurrenceBudget* budget)
+{
+    rule.count = 0;
+    budget->spend(kIteratorSteps);
+    RecurrenceIterator it(rule, start);
+    if (!it.valid()) return false;
+    const icaltimetype first = it.next();
+    budget->spend(1 + it.looked() / kVisitsPerStep + it.takeSteps());
+    return !icaltime_is_null_time(first) && sameWall(first, start);
+}
+
 // The last step of a rule repeating within a day at or before midnight of `earliest`'s day,
 // worked out from the start with the rule's interval: the rule gives the same instances from
 // there as from its start. The steps are counted on wall fields, as the iterator counts them.
@@ -277,7 +298,9 @@ public:
         if (*next > latest) return CountedRestart{at, 0};
         const qint64 toBeRead = keptBetween(*next, latest.addDays(1));
         if (rule.count == 0) return CountedRestart{at, int(std::min<qint64>(toBeRead, INT_MAX))};
-        const qint64 left = std::max<qint64>(rule.count - keptBetween(first_, *next), 0);
+        // The start counts as the first instance whether the rule keeps its day or not.
+        const qint64 before = keptBetween(first_, *next) + (keptBetween(first_, first_.addDays(1)) == 0 ? 1 : 0);
+        const qint64 left = std::max<qint64>(rule.count - before, 0);
         return CountedRestart{at, int(std::min(left, toBeRead))};
     }
 
@@ -474,11 +497,14 @@ std::vector<FutureChange> futureChanges(const ParsedEvent& series, const std::ve
 namespace {
 
 // The instances of an event with one RRULE at most, charged to `budget`; nothing when the
-// event is not expanded (`skipped` says why).
+// event is not expanded (`skipped` says why). A rule that cannot be expanded gives the start
+// alone (`notExpanded` says why); one that costs more than its share gives the start alone too
+// (`tooCostly` is set).
 std::optional<std::vector<EventOccurrence>>
 occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& current,
                      const QSet<QString>& replacedKeys, RecurrenceBudget* budget, QString* skipped,
-                     const std::vector<FutureChange>& changes, RulePlaces* places, size_t ruleIndex)
+                     QString* notExpanded, bool* tooCostly, const std::vector<FutureChange>& changes,
+                     RulePlaces* places, size_t ruleIndex)
 {
     // Made only for a rule that records one.
     const RulePlace* place = places && ruleIndex < places->size() ? &(*places)[ruleIndex] : nullptr;
@@ -541,10 +567,11 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
         return out;
     }
 
+    // The start is the first instance, whatever the rules give (RFC 5545, 3.3.10): an EXDATE or
+    // an override on it takes it away as any other instance.
     const Excluded excluded(e.exdates, current);
-    if (e.rrule.isEmpty()) {
-        if (!excluded.contains(e.start, *first) && !consider(e.start, *first, span)) return skip(tooMuch);
-    } else {
+    if (!excluded.contains(e.start, *first) && !consider(e.start, *first, span)) return skip(tooMuch);
+    if (!e.rrule.isEmpty()) {
         const RecurrenceRule parsed(e.rrule.toUtf8());
         // UNTIL is compared here, with each instance's moment: libical compares it with the
         // instance's wall time as if that were UTC.
@@ -552,9 +579,7 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
         const Until until(rule.until, e.start, current);
         rule.until = icaltime_null_time();
         if (!parsed.readable()) {
-            qCWarning(lcCalendar) << "event" << e.uid << "has a repeat rule that cannot be read:" << e.rrule
-                                  << "- showing its first instance only";
-            if (!excluded.contains(e.start, *first) && !consider(e.start, *first, span)) return skip(tooMuch);
+            if (notExpanded) *notExpanded = QStringLiteral("it cannot be read");
         } else {
             // Checked when the file was read; an event made otherwise is checked now.
             if (!e.ruleCheck && budget->remaining == 0) return skip(tooMuch);
@@ -590,11 +615,23 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
             }
             // Nothing is left to read once the rule's UNTIL lies before the span (a series that
             // ended): no iterator is made for it.
-            const bool over = (restart && restart->count == 0) ||
-                              (wallDay(e.start) < wallDay(earliest) && until.endsBefore(earliest));
-            if (restart) rule.count = restart->count;
+            bool over = (restart && restart->count == 0) ||
+                        (wallDay(e.start) < wallDay(earliest) && until.endsBefore(earliest));
+            // The start, shown above, is the first of the count whether the rule gives it or not.
+            // The walk from the start below sees which; a rule that goes on from near the span
+            // is asked first (the restart's count has the start in it).
+            if (restart) {
+                rule.count = restart->count;
+            } else if (!over && rule.count > 0 && jump && check.problem.isEmpty() &&
+                       !givesItsStart(rule, wallTime(e.start), budget)) {
+                if (rule.count == 1)
+                    over = true;
+                else
+                    --rule.count;
+            }
             // A rule still walked from its start goes on from the place an earlier read of the
-            // parse left it at, when that lies before the span.
+            // parse left it at, when that lies before the span. A place's count of instances
+            // given has the start in it, whether the rule gave it or not.
             const bool walked = places && check.problem.isEmpty() && !over && !restart && !jump && rule.count > 0 &&
                                 wallDay(e.start) < wallDay(earliest) && keepsItsPlace(rule);
             const int walkCount = rule.count;
@@ -609,6 +646,9 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
                     rule.count = walkCount - givenBefore;
                 }
             }
+            // Walked from the start itself, the rule's first instance tells whether it gives the
+            // start; from a place, libical's COUNT already has what is left.
+            const bool countedFromStart = rule.count > 0 && !restart && !jump && !placeWall;
             if (!over && !budget->spend(kIteratorSteps)) return skip(tooMuch);
             std::optional<RecurrenceIterator> it;
             if (check.problem.isEmpty() && !over)
@@ -619,13 +659,9 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
             if (over) {
                 // Its count was spent before the span.
             } else if (!it || !it->valid()) {
-                // Shown as it was written, beside its RDATEs, rather than not at all; the store
-                // says so once for the file.
-                if (skipped)
-                    *skipped =
-                        QStringLiteral("its repeat rule cannot be expanded (%1); only its first instance is shown")
-                            .arg(check.problem.isEmpty() ? QStringLiteral("refused") : check.problem);
-                if (!excluded.contains(e.start, *first) && !consider(e.start, *first, span)) return skip(tooMuch);
+                // Shown by its start, beside its RDATEs and other rules, rather than not at all;
+                // the store says so once for the file.
+                if (notExpanded) *notExpanded = check.problem.isEmpty() ? QStringLiteral("refused") : check.problem;
             } else {
                 if (jump && !lastStep && !restart) {
                     IcsTime midnight = earliest.withWall(earliest.year, earliest.month, earliest.day, 0, 0, 0);
@@ -638,6 +674,9 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
                 // it: a yearly rule on week 53 may look at years without one.
                 qint64 lookedCharged = 0;
                 int given = 0, givenAtLastBefore = 0;
+                // 1 when the walk from the start found the rule does not give the start, which
+                // then took the first of its count.
+                int startTaken = 0;
                 icaltimetype lastBefore = icaltime_null_time();
                 for (qint64 step = 0; step < kMaxStepsPerRule && budget->spend(1); ++step) {
                     const icaltimetype tt = it->next();
@@ -655,12 +694,21 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
                         finished = true;
                         break;
                     }
+                    if (countedFromStart) {
+                        if (given == 1 && !sameWall(tt, wallTime(e.start))) startTaken = 1;
+                        if (given + startTaken > walkCount) {
+                            finished = true;
+                            break;
+                        }
+                    }
                     const IcsTime wall = e.start.withWall(tt.year, tt.month, tt.day, tt.hour, tt.minute, tt.second);
                     if (wallDay(wall) < wallDay(earliest)) {
                         lastBefore = tt;
                         givenAtLastBefore = given;
                         continue;
                     }
+                    // The start, shown (or left out) above, is not shown or paid for twice.
+                    if (sameWall(tt, wallTime(e.start))) continue;
                     const std::optional<Date> start = wall.resolve(current);
                     if (!start) {
                         // A time that cannot be read (past the years a zone of the file
@@ -679,7 +727,7 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
                 }
                 if (walked && !icaltime_is_null_time(lastBefore)) {
                     if (places->size() <= ruleIndex) places->resize(ruleIndex + 1);
-                    (*places)[ruleIndex] = {walkCount,         givenBefore + givenAtLastBefore,
+                    (*places)[ruleIndex] = {walkCount,         givenBefore + givenAtLastBefore + startTaken,
                                             lastBefore.year,   lastBefore.month,
                                             lastBefore.day,    lastBefore.hour,
                                             lastBefore.minute, lastBefore.second};
@@ -689,10 +737,7 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
                     // Only this rule is given up: the event's start, its other rules and its
                     // added dates are still shown.
                     out.erase(out.begin() + qsizetype(beforeRule), out.end());
-                    if (skipped)
-                        *skipped = QStringLiteral(
-                            "a repeat rule of it repeats too often to expand: only that rule's instances are left out");
-                    if (!excluded.contains(e.start, *first) && !consider(e.start, *first, span)) return skip(tooMuch);
+                    if (tooCostly) *tooCostly = true;
                 }
             }
         }
@@ -719,14 +764,19 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
 std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, Date to, const TimeZone& current,
                                               const QSet<QString>& replacedKeys, RecurrenceBudget* budget,
                                               QString* skipped, const std::vector<FutureChange>& changes,
-                                              RulePlaces* places)
+                                              QString* shownInPart, RulePlaces* places)
 {
     RecurrenceBudget own;
     if (!budget) budget = &own;
-    std::optional<std::vector<EventOccurrence>> out =
-        occurrencesOfOneRule(e, from, to, current, replacedKeys, budget, skipped, changes, places, 0);
+    // Why the rules not expanded were not, the first one's; and how many there are.
+    QString notExpanded;
+    qsizetype rulesNotExpanded = 0;
+    // Whether a rule gave up its own instances for what they would cost.
+    bool costly = false;
+    std::optional<std::vector<EventOccurrence>> out = occurrencesOfOneRule(
+        e, from, to, current, replacedKeys, budget, skipped, &notExpanded, &costly, changes, places, 0);
     if (!out) return {};
-    if (e.otherRules.empty()) return *out;
+    rulesNotExpanded += notExpanded.isEmpty() ? 0 : 1;
     // The set is the union of every rule's instances and the RDATEs', less the EXDATEs: each
     // further rule is expanded as an event of its own, and an instance two of them give is one.
     for (size_t i = 0; i < e.otherRules.size(); ++i) {
@@ -736,15 +786,38 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
         one.ruleCheck = r.check;
         one.rdates.clear();
         one.otherRules.clear();
-        QString why;
-        const std::optional<std::vector<EventOccurrence>> more =
-            occurrencesOfOneRule(one, from, to, current, replacedKeys, budget, &why, changes, places, i + 1);
+        QString why, whyNotExpanded;
+        const std::optional<std::vector<EventOccurrence>> more = occurrencesOfOneRule(
+            one, from, to, current, replacedKeys, budget, &why, &whyNotExpanded, &costly, changes, places, i + 1);
         if (!why.isEmpty() && skipped) *skipped = why;
         // Past the file's budget the event is not shown (the store counts it); a rule that
         // costs more than its own share gave up only its own instances.
         if (!more) return {};
+        if (!whyNotExpanded.isEmpty()) {
+            ++rulesNotExpanded;
+            if (notExpanded.isEmpty()) notExpanded = whyNotExpanded;
+        }
         out->insert(out->end(), more->begin(), more->end());
     }
+    if (rulesNotExpanded > 0 && shownInPart) {
+        const qsizetype rules = 1 + qsizetype(e.otherRules.size());
+        if (rulesNotExpanded < rules)
+            *shownInPart = QStringLiteral("%1 of its %2 repeat rules cannot be expanded (%3); the other rules' "
+                                          "instances are shown")
+                               .arg(rulesNotExpanded)
+                               .arg(rules)
+                               .arg(notExpanded);
+        else
+            *shownInPart = QStringLiteral("%1 cannot be expanded (%2); only its %3 shown")
+                               .arg(rules == 1 ? QStringLiteral("its repeat rule") : QStringLiteral("its repeat rules"),
+                                    notExpanded,
+                                    e.rdates.empty() ? QStringLiteral("first instance is")
+                                                     : QStringLiteral("start and its added dates (RDATE) are"));
+    } else if (costly && shownInPart) {
+        *shownInPart =
+            QStringLiteral("a repeat rule of it repeats too often to expand: only that rule's instances are left out");
+    }
+    if (e.otherRules.empty()) return *out;
     std::stable_sort(out->begin(), out->end(),
                      [](const EventOccurrence& a, const EventOccurrence& b) { return a.start < b.start; });
     out->erase(std::unique(out->begin(), out->end(),

@@ -38,7 +38,7 @@ struct FutureChange {
 // walks from the start again. Kept by the caller with the parsed event.
 struct RulePlace {
     int count = 0; // the COUNT the walk began with; 0: no place yet
-    int given = 0; // the instances given up to the place, the place's own included
+    int given = 0; // the instances up to the place, its own and the start included
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0; // the place, on the wall clock
 };
 // An event's places: its first RRULE's, then one for each of its other rules.
@@ -53,18 +53,22 @@ std::vector<FutureChange> futureChanges(const ParsedEvent& series, const std::ve
 // of no length counts when it starts within the span). Floating times and dates are read in
 // `current`. In start order.
 //
-// A repeating event whose rule cannot be expanded (it never gives an instance, or libical
-// refuses it) gives its start and its RDATEs, as one whose rule cannot be read does. A rule that
-// costs more than its share of `budget` (the file's) to expand gives none of its instances, and
-// the rest of the event is shown; once the budget is spent, the event gives nothing. Either
-// says why in `skipped`. Without a budget the event gets one of its own. An instance keeps its key (and
-// its EXDATE or override still finds it) when a change of `changes` moves it. With `places`
-// (the event's, kept between reads by one caller at a time), walks of its rules go on from where
-// an earlier read left them.
+// The start is always the first instance (RFC 5545), and counts as the first of each rule's
+// COUNT, whether or not the rule gives it itself: a Wednesday start of a rule on Thursdays is
+// the Wednesday, then the Thursdays.
+//
+// A rule that cannot be expanded (it never gives an instance, or libical refuses it) gives
+// nothing beside the start, as one that cannot be read; `shownInPart` says so. A rule that
+// costs more than its share of `budget` (the file's) to expand gives none of its instances, the
+// rest of the event is shown, and `shownInPart` says so too. Once the budget is spent the event
+// gives nothing and says why in `skipped`. Without a budget the event gets one of its own. An
+// instance keeps its key (and its EXDATE or override still finds it) when a change of `changes`
+// moves it. With `places` (the event's, kept between reads by one caller at a time), walks of
+// its rules go on from where an earlier read left them.
 std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& event, Date from, Date to, const TimeZone& current,
                                               const QSet<QString>& replacedKeys = {},
                                               RecurrenceBudget* budget = nullptr, QString* skipped = nullptr,
                                               const std::vector<FutureChange>& changes = {},
-                                              RulePlaces* places = nullptr);
+                                              QString* shownInPart = nullptr, RulePlaces* places = nullptr);
 
 } // namespace velk

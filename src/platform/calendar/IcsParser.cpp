@@ -416,6 +416,41 @@ std::optional<QString> vitalValueError(icalcomponent* c, const QStringList& vita
     return std::nullopt;
 }
 
+// A date or date-time libical read into fields that name no day or time (20260230T090000, a
+// month 13, an hour 25): it takes those as they are, where a value it cannot read at all is
+// dropped with an X-LIC-ERROR. Said the same way, and the item treated the same.
+std::optional<QString> impossibleTime(icalcomponent* c, icalproperty_kind kind)
+{
+    icalproperty* p = icalcomponent_get_first_property(c, kind);
+    icalvalue* v = p ? icalproperty_get_value(p) : nullptr;
+    if (!v) return std::nullopt;
+    icaltimetype tt = icaltime_null_time();
+    switch (icalvalue_isa(v)) {
+    case ICAL_DATE_VALUE:
+        tt = icalvalue_get_date(v);
+        break;
+    case ICAL_DATETIME_VALUE:
+        tt = icalvalue_get_datetime(v);
+        break;
+    case ICAL_DATETIMEPERIOD_VALUE:
+        tt = icalvalue_get_datetimeperiod(v).time;
+        break;
+    default:
+        return std::nullopt;
+    }
+    if (icaltime_is_null_time(tt)) return std::nullopt;
+    // A leap second (60) is a time: it reads as the last second of its minute.
+    const bool time = tt.is_date || (tt.hour >= 0 && tt.hour <= 23 && tt.minute >= 0 && tt.minute <= 59 &&
+                                     tt.second >= 0 && tt.second <= 60);
+    if (tt.year >= 1 && QDate::isValid(tt.year, tt.month, tt.day) && time) return std::nullopt;
+    char* written = icalvalue_as_ical_string_r(v);
+    const QString out = QStringLiteral("Impossible %1 value in %2 property: %3")
+                            .arg(QLatin1String(tt.is_date ? "DATE" : "DATE-TIME"),
+                                 text(icalproperty_kind_to_string(kind)), text(written));
+    icalmemory_free_buffer(written);
+    return out;
+}
+
 bool isThisAndFuture(icalcomponent* c)
 {
     icalproperty* p = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
@@ -486,6 +521,12 @@ void readItem(icalcomponent* c, FileZones& zones, RecurrenceBudget& ruleBudget, 
             problems.add(item, *err);
             return;
         }
+        for (icalproperty_kind vital : {ICAL_DTSTART_PROPERTY, ICAL_RECURRENCEID_PROPERTY}) {
+            if (auto err = impossibleTime(c, vital)) {
+                problems.add(item, *err);
+                return;
+            }
+        }
         e.thisAndFuture = isThisAndFuture(c);
         if (isCancelled(c)) {
             // A cancelled instance of a series takes that instance away; it needs no start.
@@ -502,7 +543,10 @@ void readItem(icalcomponent* c, FileZones& zones, RecurrenceBudget& ruleBudget, 
         e.start = *start;
         e.title = propertyText(c, ICAL_SUMMARY_PROPERTY);
         e.location = propertyText(c, ICAL_LOCATION_PROPERTY);
-        e.end = propertyTime(c, ICAL_DTEND_PROPERTY, zones);
+        if (auto err = impossibleTime(c, ICAL_DTEND_PROPERTY))
+            problems.add(item, *err + QStringLiteral(" (read without it)"));
+        else
+            e.end = propertyTime(c, ICAL_DTEND_PROPERTY, zones);
         if (!e.end) {
             if (icalproperty* dp = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY))
                 e.duration = durationOf(icalproperty_get_duration(dp));

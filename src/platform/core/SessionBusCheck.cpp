@@ -1,7 +1,9 @@
 #include "platform/core/SessionBusCheck.h"
 
 #include "platform/core/SocketProbe.h"
+#include "platform/core/StartedPrograms.h"
 
+#include <QDBusConnection>
 #include <QFileInfo>
 #include <mutex>
 
@@ -10,7 +12,7 @@ namespace velk {
 namespace {
 
 // Put in place of a bus that did not answer: the bus library fails on it at once (the path
-// cannot exist), and a program started from here knows it for what it is.
+// cannot exist). Only this process's own: a program started from here gets the session's address.
 constexpr char kSilentBus[] = "unix:path=/dev/null/velk-session-bus-did-not-answer";
 
 QString ask(int answerMs)
@@ -33,18 +35,52 @@ QString ask(int answerMs)
     case SocketAnswer::silent:
         break;
     }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", kSilentBus);
+    replaceInThisProcess("DBUS_SESSION_BUS_ADDRESS", kSilentBus);
     return QStringLiteral("the session bus at %1 did not answer within %2 s").arg(silentAt).arg(answerMs / 1000.0);
+}
+
+struct Answer {
+    std::mutex mutex;
+    bool asked = false;
+    QString problem;
+};
+
+Answer& answer()
+{
+    static Answer kept;
+    return kept;
 }
 
 } // namespace
 
 QString sessionBusProblem(int answerMs)
 {
+    Answer& a = answer();
+    const std::lock_guard lock(a.mutex);
+    if (!a.asked) {
+        a.problem = ask(answerMs);
+        a.asked = true;
+    }
+    return a.problem;
+}
+
+QString connectSessionBus(int answerMs)
+{
     static std::once_flag once;
-    static QString problem;
-    std::call_once(once, [answerMs] { problem = ask(answerMs); });
-    return problem;
+    std::call_once(once, [answerMs] {
+        if (!sessionBusProblem(answerMs).isEmpty()) return;
+        // Looked at again, and connected to at once: what stops the bus now stops it in the
+        // look, which has a deadline, or after Qt's connection is made, where every call has one.
+        const QString problem = ask(answerMs);
+        if (problem.isEmpty()) {
+            QDBusConnection::sessionBus();
+            return;
+        }
+        Answer& a = answer();
+        const std::lock_guard lock(a.mutex);
+        a.problem = problem;
+    });
+    return sessionBusProblem(answerMs);
 }
 
 } // namespace velk

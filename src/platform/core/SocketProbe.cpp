@@ -114,6 +114,146 @@ std::optional<SocketAddress> socketOf(const QByteArray& entry)
     return std::nullopt;
 }
 
+enum class Step {
+    done,  // what was asked for was sent, or came
+    ended, // the other end closed the connection (or broke it)
+    late,  // the deadline passed first
+};
+
+Step sendAll(int fd, const QByteArray& bytes, QDeadlineTimer deadline)
+{
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            if (!waitFor(fd, POLLOUT, deadline)) return Step::late;
+        } else {
+            return Step::ended;
+        }
+    }
+    return Step::done;
+}
+
+// Reads into `buffer` until `enough` says it holds what is wanted.
+template <typename Enough>
+Step readUntil(int fd, QByteArray& buffer, Enough enough, QDeadlineTimer deadline)
+{
+    char chunk[4096];
+    while (!enough(buffer)) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n > 0) {
+            buffer.append(chunk, n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            if (!waitFor(fd, POLLIN, deadline)) return Step::late;
+        } else {
+            return Step::ended;
+        }
+    }
+    return Step::done;
+}
+
+// The bus's Hello, the first call every client makes (the bus answers it with the client's
+// name): a method call in the wire format, little-endian, serial 1, no body.
+QByteArray helloCall()
+{
+    QByteArray m("l\x01\x00\x01", 4);
+    const auto pad = [&m](qsizetype to) {
+        while (m.size() % to)
+            m.append('\0');
+    };
+    const auto u32 = [&m, &pad](quint32 v) {
+        pad(4);
+        for (int i = 0; i < 4; ++i)
+            m.append(char((v >> (8 * i)) & 0xff));
+    };
+    u32(0); // the body's length
+    u32(1); // the serial
+    u32(0); // the header fields' length, filled in below
+    const auto field = [&](char code, char type, const QByteArray& value) {
+        pad(8);
+        m.append(code);
+        m.append(QByteArray("\x01", 1) + type + QByteArray(1, '\0')); // the variant's signature
+        u32(quint32(value.size()));
+        m.append(value);
+        m.append('\0');
+    };
+    field(1, 'o', "/org/freedesktop/DBus"); // path
+    field(6, 's', "org.freedesktop.DBus");  // destination
+    field(2, 's', "org.freedesktop.DBus");  // interface
+    field(3, 's', "Hello");                 // member
+    const auto fields = quint32(m.size() - 16);
+    for (int i = 0; i < 4; ++i)
+        m[12 + i] = char((fields >> (8 * i)) & 0xff);
+    pad(8);
+    return m;
+}
+
+quint32 u32At(const QByteArray& bytes, qsizetype at, bool little)
+{
+    quint32 v = 0;
+    for (int i = 0; i < 4; ++i) {
+        const auto byte = quint32(uchar(bytes[at + (little ? i : 3 - i)]));
+        v |= byte << (8 * i);
+    }
+    return v;
+}
+
+// The length of the whole message that begins `bytes`, once its fixed header is there; 0 before.
+qsizetype messageLength(const QByteArray& bytes)
+{
+    if (bytes.size() < 16) return 0;
+    const bool little = bytes[0] == 'l';
+    const qsizetype fields = u32At(bytes, 12, little);
+    const qsizetype body = u32At(bytes, 4, little);
+    return 16 + (fields + 7) / 8 * 8 + body;
+}
+
+// A client's start, as the bus library makes it: authenticated as this user (EXTERNAL, the id
+// in hex-coded decimal), then the Hello call, answered. A bus that says its first line and then
+// stalls holds a client as long as one that says nothing. Answered as soon as it refuses or
+// ends the talk, as the library then gives up at once too.
+SocketAnswer busHandshake(int fd, QDeadlineTimer deadline)
+{
+    const auto fromStep = [](Step step) { return step == Step::late ? SocketAnswer::silent : SocketAnswer::answered; };
+    const QByteArray auth = QByteArray(1, '\0') + "AUTH EXTERNAL " + QByteArray::number(::getuid()).toHex() + "\r\n";
+    if (const Step step = sendAll(fd, auth, deadline); step != Step::done) return fromStep(step);
+    QByteArray line;
+    // An endless line is no bus's; it is speaking, though, which is all a wait needs.
+    constexpr qsizetype kMaxLine = 16384;
+    if (const Step step = readUntil(
+            fd, line, [](const QByteArray& b) { return b.contains("\r\n") || b.size() > kMaxLine; }, deadline);
+        step != Step::done)
+        return fromStep(step);
+    // Refused: the library tries its other ways, each answered at once by a bus this lively.
+    if (!line.startsWith("OK ")) return SocketAnswer::answered;
+    // What came after the line's end belongs to nothing: the bus says nothing more before BEGIN.
+    if (const Step step = sendAll(fd, "BEGIN\r\n" + helloCall(), deadline); step != Step::done) return fromStep(step);
+    // A bus that has something else to say first (it never has) is heard to the end of it.
+    // Messages larger than this are no answer to a Hello; the bus is speaking, which is enough.
+    constexpr qsizetype kMaxMessage = 1 << 20;
+    QByteArray reply;
+    for (;;) {
+        const Step step = readUntil(
+            fd, reply,
+            [](const QByteArray& b) {
+                const qsizetype length = messageLength(b);
+                return length > 0 && (b.size() >= length || length > kMaxMessage);
+            },
+            deadline);
+        if (step != Step::done) return fromStep(step);
+        const qsizetype length = messageLength(reply);
+        if (length > kMaxMessage) return SocketAnswer::answered;
+        constexpr char kMethodReturn = 2, kError = 3;
+        if (reply[1] == kMethodReturn || reply[1] == kError) return SocketAnswer::answered;
+        reply.remove(0, length);
+    }
+}
 } // namespace
 
 QString SocketAddress::text() const
@@ -135,29 +275,32 @@ SocketAnswer askSocket(const SocketAddress& address, const QByteArray& hello, QD
     const int fd = connectTo(address, deadline, &refused);
     if (fd < 0) return refused ? SocketAnswer::absent : SocketAnswer::silent;
     SocketAnswer answer = SocketAnswer::silent;
-    qsizetype sent = 0;
-    while (sent < hello.size()) {
-        const ssize_t n = ::send(fd, hello.constData() + sent, size_t(hello.size() - sent), MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += n;
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && errno == EAGAIN) {
-            if (!waitFor(fd, POLLOUT, deadline)) break;
-        } else {
-            answer = SocketAnswer::answered; // it closed the connection: nothing will wait on it
-            break;
-        }
+    switch (sendAll(fd, hello, deadline)) {
+    case Step::done:
+        if (waitFor(fd, POLLIN, deadline)) answer = SocketAnswer::answered;
+        break;
+    case Step::ended:
+        answer = SocketAnswer::answered; // it closed the connection: nothing will wait on it
+        break;
+    case Step::late:
+        break;
     }
-    if (sent == hello.size() && waitFor(fd, POLLIN, deadline)) answer = SocketAnswer::answered;
+    ::close(fd);
+    return answer;
+}
+
+SocketAnswer askBusSocket(const SocketAddress& address, QDeadlineTimer deadline)
+{
+    bool refused = false;
+    const int fd = connectTo(address, deadline, &refused);
+    if (fd < 0) return refused ? SocketAnswer::absent : SocketAnswer::silent;
+    const SocketAnswer answer = busHandshake(fd, deadline);
     ::close(fd);
     return answer;
 }
 
 SocketAnswer askBusAddress(const QByteArray& address, QDeadlineTimer deadline, QString* silentAt)
 {
-    // The client's first words: authenticate as this user (the id in hex-coded decimal).
-    const QByteArray hello = QByteArray(1, '\0') + "AUTH EXTERNAL " + QByteArray::number(::getuid()).toHex() + "\r\n";
     bool asked = false;
     for (const QByteArray& entry : address.split(';')) {
         const std::optional<SocketAddress> socket = socketOf(entry.trimmed());
@@ -167,7 +310,7 @@ SocketAnswer askBusAddress(const QByteArray& address, QDeadlineTimer deadline, Q
             continue;
         }
         asked = true;
-        switch (askSocket(*socket, hello, deadline)) {
+        switch (askBusSocket(*socket, deadline)) {
         case SocketAnswer::answered:
             return SocketAnswer::answered;
         case SocketAnswer::silent:

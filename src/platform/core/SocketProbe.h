@@ -19,18 +19,25 @@ struct SocketAddress {
 };
 
 enum class SocketAnswer {
-    answered, // it said something, or closed the connection: no wait on it can last
+    answered, // it said something (for a bus: all it had to), or closed the connection
     absent,   // nothing takes connections there
-    silent,   // it took the connection and said nothing before the deadline
+    silent,   // it took the connection and said nothing (all it had to) before the deadline
 };
 
 // Connects, sends `hello` and waits for the first byte of the answer, all before `deadline`.
 SocketAnswer askSocket(const SocketAddress& address, const QByteArray& hello, QDeadlineTimer deadline);
 
+// Whether a D-Bus bus at `address` lets a client in, all before `deadline`: it is asked as the
+// bus library starts, authenticated as this user, to the bus's answer to the Hello call. A bus
+// that says its first line and then stalls holds the library as long as one that never speaks.
+// Answered also when the bus refuses or closes the connection (the library then gives up at
+// once).
+SocketAnswer askBusSocket(const SocketAddress& address, QDeadlineTimer deadline);
+
 // A D-Bus address ("unix:path=…", "unix:abstract=…", "tcp:host=…,port=…", several separated by
 // ';', values escaped as %XX) asked as the bus library tries it: its sockets in order, each with
-// a client's first words (AUTH EXTERNAL as this user). Answered also when it names no socket, or
-// one of a kind only the bus library knows; `silentAt` names the socket that said nothing.
+// askBusSocket. Answered also when it names no socket, or one of a kind only the bus library
+// knows; `silentAt` names the socket that did not let a client in.
 SocketAnswer askBusAddress(const QByteArray& address, QDeadlineTimer deadline, QString* silentAt);
 
 } // namespace velk

@@ -2,6 +2,7 @@
 
 #include "platform/core/SessionBusCheck.h"
 #include "platform/core/SocketProbe.h"
+#include "platform/core/StartedPrograms.h"
 
 #include <QFutureWatcher>
 #include <QPromise>
@@ -14,7 +15,7 @@ namespace velk {
 namespace {
 
 // Put in place of a bus that did not answer: the bus library fails on it at once (the path
-// cannot exist), and a program started from here knows it for what it is.
+// cannot exist). Only this process's own: a program started from here gets the session's address.
 constexpr char kSilentBus[] = "unix:path=/dev/null/velk-system-bus-did-not-answer";
 // The bus library's own address when the environment names none.
 constexpr char kDefaultBus[] = "unix:path=/var/run/dbus/system_bus_socket";
@@ -49,7 +50,7 @@ QString settle(bool isSilent)
 {
     if (!isSilent) return {};
     static std::once_flag once;
-    std::call_once(once, [] { qputenv("DBUS_SYSTEM_BUS_ADDRESS", kSilentBus); });
+    std::call_once(once, [] { replaceInThisProcess("DBUS_SYSTEM_BUS_ADDRESS", kSilentBus); });
     return QString::fromLatin1(kSystemBusSilent);
 }
 

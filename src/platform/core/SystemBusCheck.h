@@ -1,11 +1,15 @@
 #pragma once
 // Whether this process's system bus answers, found out once, with the session bus's deadline,
 // before anything connects to it. QDBusConnection::systemBus() connects with no deadline: a
-// daemon that is wedged (its socket still takes connections) would hold the caller for good, and
-// Qt's position plug-in makes that call as it is made. The look runs on a thread of its own, so
-// nobody waits on it but who needs the bus. Where the bus does not answer in time, the process's
-// system bus address is replaced by one that fails at once, so that nothing in it (nor a program
-// it starts) waits on that bus.
+// daemon that is wedged (its socket still takes connections, it may even say its first line)
+// would hold the caller for good, and Qt's position plug-in makes that call as it is made. The
+// look goes as far as a client's start does, to the bus's answer to its Hello, and runs on a
+// thread of its own, so nobody waits on it but who needs the bus. Where the bus does not answer
+// in time, this process's system bus address is replaced by one that fails at once, for what
+// connects to it here afterwards; the programs it starts get the session's own address (see
+// StartedPrograms.h). The bus library reads the address once, at the first connection to either
+// bus: a process already on its session bus by then is kept off the system bus by its callers,
+// who connect only when this says the bus answers.
 #include <QString>
 #include <functional>
 

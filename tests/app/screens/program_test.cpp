@@ -2,6 +2,7 @@
 // session, later starts handing over and leaving, the widget host started when none answers.
 #include "app/screens/VelkApp.h"
 #include "platform/timeline/WidgetCenter.h"
+#include "support/HalfBus.h"
 #include "support/PrivateBus.h"
 #include "support/SilentSocket.h"
 #include "support/WaitLimit.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -181,6 +183,59 @@ TEST(VelkProgram, EndsWhenItsXServerGoesAway)
     QDBusConnection::sessionBus().unregisterService(timeline::WidgetCenter::kService);
 }
 
+// An X server too busy to answer as the app starts took the connection: the app waits for it,
+// says so once, and starts once it answers.
+TEST(VelkProgram, WaitsForAnXServerSlowToAnswer)
+{
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    if (xvfb.isEmpty()) GTEST_SKIP() << "no Xvfb";
+    // A host already answers, so the app starts none.
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerService(timeline::WidgetCenter::kService));
+    QProcess server;
+    server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.canReadLine(); }, 60000));
+    const QString display = ':' + QString::fromLatin1(server.readLine()).trimmed();
+    const auto end = qScopeGuard([&] {
+        ::kill(pid_t(server.processId()), SIGCONT);
+        server.kill();
+        server.waitForFinished();
+        QDBusConnection::sessionBus().unregisterService(timeline::WidgetCenter::kService);
+    });
+    ::kill(pid_t(server.processId()), SIGSTOP);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("DISPLAY", display);
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(VELK_APP_PROGRAM), {});
+    const auto ended = qScopeGuard([&] {
+        app.terminate();
+        if (!app.waitForFinished(30000)) app.kill();
+    });
+    QString err;
+    const QString slow =
+        QStringLiteral("velk: the X server at DISPLAY=%1 is slow to answer; waiting for it").arg(display);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            err += QString::fromUtf8(app.readAllStandardError());
+            return err.contains(slow) || app.state() == QProcess::NotRunning;
+        },
+        test::kWaitLimitMs))
+        << err.toStdString();
+    EXPECT_EQ(app.state(), QProcess::Running) << err.toStdString();
+    EXPECT_FALSE(owned(VelkApp::kBusName));
+    ::kill(pid_t(server.processId()), SIGCONT);
+    EXPECT_TRUE(QTest::qWaitFor([] { return owned(VelkApp::kBusName); }, 120000))
+        << (err + QString::fromUtf8(app.readAllStandardError())).toStdString();
+    err += QString::fromUtf8(app.readAllStandardError());
+    EXPECT_EQ(err.count(slow), 1) << err.toStdString();
+    app.terminate();
+    EXPECT_TRUE(app.waitForFinished(30000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !owned(VelkApp::kBusName); }, 60000));
+}
+
 TEST(VelkProgram, StartsTheWidgetHostWhenNoneAnswers)
 {
     ASSERT_FALSE(owned(timeline::WidgetCenter::kService));
@@ -231,7 +286,8 @@ TEST(VelkProgram, ASignalEndsTheAppWithItsKWinScriptGone)
 
 // The app ends with its session bus, and says so: a session whose bus restarts gets an app of its
 // own on the new bus, never a second one beside this. Without a bus that answers (nothing
-// listening at its address, or a daemon that was stopped) it says so in one line and runs alone.
+// listening at its address, a daemon that was stopped, or one that stops after its first line
+// or right after the app's first look) it says so in one line and runs alone.
 TEST(VelkProgram, EndsWithItsBusAndSaysWhenThereIsNone)
 {
     QTemporaryDir home;
@@ -259,8 +315,11 @@ TEST(VelkProgram, EndsWithItsBusAndSaysWhenThereIsNone)
         QDBusConnection::disconnectFromBus(QStringLiteral("app-bus-watch"));
     }
     const test::UselessBuses useless;
-    ASSERT_TRUE(useless.ok());
-    for (const QString& address : {useless.dead(), useless.stopped()}) {
+    const test::HalfBus firstLineOnly;
+    const test::HalfBus stopsAfterTheFirstLook(1);
+    ASSERT_TRUE(useless.ok() && firstLineOnly.ok() && stopsAfterTheFirstLook.ok());
+    for (const QString& address :
+         {useless.dead(), useless.stopped(), firstLineOnly.address(), stopsAfterTheFirstLook.address()}) {
         SCOPED_TRACE(address.toStdString());
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         QProcess app;
@@ -276,49 +335,56 @@ TEST(VelkProgram, EndsWithItsBusAndSaysWhenThereIsNone)
             test::kWaitLimitMs))
             << err.toStdString();
         EXPECT_EQ(err.count(QStringLiteral("velk: no session bus (")), 1) << err.toStdString();
+        // Said as the deadline passed, not after whatever Qt's connection would have waited.
+        EXPECT_EQ(err.contains(QStringLiteral("did not answer within 3 s")), address != useless.dead())
+            << err.toStdString();
         app.terminate();
         EXPECT_TRUE(app.waitForFinished(60000));
         EXPECT_EQ(app.exitCode(), 0);
     }
 }
 
-// A system bus that takes the connection and never answers (a wedged daemon) holds nothing up:
-// the window comes up, a second start hands over to the app, the app says once that the system
-// bus does not answer, and it ends on SIGTERM.
+// A system bus that takes the connection and never answers (a wedged daemon), or answers only
+// the first line, holds nothing up: the window comes up, a second start hands over to the app,
+// the app says once that the system bus does not answer, and it ends on SIGTERM.
 TEST(VelkProgram, ASilentSystemBusHoldsNothingUp)
 {
     // A host already answers, so the app starts none.
     ASSERT_TRUE(QDBusConnection::sessionBus().registerService(timeline::WidgetCenter::kService));
     const test::UselessBuses useless;
-    ASSERT_TRUE(useless.ok());
-    QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), useless.stopped());
-    // The position comes from GeoClue, on the system bus.
-    env.remove(QStringLiteral("VELK_NMEA_FILE"));
-    QProcess app;
-    app.setProcessEnvironment(env);
-    app.start(QStringLiteral(VELK_APP_PROGRAM), {});
-    QString err;
-    // Started: the window is up, and the system bus has had its chance.
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            err += QString::fromUtf8(app.readAllStandardError());
-            return err.contains(QStringLiteral("no system tray")) &&
-                   err.contains(QStringLiteral("the system bus is not answering"));
-        },
-        test::kWaitLimitMs))
-        << err.toStdString();
-    const Finished second = runToEnd({});
-    EXPECT_EQ(second.status, 0) << second.err.toStdString();
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 60000));
-    err += QString::fromUtf8(app.readAllStandardError());
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0) << err.toStdString();
-    EXPECT_EQ(err.count(QStringLiteral("the system bus is not answering")), 1) << err.toStdString();
+    const test::HalfBus firstLineOnly;
+    ASSERT_TRUE(useless.ok() && firstLineOnly.ok());
+    for (const QString& address : {useless.stopped(), firstLineOnly.address()}) {
+        SCOPED_TRACE(address.toStdString());
+        QTemporaryDir home;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address);
+        // The position comes from GeoClue, on the system bus.
+        env.remove(QStringLiteral("VELK_NMEA_FILE"));
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(VELK_APP_PROGRAM), {});
+        QString err;
+        // Started: the window is up, and the system bus has had its chance.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                err += QString::fromUtf8(app.readAllStandardError());
+                return err.contains(QStringLiteral("no system tray")) &&
+                       err.contains(QStringLiteral("the system bus is not answering"));
+            },
+            test::kWaitLimitMs))
+            << err.toStdString();
+        const Finished second = runToEnd({});
+        EXPECT_EQ(second.status, 0) << second.err.toStdString();
+        ::kill(pid_t(app.processId()), SIGTERM);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 60000));
+        err += QString::fromUtf8(app.readAllStandardError());
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0) << err.toStdString();
+        EXPECT_EQ(err.count(QStringLiteral("the system bus is not answering")), 1) << err.toStdString();
+    }
     QDBusConnection::sessionBus().unregisterService(timeline::WidgetCenter::kService);
 }
 

@@ -77,6 +77,17 @@ TEST(CountedRepeats, EachInstanceOnItsDayAndNoneAfterTheLast)
          "FREQ=WEEKLY;INTERVAL=2;COUNT=12;WKST=SU;BYDAY=TU,TH",
          {"1997-09-02", "1997-09-04", "1997-09-16", "1997-09-18", "1997-09-30", "1997-10-02", "1997-10-14",
           "1997-10-16", "1997-10-28", "1997-10-30", "1997-11-11", "1997-11-13"}},
+        // A start the rule does not give is its first instance all the same, and the first of
+        // its count (3.3.10): a Wednesday, then the rule's days.
+        {"20260107", "FREQ=WEEKLY;COUNT=3;BYDAY=TH", {"2026-01-07", "2026-01-08", "2026-01-15"}},
+        {"20260107", "FREQ=MONTHLY;COUNT=4;BYDAY=1FR", {"2026-01-07", "2026-02-06", "2026-03-06", "2026-04-03"}},
+        // Walked from a start the rule does not give (a Wednesday of a rule on Tuesdays and
+        // Thursdays every other week): the start takes the first of the count on that road too,
+        // and a read that goes on from an earlier one's place counts it all the same.
+        {"19970903",
+         "FREQ=WEEKLY;INTERVAL=2;COUNT=8;WKST=SU;BYDAY=TU,TH",
+         {"1997-09-03", "1997-09-04", "1997-09-16", "1997-09-18", "1997-09-30", "1997-10-02", "1997-10-14",
+          "1997-10-16"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
@@ -94,7 +105,7 @@ TEST(CountedRepeats, EachInstanceOnItsDayAndNoneAfterTheLast)
             const Date to = Date::fromQDateTime(QDateTime(day.addDays(days), QTime(0, 0), newYork));
             QStringList out;
             for (const EventOccurrence& o :
-                 eventOccurrences(file.events[0], from, to, zone, {}, nullptr, nullptr, {}, places))
+                 eventOccurrences(file.events[0], from, to, zone, {}, nullptr, nullptr, {}, nullptr, places))
                 out << o.start.toQDateTime().toTimeZone(newYork).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
             return out.join(QLatin1Char(' ')).toStdString();
         };

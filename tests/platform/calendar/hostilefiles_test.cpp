@@ -373,6 +373,73 @@ TEST_F(HostileFiles, ZonesWorkedOutForAFarYearArePaidFromTheBudget)
     EXPECT_EQ(said.filter("repeating event(s) not shown").size(), 1) << said.join('\n').toStdString();
 }
 
+TEST_F(HostileFiles, ImpossibleTimesAreSaidAsUnreadableOnesAre)
+{
+    // libical reads these into fields that name no moment; the event cannot be placed, as one
+    // whose start cannot be read at all. An impossible end is left out, as an unreadable one.
+    const QByteArray body = event("feb30", ":20260230T090000") + event("month13", ":20261301T090000") +
+                            event("hour25", ":20260302T250000Z") + event("date", ";VALUE=DATE:20260431") +
+                            event("malformed", ":20260302T0900Z") +
+                            event("override", ":20260302T100000Z", "RECURRENCE-ID:20260230T090000Z\r\n") +
+                            "BEGIN:VEVENT\r\nUID:e\r\nDTSTART:20260302T110000Z\r\nDTEND:20260302T246000Z\r\n"
+                            "END:VEVENT\r\n" +
+                            event("good", ":20260302T120000Z");
+    ASSERT_TRUE(write(root_ + "/Bad/impossible.ics", calendar(body)));
+    const LogLines log;
+    EXPECT_EQ(titles(utc("2026-02-01T00:00:00"), utc("2027-01-01T00:00:00")), (QStringList{"e", "good"}));
+    const QString said = log.taken().join('\n');
+    const char* const lines[] = {
+        "event feb30: Impossible DATE-TIME value in DTSTART property: 20260230T090000",
+        "event month13: Impossible DATE-TIME value in DTSTART property: 20261301T090000",
+        "event hour25: Impossible DATE-TIME value in DTSTART property: 20260302T250000Z",
+        "event date: Impossible DATE value in DTSTART property: 20260431",
+        "event malformed: Can't parse as DATE-TIME value in DTSTART property",
+        "event override: Impossible DATE-TIME value in RECURRENCE-ID property: 20260230T090000Z",
+        "event e: Impossible DATE-TIME value in DTEND property: 20260302T246000Z (read without it)",
+    };
+    for (const char* line : lines)
+        EXPECT_TRUE(said.contains(line)) << line << "\n" << said.toStdString();
+}
+
+TEST_F(HostileFiles, ARuleNotExpandedIsSaidOfTheEventsShownWithoutIt)
+{
+    const TimeZonePin zone{QStringLiteral("UTC")};
+    // Three events whose only rule never comes round show their start; one whose second rule
+    // does not shows its Mondays too, and so does one whose second rule costs more than its
+    // share (200 000 minutes from January).
+    const QByteArray never = "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\n";
+    ASSERT_TRUE(write(
+        root_ + "/Bad/never.ics",
+        calendar(repeated(3, [&](int i) { return event("n" + QByteArray::number(i), ":20260302T090000Z", never); }) +
+                 event("mondays", ":20260302T100000Z", "RRULE:FREQ=WEEKLY;BYDAY=MO\r\n" + never) +
+                 event("costly", ":20260105T110000Z",
+                       "RRULE:FREQ=WEEKLY;BYDAY=MO\r\nRRULE:FREQ=MINUTELY;INTERVAL=1;COUNT=200000\r\n"))));
+    const LogLines log;
+    EXPECT_EQ(titles(utc("2026-03-02T00:00:00"), utc("2026-03-17T00:00:00")),
+              (QStringList{"n0/20260302T090000Z", "n1/20260302T090000Z", "n2/20260302T090000Z",
+                           "mondays/20260302T100000Z", "costly/20260302T110000Z", "mondays/20260309T100000Z",
+                           "costly/20260309T110000Z", "mondays/20260316T100000Z", "costly/20260316T110000Z"}));
+    const QStringList said = log.taken();
+    const QString all = said.join('\n');
+    EXPECT_EQ(said.size(), 3) << all.toStdString();
+    EXPECT_FALSE(all.contains("skipped")) << all.toStdString();
+    EXPECT_EQ(said.filter("event \"n0\" and 2 more in \"Bad/never.ics\" - \"its repeat rule cannot be expanded (it "
+                          "never gives an instance); only its first instance is shown\"")
+                  .size(),
+              1)
+        << all.toStdString();
+    EXPECT_EQ(said.filter("event \"mondays\" in \"Bad/never.ics\" - \"1 of its 2 repeat rules cannot be expanded (it "
+                          "never gives an instance); the other rules' instances are shown\"")
+                  .size(),
+              1)
+        << all.toStdString();
+    EXPECT_EQ(said.filter("event \"costly\" in \"Bad/never.ics\" - \"a repeat rule of it repeats too often to "
+                          "expand: only that rule's instances are left out\"")
+                  .size(),
+              1)
+        << all.toStdString();
+}
+
 TEST_F(HostileFiles, LongLinesAndLargeFiles)
 {
     // A 10 MB property line, folded or not, is left out; its event stays.

@@ -20,7 +20,8 @@ namespace {
 struct Case {
     const char* what;
     const char* zone;  // the series' zone, and the reader's
-    const char* start; // DTSTART's local time there
+    const char* start; // DTSTART's local time there, or after a ';' or ':' the whole of its value
+                       // (";VALUE=DATE:20260107", ":20260107T090000" floating)
     const char* rule;
     const char* from; // the span read, local days or times: [from, to)
     const char* to;
@@ -49,10 +50,11 @@ QString startsOf(const Case& c)
     QTemporaryDir dir;
     QFile f(dir.filePath(QStringLiteral("one.ics")));
     if (!f.open(QIODevice::WriteOnly)) return QStringLiteral("cannot write");
+    const bool written = c.start[0] == ';' || c.start[0] == ':';
     f.write(QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:r\r\n"
-                       "SUMMARY:r\r\nDTSTART;TZID=") +
-            c.zone + ":" + c.start + "\r\nDURATION:PT30M\r\nRRULE:" + c.rule + "\r\n" + c.extra +
-            "END:VEVENT\r\nEND:VCALENDAR\r\n");
+                       "SUMMARY:r\r\nDTSTART") +
+            (written ? QByteArray(c.start) : ";TZID=" + QByteArray(c.zone) + ":" + c.start) +
+            "\r\nDURATION:PT30M\r\nRRULE:" + c.rule + "\r\n" + c.extra + "END:VEVENT\r\nEND:VCALENDAR\r\n");
     f.close();
     CalendarStore store(dir.path());
     QStringList out;
@@ -263,8 +265,9 @@ TEST(RecurrenceRules, ShapesEasilyExpandedWrongly)
          "2028-02-01", "2028-04-01", "2028-02-15 2028-02-29 2028-03-15 2028-03-31"},
         {"monthly on the last day", kBerlin, "20250131T090000", "FREQ=MONTHLY;BYMONTHDAY=-1", "2028-01-01",
          "2028-04-01", "2028-01-31 2028-02-29 2028-03-31"},
+        // The start, on week 2, is the first instance all the same.
         {"Monday of week 1", kBerlin, "20250106T090000", "FREQ=YEARLY;BYWEEKNO=1;BYDAY=MO", "2025-01-01", "2027-02-01",
-         "2025-12-29 2027-01-04"},
+         "2025-01-06 2025-12-29 2027-01-04"},
         {"Monday of week 1, years on", kBerlin, "20250106T090000", "FREQ=YEARLY;BYWEEKNO=1;BYDAY=MO", "2029-01-01",
          "2031-01-01", "2029-01-01 2029-12-31 2030-12-30"},
         {"Sunday of the last week, 3 times", kBerlin, "20251228T090000", "FREQ=YEARLY;BYWEEKNO=-1;BYDAY=SU;COUNT=3",
@@ -360,6 +363,66 @@ TEST(RecurrenceRules, EveryRuleOfTheSetCounts)
          "FREQ=MINUTELY;INTERVAL=1;COUNT=200000", "2026-06-01", "2026-06-16",
          "2026-06-01 2026-06-08 2026-06-10T14:00 2026-06-15",
          "RRULE:FREQ=WEEKLY;BYDAY=MO\r\nRDATE;TZID=Europe/Berlin:20260610T140000\r\n"},
+    });
+}
+
+TEST(RecurrenceRules, TheStartIsTheFirstInstanceWhetherTheRuleGivesItOrNot)
+{
+    // RFC 5545, 3.3.10: "The DTSTART property value always counts as the first occurrence", in
+    // COUNT too; 3.8.5.3: EXDATE takes it away, and RECURRENCE-ID replaces it, as any other.
+    // Wednesday 2026-01-07 with rules that give other days (or times), on each way a rule is
+    // expanded: near the start, and read later where what is left of its count is worked out.
+    const char* wednesday = "20260107T090000";
+    const char* overrideOfTheStart = "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:r\r\n"
+                                     "RECURRENCE-ID;TZID=Europe/Berlin:20260107T090000\r\n"
+                                     "DTSTART;TZID=Europe/Berlin:20260107T140000\r\nDURATION:PT30M\r\n";
+    expectAll({
+        {"weekly on Thursdays", kBerlin, wednesday, "FREQ=WEEKLY;BYDAY=TH", "2026-01-01", "2026-01-23",
+         "2026-01-07 2026-01-08 2026-01-15 2026-01-22"},
+        {"weekly on Thursdays, 3 times", kBerlin, wednesday, "FREQ=WEEKLY;BYDAY=TH;COUNT=3", "2026-01-01", "2026-03-01",
+         "2026-01-07 2026-01-08 2026-01-15"},
+        {"weekly on Thursdays, 3 times, read from the second week", kBerlin, wednesday, "FREQ=WEEKLY;BYDAY=TH;COUNT=3",
+         "2026-01-14", "2026-03-01", "2026-01-15"},
+        {"weekly on Thursdays, 3 times, read after", kBerlin, wednesday, "FREQ=WEEKLY;BYDAY=TH;COUNT=3", "2026-01-20",
+         "2026-03-01", ""},
+        {"weekly on Thursdays, once", kBerlin, wednesday, "FREQ=WEEKLY;BYDAY=TH;COUNT=1", "2026-01-01", "2026-03-01",
+         "2026-01-07"},
+        {"until before the first Thursday", kBerlin, wednesday, "FREQ=WEEKLY;BYDAY=TH;UNTIL=20260107T220000Z",
+         "2026-01-01", "2026-03-01", "2026-01-07"},
+        {"until before the start", kBerlin, wednesday, "FREQ=WEEKLY;BYDAY=TH;UNTIL=20260101T000000Z", "2026-01-01",
+         "2026-03-01", "2026-01-07"},
+        {"the start taken away, still counted", kBerlin, wednesday, "FREQ=WEEKLY;BYDAY=TH;COUNT=3", "2026-01-01",
+         "2026-03-01", "2026-01-08 2026-01-15", "EXDATE;TZID=Europe/Berlin:20260107T090000\r\n"},
+        {"the start replaced", kBerlin, wednesday, "FREQ=WEEKLY;BYDAY=TH;COUNT=3", "2026-01-01", "2026-03-01",
+         "2026-01-07T14:00 2026-01-08 2026-01-15", overrideOfTheStart},
+        {"a start the rule gives is one instance", kBerlin, wednesday, "FREQ=WEEKLY;BYDAY=WE,TH;COUNT=3", "2026-01-01",
+         "2026-03-01", "2026-01-07 2026-01-08 2026-01-14"},
+        {"monthly on the 15th, 3 times", kBerlin, wednesday, "FREQ=MONTHLY;BYMONTHDAY=15;COUNT=3", "2026-01-01",
+         "2026-06-01", "2026-01-07 2026-01-15 2026-02-15"},
+        {"monthly on the 15th, 3 times, read later", kBerlin, wednesday, "FREQ=MONTHLY;BYMONTHDAY=15;COUNT=3",
+         "2026-02-01", "2026-06-01", "2026-02-15"},
+        {"daily at 10, twice", kBerlin, wednesday, "FREQ=DAILY;BYHOUR=10;COUNT=2", "2026-01-01", "2026-02-01",
+         "2026-01-07 2026-01-07T10:00"},
+        {"hourly at 10 and 11, 3 times", kBerlin, wednesday, "FREQ=HOURLY;BYHOUR=10,11;COUNT=3", "2026-01-01",
+         "2026-02-01", "2026-01-07 2026-01-07T10:00 2026-01-07T11:00"},
+        {"the last of Monday and Friday each week, 3 times", kBerlin, wednesday,
+         "FREQ=WEEKLY;BYDAY=MO,FR;BYSETPOS=-1;COUNT=3", "2026-01-01", "2026-03-01", "2026-01-07 2026-01-09 2026-01-16"},
+        // The Thursdays of week 2: 2026-01-08, 2027-01-14, then 2028-01-13 past the count.
+        {"the Thursday of week 2, 3 times", kBerlin, wednesday, "FREQ=YEARLY;BYWEEKNO=2;BYDAY=TH;COUNT=3", "2026-01-01",
+         "2029-01-01", "2026-01-07 2026-01-08 2027-01-14"},
+        {"the Thursday of week 2, 3 times, read years on", kBerlin, wednesday,
+         "FREQ=YEARLY;BYWEEKNO=2;BYDAY=TH;COUNT=3", "2028-01-01", "2029-01-01", ""},
+        {"all day, weekly on Thursdays, twice", kBerlin, ";VALUE=DATE:20260107", "FREQ=WEEKLY;BYDAY=TH;COUNT=2",
+         "2026-01-01", "2026-03-01", "2026-01-07T00:00 2026-01-08T00:00"},
+        {"floating, weekly on Thursdays, twice", kBerlin, ":20260107T090000", "FREQ=WEEKLY;BYDAY=TH;COUNT=2",
+         "2026-01-01", "2026-03-01", "2026-01-07 2026-01-08"},
+        {"in UTC, weekly on Thursdays, twice", kBerlin, ":20260107T080000Z", "FREQ=WEEKLY;BYDAY=TH;COUNT=2",
+         "2026-01-01", "2026-03-01", "2026-01-07 2026-01-08"},
+        // Each rule is read with the start as its first instance, as if it were the only one.
+        {"two rules, neither giving the start", kBerlin, wednesday, "FREQ=WEEKLY;BYDAY=TH;COUNT=2", "2026-01-01",
+         "2026-03-01", "2026-01-07 2026-01-08 2026-01-09", "RRULE:FREQ=WEEKLY;BYDAY=FR;COUNT=2\r\n"},
+        {"two rules, one giving the start", kBerlin, wednesday, "FREQ=WEEKLY;BYDAY=TH;COUNT=2", "2026-01-01",
+         "2026-03-01", "2026-01-07 2026-01-08 2026-01-14", "RRULE:FREQ=WEEKLY;BYDAY=WE;COUNT=2\r\n"},
     });
 }
 

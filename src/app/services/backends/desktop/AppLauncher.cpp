@@ -3,11 +3,11 @@
 #include "app/services/backends/desktop/DesktopEntries.h"
 #include "platform/core/FileSave.h"
 #include "platform/core/Log.h"
+#include "platform/core/StartedPrograms.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace velk {
@@ -133,7 +133,7 @@ bool AppLauncher::launch(const QString& desktopId, QString* error)
     const QString executable = program.contains(u'/') ? program : QStandardPaths::findExecutable(program);
     if (executable.isEmpty() || !QFileInfo(executable).isExecutable())
         return fail(error, QStringLiteral("cannot start %1: the program %2 is not there").arg(desktopId, program));
-    if (!QProcess::startDetached(executable, args))
+    if (!startProgram(executable, args))
         return fail(error, QStringLiteral("cannot start %1: %2 did not start").arg(desktopId, executable));
     return true;
 }

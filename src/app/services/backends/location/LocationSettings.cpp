@@ -1,6 +1,7 @@
 #include "app/services/backends/location/LocationSettings.h"
 
-#include <QProcess>
+#include "platform/core/StartedPrograms.h"
+
 #include <QStandardPaths>
 
 namespace velk {
@@ -9,7 +10,7 @@ bool LocationSettings::open()
 {
     const QString settings = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
     if (settings.isEmpty()) return false;
-    return QProcess::startDetached(settings, {QStringLiteral("location")});
+    return startProgram(settings, {QStringLiteral("location")});
 }
 
 } // namespace velk

@@ -1,6 +1,7 @@
 // The Bluetooth battery report: built from BlueZ's objects, and printed by velk-btprofiler
 // from a fake BlueZ on the test's bus or with no BlueZ at all.
 #include "app/services/backends/media/BluetoothReport.h"
+#include "support/HalfBus.h"
 #include "support/SilentSocket.h"
 
 #include <QDBusAbstractAdaptor>
@@ -112,13 +113,15 @@ TEST(BtProfilerHelper, AsksBluezOnTheBus)
 }
 
 // No bus, a bus without BlueZ, and a bus that takes the connection and never answers (a wedged
-// daemon), which the helper leaves after its deadline.
+// daemon), or answers only the first line, which the helper leaves after its deadline.
 TEST(BtProfilerHelper, WithoutBluezTheReportIsEmpty)
 {
     const velk::test::SilentSocket silent;
-    ASSERT_TRUE(silent.ok());
-    for (const QByteArray& address : {QByteArray("unix:path=/nonexistent/bus"), qgetenv("DBUS_SESSION_BUS_ADDRESS"),
-                                      "unix:path=" + QFile::encodeName(silent.path())}) {
+    const velk::test::HalfBus firstLineOnly;
+    ASSERT_TRUE(silent.ok() && firstLineOnly.ok());
+    for (const QByteArray& address :
+         {QByteArray("unix:path=/nonexistent/bus"), qgetenv("DBUS_SESSION_BUS_ADDRESS"),
+          "unix:path=" + QFile::encodeName(silent.path()), firstLineOnly.address().toUtf8()}) {
         SCOPED_TRACE(address.toStdString());
         int exitCode = -1;
         const QByteArray out = runHelper(address, &exitCode);
