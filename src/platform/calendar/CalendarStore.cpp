@@ -23,6 +23,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace velk {
 
@@ -53,6 +54,11 @@ struct ParsedFile {
     const ParsedCalendarFile parsed;
     mutable std::mutex eventsMutex;
     mutable std::vector<FileEvents> events; // most recently asked first
+    // Where the walks of the events' rules got to, by the event's place in the file, so that
+    // the read of a later span (the next day, at midnight) goes on from there: only the events
+    // whose rules are walked from their start have one. Under eventsMutex; gone with the parse
+    // when the file changes.
+    mutable std::unordered_map<size_t, RulePlaces> places;
     // Whether the log was told that the file repeats more than its budget lets us expand, and
     // which of its repeating events cannot be expanded: each said once for the parse, not for
     // every span and event.
@@ -423,13 +429,26 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
     qsizetype overBudget = f.parsed().repeatingLeftOut;
     GroupedMessages skippedEvents(8);
     GroupedMessages shownInPart(8);
-    for (const ParsedEvent& e : f.parsed().events) {
+    // The years a moment of the span falls in, wherever it is read, and the next: an
+    // instance's wall time is worked out with the year after it covered.
+    const int spanFirstYear = start.addingSeconds(-86400.0 * 2).toQDateTime().date().year();
+    const int spanLastYear = end.addingSeconds(86400.0 * 2).toQDateTime().date().year() + 1;
+    const std::vector<ParsedEvent>& events = f.parsed().events;
+    for (size_t i = 0; i < events.size(); ++i) {
+        const ParsedEvent& e = events[i];
         if (e.cancelled) continue;
         const bool repeats = !e.rrule.isEmpty() || !e.rdates.empty();
         const bool checkedPastBudget = (e.ruleCheck && e.ruleCheck->overBudget) ||
                                        std::any_of(e.otherRules.begin(), e.otherRules.end(),
                                                    [](const ParsedRule& r) { return r.check && r.check->overBudget; });
         if (repeats && (budget.remaining == 0 || checkedPastBudget)) {
+            ++overBudget;
+            continue;
+        }
+        // A repeating event in a zone the file defines is read in the span's years: libical
+        // works that zone's changes out to them from its rules' start, once, paid from the
+        // budget (a file of ten thousand zones read in a far year would cost seconds).
+        if (repeats && e.start.fileZone && !e.start.fileZone->cover(spanFirstYear, spanLastYear, budget)) {
             ++overBudget;
             continue;
         }
@@ -441,8 +460,11 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
                                                       ? std::vector<FutureChange>{}
                                                       : futureChanges(e, overrides[e.uid], zone);
         QString skipped, inPart;
-        const auto occurrences =
-            eventOccurrences(e, start, end, zone, replacedKeys, &budget, &skipped, changes, &inPart);
+        RulePlaces newPlaces;
+        const auto kept = file.places.find(i);
+        const auto occurrences = eventOccurrences(e, start, end, zone, replacedKeys, &budget, &skipped, changes,
+                                                  &inPart, kept != file.places.end() ? &kept->second : &newPlaces);
+        if (!newPlaces.empty()) file.places.emplace(i, std::move(newPlaces));
         if (!skipped.isEmpty() && budget.remaining == 0)
             ++overBudget;
         else if (!skipped.isEmpty())

@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QTimeZone>
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <climits>
 #include <libical/ical.h>
 #include <set>
 #include <tuple>
@@ -16,9 +18,10 @@ namespace velk {
 
 namespace {
 
-// One event's share of its file's budget: a rule that needs more to reach the span
-// (FREQ=SECONDLY since 1990 and the like) is not expanded.
-constexpr qint64 kMaxStepsPerEvent = 50000;
+// One rule's share of its file's budget: a rule that needs more to reach the span
+// (FREQ=SECONDLY since 1990 and the like) is not expanded, and its event shows the rest of its
+// instances.
+constexpr qint64 kMaxStepsPerRule = 50000;
 // What an instance that reaches the span costs: it is anchored, named and kept. A file keeps at
 // most 5000 of them, far more than a day of any calendar shows.
 constexpr qint64 kKeptInstanceSteps = 40;
@@ -184,13 +187,18 @@ std::optional<IcsTime> lastStepBefore(const IcsTime& start, const IcsTime& earli
                           at.time().second());
 }
 
-// Where a rule with COUNT that began long before the span goes on: the first day on or after
-// `earliest` it may fall on, with what is left of its count (0: it ended before). Only for the
+// Where a rule that began long before the span goes on: the first day on or after `earliest` it
+// may fall on, with the count libical is to give from there: what is left of its COUNT, and no
+// more than the days the span may show (0: it ended before, or keeps no day of the span, and
+// libical's iterator is not made at all: on most days most weekly rules have nothing). Only for the
 // shapes whose instances are plainly the days from the start on that their filters keep, one a
 // day at the start's time of day: each day (DAILY), weekdays (DAILY or WEEKLY with BYDAY), days
-// of the month (MONTHLY with BYMONTHDAY or BYDAY), of some months (YEARLY); INTERVAL 1. The days
-// kept before are counted by the week or the month, where libical would step through every
-// instance since the start. Nothing for other shapes: they are walked from their start.
+// of the month (MONTHLY with BYMONTHDAY or BYDAY, or both: the days of the month that are also
+// those weekdays), of some months (YEARLY); INTERVAL 1. The days kept before are counted by the
+// week, or by the month and, over whole years, by the kind of year (the weekday it starts on and
+// whether it is a leap year), where libical would step through every period since the start (a
+// rule on a Friday the 31st from 1600 passes five thousand months). Nothing for other shapes:
+// they are walked from their start.
 struct CountedRestart {
     IcsTime start;
     int count = 0;
@@ -201,7 +209,7 @@ public:
     static std::optional<CountedDays> of(const icalrecurrencetype& rule, const IcsTime& start)
     {
         auto none = [](const short* values) { return values[0] == ICAL_RECURRENCE_ARRAY_MAX; };
-        if (rule.count <= 0 || rule.interval > 1 || (rule.rscale && qstricmp(rule.rscale, "GREGORIAN") != 0) ||
+        if (rule.count < 0 || rule.interval > 1 || (rule.rscale && qstricmp(rule.rscale, "GREGORIAN") != 0) ||
             rule.skip != ICAL_SKIP_OMIT || !none(rule.by_second) || !none(rule.by_minute) || !none(rule.by_hour) ||
             !none(rule.by_year_day) || !none(rule.by_week_no) || !none(rule.by_set_pos))
             return std::nullopt;
@@ -226,6 +234,9 @@ public:
         const bool positions = std::any_of(d.weekdays_.begin(), d.weekdays_.end(),
                                            [](const std::pair<int, int>& w) { return w.second != 0; });
         const bool dayFilters = !d.monthDays_.empty() || !d.weekdays_.empty();
+        // With days of the month, the weekdays only limit them; what a position would then
+        // count is left to libical.
+        const bool bothWithPositions = !d.monthDays_.empty() && positions;
         switch (rule.freq) {
         case ICAL_DAILY_RECURRENCE:
         case ICAL_WEEKLY_RECURRENCE:
@@ -233,13 +244,12 @@ public:
             if (rule.freq == ICAL_WEEKLY_RECURRENCE && !dayFilters) d.weekdays_.push_back({first.dayOfWeek(), 0});
             break;
         case ICAL_MONTHLY_RECURRENCE:
-            if (d.months_ || (!d.monthDays_.empty() && !d.weekdays_.empty())) return std::nullopt;
+            if (d.months_ || bothWithPositions) return std::nullopt;
             if (!dayFilters) d.monthDays_.push_back(first.day());
             break;
         case ICAL_YEARLY_RECURRENCE:
             // BYMONTHDAY, and BYDAY positions, count within the month only with BYMONTH.
-            if ((!d.monthDays_.empty() && !d.weekdays_.empty()) || (!d.months_ && (!d.monthDays_.empty() || positions)))
-                return std::nullopt;
+            if (bothWithPositions || (!d.months_ && (!d.monthDays_.empty() || positions))) return std::nullopt;
             if (!dayFilters) d.monthDays_.push_back(first.day());
             if (!d.months_ && !dayFilters) d.months_ = 1u << first.month();
             break;
@@ -250,61 +260,98 @@ public:
         for (const auto& [weekday, position] : d.weekdays_)
             d.weekdayBits_ |= 1u << weekday;
         if (d.weekdays_.empty()) d.weekdayBits_ = 0xFE; // every day
+        d.yearKept_.fill(-1);
         return d;
     }
 
-    std::optional<CountedRestart> restart(const icalrecurrencetype& rule, const IcsTime& start,
-                                          const IcsTime& earliest) const
+    // `latest`: the last day an instance may fall on to be read. The count given is what is
+    // left, or less: no more than the days kept up to `latest`, so that libical, once those are
+    // given, does not look on for the next (a Monday the 29th of February comes every 28 years
+    // and more). 0 when none of them is to be read.
+    std::optional<CountedRestart> restart(const icalrecurrencetype& rule, const IcsTime& start, const IcsTime& earliest,
+                                          QDate latest) const
     {
         const QDate from(earliest.year, earliest.month, earliest.day);
-        if (!from.isValid() || from <= first_) return std::nullopt;
+        if (!from.isValid() || from <= first_ || !latest.isValid()) return std::nullopt;
         // The first day kept on or after `from`; a rule that passes the check keeps one within a
-        // few years (a 29th of February, a fifth Monday in some month).
+        // few decades (a 29th of February that is a Monday comes round in 28 or 40 years).
         std::optional<QDate> next;
         if (byWeekday_) {
             for (QDate d = from; !next && d < from.addDays(7); d = d.addDays(1))
                 if (weekdayBits_ >> d.dayOfWeek() & 1) next = d;
         } else {
-            QDate month(from.year(), from.month(), 1);
-            for (int i = 0; !next && i < 12 * 10; ++i, month = month.addMonths(1)) {
-                quint64 days = daysOf(month);
-                if (i == 0) days &= ~quint64(0) << from.day();
-                if (days) next = month.addDays(std::countr_zero(days) - 1);
+            int year = from.year(), month = from.month();
+            quint64 days = daysOf(year, month) & ~quint64(0) << from.day();
+            for (int months = 0; !days && months < 12 * 400; ++months) {
+                if (++month > 12) {
+                    month = 1;
+                    for (++year; keptIn(year) == 0 && months < 12 * 400; ++year)
+                        months += 12;
+                }
+                days = daysOf(year, month);
             }
+            if (days) next = QDate(year, month, std::countr_zero(days));
         }
-        if (!next) return std::nullopt;
+        if (!next || !next->isValid()) return std::nullopt;
+        const IcsTime at =
+            start.withWall(next->year(), next->month(), next->day(), start.hour, start.minute, start.second);
+        if (*next > latest) return CountedRestart{at, 0};
+        const qint64 toBeRead = keptBetween(*next, latest.addDays(1));
+        if (rule.count == 0) return CountedRestart{at, int(std::min<qint64>(toBeRead, INT_MAX))};
         // The start counts as the first instance whether the rule keeps its day or not.
         const qint64 before = keptBetween(first_, *next) + (keptBetween(first_, first_.addDays(1)) == 0 ? 1 : 0);
         const qint64 left = std::max<qint64>(rule.count - before, 0);
-        return CountedRestart{
-            start.withWall(next->year(), next->month(), next->day(), start.hour, start.minute, start.second),
-            int(left)};
+        return CountedRestart{at, int(std::min(left, toBeRead))};
     }
 
 private:
-    // The days of a month kept, as bits (bit d for day d).
-    quint64 daysOf(QDate month) const
+    static int daysInMonth(int year, int month)
     {
-        if (months_ && !(months_ >> month.month() & 1)) return 0;
-        const int length = month.daysInMonth();
-        quint64 out = 0;
+        static constexpr int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        return month == 2 && leap ? 29 : kLengths[month - 1];
+    }
+
+    // The days of a month kept, as bits (bit d for day d).
+    quint64 daysOf(int year, int month) const
+    {
+        if (months_ && !(months_ >> month & 1)) return 0;
+        const int length = daysInMonth(year, month);
+        const int firstWeekday = weekdayOfJulianDay(julianDayOf(year, month, 1));
+        quint64 byDay = 0;
         for (int v : monthDays_) {
             const int day = v > 0 ? v : length + 1 + v;
-            if (day >= 1 && day <= length) out |= quint64(1) << day;
+            if (day >= 1 && day <= length) byDay |= quint64(1) << day;
         }
-        const int firstWeekday = month.dayOfWeek();
+        quint64 byWeekday = 0;
         for (const auto& [weekday, position] : weekdays_) {
             const int earliest = 1 + (weekday - firstWeekday + 7) % 7;
             if (position == 0) {
                 for (int day = earliest; day <= length; day += 7)
-                    out |= quint64(1) << day;
+                    byWeekday |= quint64(1) << day;
             } else {
                 const int day = position > 0 ? earliest + 7 * (position - 1)
                                              : earliest + 7 * ((length - earliest) / 7) - 7 * (-position - 1);
-                if (day >= 1 && day <= length) out |= quint64(1) << day;
+                if (day >= 1 && day <= length) byWeekday |= quint64(1) << day;
             }
         }
-        return out;
+        if (monthDays_.empty()) return byWeekday;
+        return weekdays_.empty() ? byDay : byDay & byWeekday;
+    }
+
+    // The days a whole year keeps: the same for every year that starts on the same weekday and
+    // is as long.
+    qint64 keptIn(int year) const
+    {
+        const int daysInYear = daysInMonth(year, 2) == 29 ? 366 : 365;
+        const size_t kind = size_t(weekdayOfJulianDay(julianDayOf(year, 1, 1)) - 1) * 2 + (daysInYear == 366 ? 1 : 0);
+        qint64& kept = yearKept_[kind];
+        if (kept < 0) {
+            kept = 0;
+            for (int month = 1; month <= 12; ++month)
+                kept += std::popcount(daysOf(year, month));
+        }
+        return kept;
     }
 
     // The days kept in [a, b).
@@ -317,15 +364,25 @@ private:
                 kept += weekdayBits_ >> d.dayOfWeek() & 1;
             return kept;
         }
+        // Taken apart once: QDate works its fields out afresh each time.
+        int firstYear = 0, firstMonth = 0, firstDay = 0, lastYear = 0, lastMonth = 0, lastDay = 0;
+        a.getDate(&firstYear, &firstMonth, &firstDay);
+        b.getDate(&lastYear, &lastMonth, &lastDay);
         qint64 kept = 0;
-        const QDate last(b.year(), b.month(), 1);
-        for (QDate month(a.year(), a.month(), 1); month <= last; month = month.addMonths(1)) {
-            quint64 days = daysOf(month);
-            if (month.year() == a.year() && month.month() == a.month()) days &= ~quint64(0) << a.day();
-            if (month == last) days &= (quint64(1) << b.day()) - 1;
+        int year = firstYear, month = firstMonth;
+        for (;;) {
+            quint64 days = daysOf(year, month);
+            if (year == firstYear && month == firstMonth) days &= ~quint64(0) << firstDay;
+            if (year == lastYear && month == lastMonth) {
+                days &= (quint64(1) << lastDay) - 1;
+                return kept + std::popcount(days);
+            }
             kept += std::popcount(days);
+            if (++month <= 12) continue;
+            month = 1;
+            for (++year; year < lastYear; ++year)
+                kept += keptIn(year);
         }
-        return kept;
     }
 
     QDate first_;
@@ -334,7 +391,23 @@ private:
     std::vector<std::pair<int, int>> weekdays_; // Qt's weekday (Monday = 1), position in the month
     unsigned weekdayBits_ = 0;                  // bit w for weekday w
     bool byWeekday_ = false;                    // kept by the weekday alone
+    // The days kept in a year, by the weekday it starts on and whether it is a leap year; -1:
+    // not counted yet.
+    mutable std::array<qint64, 14> yearKept_{};
 };
+
+// Whether the iterator, started at one of a rule's instances with what is left of its count,
+// gives the same instances from there as from the rule's start: its periods then keep their
+// step (an instance lies in one of them) and the values the start stands in for (a weekly
+// rule's weekday, a monthly one's day) are the instance's too. Not for a rule that picks
+// positions within a period or lists times of the day (the period's instances before the new
+// start would count), nor for the filtered rules finer than daily.
+bool keepsItsPlace(const icalrecurrencetype& rule)
+{
+    auto none = [](const short* values) { return values[0] == ICAL_RECURRENCE_ARRAY_MAX; };
+    return (!rule.rscale || qstricmp(rule.rscale, "GREGORIAN") == 0) && none(rule.by_set_pos) && none(rule.by_hour) &&
+           none(rule.by_minute) && none(rule.by_second) && !HourlyExpansion::handles(rule);
+}
 
 qint64 wallSeconds(const IcsTime& t)
 {
@@ -371,6 +444,15 @@ public:
             if (!moment_) byDay_ = true;
         }
         set_ = true;
+    }
+
+    // Whether it ends the rule before the day of `wall`, on its own wall clock or by less than
+    // a day either side (a UTC UNTIL read in the start's zone).
+    bool endsBefore(const IcsTime& wall) const
+    {
+        if (!set_) return false;
+        const QDate day(wall.year, wall.month, wall.day), last(wall_.year, wall_.month, wall_.day);
+        return day.isValid() && last.isValid() && last.addDays(1) < day;
     }
 
     bool passed(const IcsTime& wall, Date start) const
@@ -416,12 +498,16 @@ namespace {
 
 // The instances of an event with one RRULE at most, charged to `budget`; nothing when the
 // event is not expanded (`skipped` says why). A rule that cannot be expanded gives the start
-// alone (`notExpanded` says why).
+// alone (`notExpanded` says why); one that costs more than its share gives the start alone too
+// (`tooCostly` is set).
 std::optional<std::vector<EventOccurrence>>
 occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& current,
                      const QSet<QString>& replacedKeys, RecurrenceBudget* budget, QString* skipped,
-                     QString* notExpanded, const std::vector<FutureChange>& changes)
+                     QString* notExpanded, bool* tooCostly, const std::vector<FutureChange>& changes,
+                     RulePlaces* places, size_t ruleIndex)
 {
+    // Made only for a rule that records one.
+    const RulePlace* place = places && ruleIndex < places->size() ? &(*places)[ruleIndex] : nullptr;
     std::vector<EventOccurrence> out;
     const std::optional<Date> first = e.start.resolve(current);
     if (!first) return out;
@@ -507,6 +593,8 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
             const double reach = std::max({span.seconds + double(span.days) * 86400.0, longestChange, 0.0}) +
                                  2 * 86400.0 + double(farthestMove);
             const IcsTime earliest = e.start.wallAt(from.addingSeconds(-reach), current);
+            // And instances on a later day than this cannot reach it.
+            const IcsTime latest = e.start.wallAt(to.addingSeconds(double(farthestMove) + 86400.0), current);
             // A yearly rule expanded here with COUNT counts the years it passes over.
             const bool countsOn = rule.freq == ICAL_YEARLY_RECURRENCE && expandsOnItsOwn(rule);
             const bool jump = (rule.count == 0 || countsOn) && wallDay(e.start) < wallDay(earliest);
@@ -516,30 +604,58 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
             // interval in step when restarted at midnight of the day.
             std::optional<IcsTime> lastStep;
             if (jump && repeatsWithinADay(rule) && !e.start.isDate) lastStep = lastStepBefore(e.start, earliest, rule);
-            // A rule with COUNT goes on from near the span with what is left of its count, or
-            // not at all once that is spent.
+            // A rule of a plain shape goes on from near the span with what is left of its count
+            // and no more instances than the span can show, or not at all once that is spent or
+            // when no day it keeps falls in the span.
             std::optional<CountedRestart> restart;
-            if (check.problem.isEmpty() && rule.count > 0 && wallDay(e.start) < wallDay(earliest))
-                if (const std::optional<CountedDays> days = CountedDays::of(rule, e.start))
-                    restart = days->restart(rule, e.start, earliest);
+            if (check.problem.isEmpty() && wallDay(e.start) < wallDay(earliest)) {
+                if (const std::optional<CountedDays> days = CountedDays::of(rule, e.start)) {
+                    restart = days->restart(rule, e.start, earliest, QDate(latest.year, latest.month, latest.day));
+                }
+            }
+            // Nothing is left to read once the rule's UNTIL lies before the span (a series that
+            // ended): no iterator is made for it.
+            bool over = (restart && restart->count == 0) ||
+                        (wallDay(e.start) < wallDay(earliest) && until.endsBefore(earliest));
             // The start, shown above, is the first of the count whether the rule gives it or not.
             // The walk from the start below sees which; a rule that goes on from near the span
-            // is asked first.
-            bool over = restart && restart->count == 0;
-            const bool countedFromStart = rule.count > 0 && !restart && !jump;
+            // is asked first (the restart's count has the start in it).
             if (restart) {
                 rule.count = restart->count;
-            } else if (rule.count > 0 && jump && check.problem.isEmpty() &&
+            } else if (!over && rule.count > 0 && jump && check.problem.isEmpty() &&
                        !givesItsStart(rule, wallTime(e.start), budget)) {
                 if (rule.count == 1)
                     over = true;
                 else
                     --rule.count;
             }
+            // A rule still walked from its start goes on from the place an earlier read of the
+            // parse left it at, when that lies before the span. A place's count of instances
+            // given has the start in it, whether the rule gave it or not.
+            const bool walked = places && check.problem.isEmpty() && !over && !restart && !jump && rule.count > 0 &&
+                                wallDay(e.start) < wallDay(earliest) && keepsItsPlace(rule);
+            const int walkCount = rule.count;
+            std::optional<IcsTime> placeWall;
+            int givenBefore = 0; // by the walk before the place
+            if (walked && place && place->count == walkCount && place->given >= 1 && place->given <= walkCount) {
+                const IcsTime at =
+                    e.start.withWall(place->year, place->month, place->day, place->hour, place->minute, place->second);
+                if (wallDay(at) < wallDay(earliest)) {
+                    placeWall = at;
+                    givenBefore = place->given - 1;
+                    rule.count = walkCount - givenBefore;
+                }
+            }
+            // Walked from the start itself, the rule's first instance tells whether it gives the
+            // start; from a place, libical's COUNT already has what is left.
+            const bool countedFromStart = rule.count > 0 && !restart && !jump && !placeWall;
             if (!over && !budget->spend(kIteratorSteps)) return skip(tooMuch);
             std::optional<RecurrenceIterator> it;
             if (check.problem.isEmpty() && !over)
-                it.emplace(rule, wallTime(restart ? restart->start : lastStep ? *lastStep : e.start));
+                it.emplace(rule, wallTime(restart     ? restart->start
+                                          : lastStep  ? *lastStep
+                                          : placeWall ? *placeWall
+                                                      : e.start));
             if (over) {
                 // Its count was spent before the span.
             } else if (!it || !it->valid()) {
@@ -547,47 +663,82 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
                 // the store says so once for the file.
                 if (notExpanded) *notExpanded = check.problem.isEmpty() ? QStringLiteral("refused") : check.problem;
             } else {
-                if (jump && !lastStep) {
+                if (jump && !lastStep && !restart) {
                     IcsTime midnight = earliest.withWall(earliest.year, earliest.month, earliest.day, 0, 0, 0);
                     midnight.isDate = e.start.isDate;
                     it->setStart(wallTime(midnight));
                 }
                 bool finished = false;
+                const size_t beforeRule = out.size();
                 // Each instance costs a step, and so does what the expansion looked at to find
                 // it: a yearly rule on week 53 may look at years without one.
                 qint64 lookedCharged = 0;
-                qint64 given = 0, counted = rule.count;
-                for (qint64 step = 0; step < kMaxStepsPerEvent && budget->spend(1); ++step) {
+                int given = 0, givenAtLastBefore = 0;
+                // 1 when the walk from the start found the rule does not give the start, which
+                // then took the first of its count.
+                int startTaken = 0;
+                icaltimetype lastBefore = icaltime_null_time();
+                for (qint64 step = 0; step < kMaxStepsPerRule && budget->spend(1); ++step) {
                     const icaltimetype tt = it->next();
+                    if (!icaltime_is_null_time(tt)) ++given;
                     const qint64 looked = it->looked() / kVisitsPerStep - lookedCharged;
                     if (looked > 0) {
                         lookedCharged += looked;
                         step += looked;
                         if (!budget->spend(looked)) break;
                     }
-                    if (!budget->spend(it->takeSteps())) break;
+                    const qint64 searched = it->takeSteps();
+                    step += searched;
+                    if (!budget->spend(searched)) break;
                     if (icaltime_is_null_time(tt)) {
                         finished = true;
                         break;
                     }
                     if (countedFromStart) {
-                        if (given == 0 && !sameWall(tt, wallTime(e.start))) --counted;
-                        if (++given > counted) {
+                        if (given == 1 && !sameWall(tt, wallTime(e.start))) startTaken = 1;
+                        if (given + startTaken > walkCount) {
                             finished = true;
                             break;
                         }
                     }
                     const IcsTime wall = e.start.withWall(tt.year, tt.month, tt.day, tt.hour, tt.minute, tt.second);
-                    if (wallDay(wall) < wallDay(earliest)) continue;
+                    if (wallDay(wall) < wallDay(earliest)) {
+                        lastBefore = tt;
+                        givenAtLastBefore = given;
+                        continue;
+                    }
+                    // The start, shown (or left out) above, is not shown or paid for twice.
+                    if (sameWall(tt, wallTime(e.start))) continue;
                     const std::optional<Date> start = wall.resolve(current);
-                    if (!start) continue;
+                    if (!start) {
+                        // A time that cannot be read (past the years a zone of the file
+                        // covers, skipped by a clock change) ends the rule once past the span.
+                        if (wallDay(wall) > wallDay(latest)) {
+                            finished = true;
+                            break;
+                        }
+                        continue;
+                    }
                     if (until.passed(wall, *start) || *start >= to.addingSeconds(double(farthestMove))) {
                         finished = true;
                         break;
                     }
                     if (!excluded.contains(wall, *start) && !consider(wall, *start, span)) break;
                 }
-                if (!finished) return skip(QStringLiteral("it repeats too often to expand"));
+                if (walked && !icaltime_is_null_time(lastBefore)) {
+                    if (places->size() <= ruleIndex) places->resize(ruleIndex + 1);
+                    (*places)[ruleIndex] = {walkCount,         givenBefore + givenAtLastBefore + startTaken,
+                                            lastBefore.year,   lastBefore.month,
+                                            lastBefore.day,    lastBefore.hour,
+                                            lastBefore.minute, lastBefore.second};
+                }
+                if (!finished) {
+                    if (budget->remaining == 0) return skip(tooMuch);
+                    // Only this rule is given up: the event's start, its other rules and its
+                    // added dates are still shown.
+                    out.erase(out.begin() + qsizetype(beforeRule), out.end());
+                    if (tooCostly) *tooCostly = true;
+                }
             }
         }
     }
@@ -613,29 +764,34 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
 std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, Date to, const TimeZone& current,
                                               const QSet<QString>& replacedKeys, RecurrenceBudget* budget,
                                               QString* skipped, const std::vector<FutureChange>& changes,
-                                              QString* shownInPart)
+                                              QString* shownInPart, RulePlaces* places)
 {
     RecurrenceBudget own;
     if (!budget) budget = &own;
     // Why the rules not expanded were not, the first one's; and how many there are.
     QString notExpanded;
     qsizetype rulesNotExpanded = 0;
-    std::optional<std::vector<EventOccurrence>> out =
-        occurrencesOfOneRule(e, from, to, current, replacedKeys, budget, skipped, &notExpanded, changes);
+    // Whether a rule gave up its own instances for what they would cost.
+    bool costly = false;
+    std::optional<std::vector<EventOccurrence>> out = occurrencesOfOneRule(
+        e, from, to, current, replacedKeys, budget, skipped, &notExpanded, &costly, changes, places, 0);
     if (!out) return {};
     rulesNotExpanded += notExpanded.isEmpty() ? 0 : 1;
     // The set is the union of every rule's instances and the RDATEs', less the EXDATEs: each
     // further rule is expanded as an event of its own, and an instance two of them give is one.
-    for (const ParsedRule& r : e.otherRules) {
+    for (size_t i = 0; i < e.otherRules.size(); ++i) {
+        const ParsedRule& r = e.otherRules[i];
         ParsedEvent one = e;
         one.rrule = r.text;
         one.ruleCheck = r.check;
         one.rdates.clear();
         one.otherRules.clear();
         QString why, whyNotExpanded;
-        const std::optional<std::vector<EventOccurrence>> more =
-            occurrencesOfOneRule(one, from, to, current, replacedKeys, budget, &why, &whyNotExpanded, changes);
+        const std::optional<std::vector<EventOccurrence>> more = occurrencesOfOneRule(
+            one, from, to, current, replacedKeys, budget, &why, &whyNotExpanded, &costly, changes, places, i + 1);
         if (!why.isEmpty() && skipped) *skipped = why;
+        // Past the file's budget the event is not shown (the store counts it); a rule that
+        // costs more than its own share gave up only its own instances.
         if (!more) return {};
         if (!whyNotExpanded.isEmpty()) {
             ++rulesNotExpanded;
@@ -657,6 +813,9 @@ std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& e, Date from, D
                                     notExpanded,
                                     e.rdates.empty() ? QStringLiteral("first instance is")
                                                      : QStringLiteral("start and its added dates (RDATE) are"));
+    } else if (costly && shownInPart) {
+        *shownInPart =
+            QStringLiteral("a repeat rule of it repeats too often to expand: only that rule's instances are left out");
     }
     if (e.otherRules.empty()) return *out;
     std::stable_sort(out->begin(), out->end(),

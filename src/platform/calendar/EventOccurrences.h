@@ -31,6 +31,19 @@ struct FutureChange {
     const ParsedEvent* override = nullptr;
 };
 
+// Where the walk of a rule that must be walked from its start (a COUNT not worked out ahead, as
+// for every other week) had got to before the span of a read: its last instance before the
+// span and how many the rule had given up to it. A later read of the same parse whose span
+// lies after it goes on from there, as the agenda reads day after day; a read of an earlier span
+// walks from the start again. Kept by the caller with the parsed event.
+struct RulePlace {
+    int count = 0; // the COUNT the walk began with; 0: no place yet
+    int given = 0; // the instances up to the place, its own and the start included
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0; // the place, on the wall clock
+};
+// An event's places: its first RRULE's, then one for each of its other rules.
+using RulePlaces = std::vector<RulePlace>;
+
 // The changes that `overrides` (events of the series' file with its UID) make to `series`'s
 // later instances, by `from`.
 std::vector<FutureChange> futureChanges(const ParsedEvent& series, const std::vector<const ParsedEvent*>& overrides,
@@ -45,14 +58,17 @@ std::vector<FutureChange> futureChanges(const ParsedEvent& series, const std::ve
 // the Wednesday, then the Thursdays.
 //
 // A rule that cannot be expanded (it never gives an instance, or libical refuses it) gives
-// nothing beside the start, as one that cannot be read; `shownInPart` says so. An event that
-// costs more than its share of `budget` (the file's) to expand gives nothing and says why in
-// `skipped`. Without a budget the event gets one of its own. An instance keeps its key (and
-// its EXDATE or override still finds it) when a change of `changes` moves it.
+// nothing beside the start, as one that cannot be read; `shownInPart` says so. A rule that
+// costs more than its share of `budget` (the file's) to expand gives none of its instances, the
+// rest of the event is shown, and `shownInPart` says so too. Once the budget is spent the event
+// gives nothing and says why in `skipped`. Without a budget the event gets one of its own. An
+// instance keeps its key (and its EXDATE or override still finds it) when a change of `changes`
+// moves it. With `places` (the event's, kept between reads by one caller at a time), walks of
+// its rules go on from where an earlier read left them.
 std::vector<EventOccurrence> eventOccurrences(const ParsedEvent& event, Date from, Date to, const TimeZone& current,
                                               const QSet<QString>& replacedKeys = {},
                                               RecurrenceBudget* budget = nullptr, QString* skipped = nullptr,
                                               const std::vector<FutureChange>& changes = {},
-                                              QString* shownInPart = nullptr);
+                                              QString* shownInPart = nullptr, RulePlaces* places = nullptr);
 
 } // namespace velk

@@ -108,7 +108,9 @@ public:
             icalcomponent* definition = icaltimezone_get_component(made.zone->zone());
             const int to = std::min(kLastExpandedYear, std::max(made.lastYear, thisYear) + kZoneYearsAhead);
             startRulesIn(definition, std::clamp(made.firstYear - 1, 1, to));
-            const QString problem = keepCheapRules(definition, to);
+            int rulesFrom = to, changesPerYear = 0;
+            const QString problem = keepCheapRules(definition, to, &rulesFrom, &changesPerYear);
+            made.zone->setCost(rulesFrom, changesPerYear);
             if (!problem.isEmpty())
                 for (const QString& tzid : made.tzids)
                     problems_.add(QStringLiteral("time zone %1").arg(tzid), problem);
@@ -196,8 +198,9 @@ private:
 
     // Drops the rules of the zone's observances that are not honoured (see above), and the
     // ones past the file's budget; each is charged its changes up to `lastYear`. Gives the
-    // problem to say for the zone, if any.
-    QString keepCheapRules(icalcomponent* zone, int lastYear)
+    // problem to say for the zone, if any, and what working out the rules kept costs a reader
+    // that asks for later years: the year the earliest starts in, and their changes a year.
+    QString keepCheapRules(icalcomponent* zone, int lastYear, int* rulesFrom, int* changesPerYear)
     {
         QString why;
         std::vector<std::pair<icalcomponent*, icalproperty*>> dropped;
@@ -208,12 +211,14 @@ private:
                  p = icalcomponent_get_next_property(o, ICAL_RRULE_PROPERTY)) {
                 const icalrecurrencetype rule = icalproperty_get_rrule(p);
                 QString problem;
+                int perYear = 0;
                 if (budget_.remaining == 0) {
                     problem = QStringLiteral("the file's zones repeat too much to expand");
                 } else {
                     // One check costs little and is bounded: it is charged once made.
                     const RuleCheck check = checkRule(rule, QDate(start.year, start.month, start.day));
                     budget_.spend(check.steps);
+                    perYear = check.perYear;
                     problem = check.problem;
                     if (problem.isEmpty() && check.perYear > kMaxZoneChangesPerYear)
                         problem = QStringLiteral("it changes the offset more than %1 times a year")
@@ -225,6 +230,9 @@ private:
                 if (!problem.isEmpty()) {
                     why = problem;
                     dropped.emplace_back(o, p);
+                } else {
+                    *rulesFrom = std::min(*rulesFrom, start.year);
+                    *changesPerYear += std::max(1, perYear);
                 }
             }
         }

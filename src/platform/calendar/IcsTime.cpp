@@ -53,11 +53,30 @@ void FileZone::cover(int year) const
     coverLocked(year);
 }
 
+bool FileZone::cover(int firstYear, int lastYear, RecurrenceBudget& budget) const
+{
+    // No time of the file is read past the years libical covers (see resolve).
+    if (firstYear > kLastFileZoneYear) return true;
+    const int year = lastYear;
+    const std::lock_guard lock(mutex_);
+    if (std::min(year, kLastFileZoneYear) <= coveredTo_) return true;
+    // A change costs libical about four steps of a rule's iterator (measured: some 10 µs).
+    constexpr qint64 kStepsPerChange = 4;
+    if (!budget.spend(kStepsPerChange * changesPerYear_ * std::max(1, widenedTo(year) - rulesFrom_))) return false;
+    coverLocked(year);
+    return true;
+}
+
+int FileZone::widenedTo(int year) const
+{
+    // A few decades at a time: each widening works the changes out again from the rules' start.
+    return std::min(kLastFileZoneYear, std::max(year, coveredTo_ + 30));
+}
+
 void FileZone::coverLocked(int year) const
 {
     if (year <= coveredTo_) return;
-    // A few decades at a time: each widening works the changes out again from the rules' start.
-    const int to = std::min(kLastFileZoneYear, std::max(year, coveredTo_ + 30));
+    const int to = widenedTo(year);
     icaltimetype last = icaltime_null_time();
     last.year = to;
     last.month = 12;
@@ -84,6 +103,21 @@ qint64 FileZone::moment(int y, int mo, int d, int h, int mi, int s) const
 std::array<int, 6> FileZone::wall(qint64 moment, bool isDate) const
 {
     const std::lock_guard lock(mutex_);
+    if (const int year = wallOf(moment).date.year(); year >= kLastFileZoneYear) {
+        // libical works the zone's changes out afresh, from its rules' start, for every
+        // question about a year past those it covers (ten thousand zones read in 9999: seconds
+        // a read). No time of the file is read that late (see resolve), so such a moment only
+        // bounds a search: it is read with the offset the zone has at the end of the years
+        // worked out so far.
+        icaltimetype last = icaltime_null_time();
+        last.year = std::max(coveredTo_, 1);
+        last.month = 12;
+        last.day = 31;
+        int daylight = 0;
+        const Wall w = wallOf(moment + icaltimezone_get_utc_offset(zone_, &last, &daylight));
+        if (isDate) return {w.date.year(), w.date.month(), w.date.day(), 0, 0, 0};
+        return {w.date.year(), w.date.month(), w.date.day(), w.hour, w.minute, w.second};
+    }
     coverLocked(wallOf(moment).date.year() + 1);
     const icaltimetype tt = icaltime_from_timet_with_zone(time_t(moment), isDate ? 1 : 0, zone_);
     return {tt.year, tt.month, tt.day, tt.hour, tt.minute, tt.second};

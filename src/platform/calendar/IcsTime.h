@@ -3,6 +3,7 @@
 // anchored (floating, UTC, or a named zone). Floating times and dates are anchored only when
 // they are read, in the reader's current zone, so a change of zone moves them as the user
 // expects ("09:00 wherever I am").
+#include "platform/calendar/RecurrenceCheck.h"
 #include "platform/core/Date.h"
 #include "platform/core/TimeZone.h"
 
@@ -31,15 +32,29 @@ public:
     _icaltimezone* zone() const { return zone_; }
     // Works the changes out up to the end of `year` (libical stops at 2582).
     void cover(int year) const;
+    // The same for the years from `firstYear` to `lastYear` a read looks at, charged to
+    // `budget` (its file's): libical works the changes out again from the rules' start, each
+    // change costing a few steps. False, and nothing worked out, when the budget cannot pay for
+    // it; the file's times in those years are then not read.
+    bool cover(int firstYear, int lastYear, RecurrenceBudget& budget) const;
+    // What working the changes out costs: the year the rules start in, and how many changes
+    // they make a year. Set once when the zone is made, before it is shared.
+    void setCost(int rulesFrom, int changesPerYear)
+    {
+        rulesFrom_ = rulesFrom;
+        changesPerYear_ = changesPerYear;
+    }
     // The moment of wall fields, in seconds from 1970.
     qint64 moment(int y, int mo, int d, int h, int mi, int s) const;
     // The wall fields of a moment: year, month, day, hour, minute, second.
     std::array<int, 6> wall(qint64 moment, bool isDate) const;
 
 private:
+    int widenedTo(int year) const;
     void coverLocked(int year) const;
 
     _icaltimezone* zone_;
+    int rulesFrom_ = 0, changesPerYear_ = 0;
     mutable std::mutex mutex_;
     mutable int coveredTo_ = 0;
 };

@@ -231,13 +231,15 @@ std::optional<Count> closedForm(icalrecurrencetype_frequency freq, const Filters
         return out;
     }
 
+    // Taken apart once: QDate works its fields out afresh each time.
+    const int startYear = start.year(), startMonth = start.month();
     for (qint64 k = 0; k < periods; ++k) {
         if (freq == ICAL_MONTHLY_RECURRENCE) {
-            const qint64 month = qint64(start.month() - 1) + k * interval;
-            const int y = int(start.year() + month / 12), m = int(month % 12) + 1;
+            const qint64 month = qint64(startMonth - 1) + k * interval;
+            const int y = int(startYear + month / 12), m = int(month % 12) + 1;
             out.total += filters.instances(std::popcount(monthMask(f, y, m)));
         } else {
-            const int y = start.year() + int(k * interval);
+            const int y = startYear + int(k * interval);
             qint64 days = 0;
             for (int m = 1; m <= 12; ++m)
                 days += std::popcount(monthMask(f, y, m));

@@ -31,11 +31,20 @@ public:
     // The periods and days looked at beside the instances given, when the rule is expanded
     // here (a period may hold none: a week 53 comes every five or six years).
     qint64 looked() const { return own_ ? own_->looked() : 0; }
-    // What finding the instances given so far cost beyond a step each, in iterator steps.
-    qint64 takeSteps() { return hourly_ ? hourly_->takeSteps() : 0; }
+    // What finding the instances given since the last call cost beyond a step each, in
+    // iterator steps. libical looks at every period of the rule's frequency between two
+    // instances (a yearly rule on a 29th of February that is a Monday, every year for decades),
+    // each costing about as much as the step that gives an instance: those are charged too.
+    qint64 takeSteps();
 
 private:
+    void chargePeriodsTo(const icaltimetype& t);
+
     icalrecur_iterator* libical_ = nullptr;
+    icalrecurrencetype_frequency freq_ = ICAL_NO_RECURRENCE;
+    int interval_ = 1;
+    icaltimetype last_ = icaltime_null_time(); // where libical's search for the next instance began
+    qint64 libicalSteps_ = 0;
     std::optional<RuleExpansion> own_;
     std::optional<HourlyExpansion> hourly_;
 };

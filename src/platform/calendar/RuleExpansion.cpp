@@ -37,6 +37,10 @@ bool expandsOnItsOwn(const icalrecurrencetype& rule)
                        rule.by_second[0] != ICAL_RECURRENCE_ARRAY_MAX;
     // libical gives every time of the period and leaves BYSETPOS out.
     if (setPositions && times && rule.freq >= ICAL_DAILY_RECURRENCE && rule.freq <= ICAL_YEARLY_RECURRENCE) return true;
+    // It gets a monthly rule's positions right, but works each day of each month out through
+    // an ICU calendar to pick them (some 30 µs a month): "the last weekday of the month", as
+    // calendar programs write it, is expanded here for what a day's read costs.
+    if (setPositions && rule.freq == ICAL_MONTHLY_RECURRENCE) return true;
     switch (rule.freq) {
     case ICAL_DAILY_RECURRENCE:
         for (short d : rule.by_month_day) {

@@ -20,7 +20,8 @@ namespace velk {
 // and leap-year cycle has come round.
 constexpr qint64 kCycleDays = qint64(28) * 366;
 
-// Whether libical's iterator would give wrong instances for `rule`, which RuleExpansion gives.
+// Whether libical's iterator would give wrong instances for `rule` (or right ones at many times
+// the cost: a monthly rule with BYSETPOS), which RuleExpansion gives.
 bool expandsOnItsOwn(const icalrecurrencetype& rule);
 
 // The instances of a daily, weekly, monthly or yearly rule from `start` (whose day is the first of them

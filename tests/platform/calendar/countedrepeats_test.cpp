@@ -64,10 +64,30 @@ TEST(CountedRepeats, EachInstanceOnItsDayAndNoneAfterTheLast)
          "FREQ=YEARLY;COUNT=10;BYMONTH=6,7",
          {"1997-06-10", "1997-07-10", "1998-06-10", "1998-07-10", "1999-06-10", "1999-07-10", "2000-06-10",
           "2000-07-10", "2001-06-10", "2001-07-10"}},
+        // BYDAY limits BYMONTHDAY: the days that are both.
+        {"19971031",
+         "FREQ=MONTHLY;COUNT=5;BYMONTHDAY=31;BYDAY=FR",
+         {"1997-10-31", "1998-07-31", "1999-12-31", "2000-03-31", "2001-08-31"}},
+        {"19880229",
+         "FREQ=YEARLY;COUNT=3;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO",
+         {"1988-02-29", "2016-02-29", "2044-02-29"}},
+        // Walked from the start (every other week): read day after day, a read goes on from
+        // where the one before left the rule.
+        {"19970902",
+         "FREQ=WEEKLY;INTERVAL=2;COUNT=12;WKST=SU;BYDAY=TU,TH",
+         {"1997-09-02", "1997-09-04", "1997-09-16", "1997-09-18", "1997-09-30", "1997-10-02", "1997-10-14",
+          "1997-10-16", "1997-10-28", "1997-10-30", "1997-11-11", "1997-11-13"}},
         // A start the rule does not give is its first instance all the same, and the first of
         // its count (3.3.10): a Wednesday, then the rule's days.
         {"20260107", "FREQ=WEEKLY;COUNT=3;BYDAY=TH", {"2026-01-07", "2026-01-08", "2026-01-15"}},
         {"20260107", "FREQ=MONTHLY;COUNT=4;BYDAY=1FR", {"2026-01-07", "2026-02-06", "2026-03-06", "2026-04-03"}},
+        // Walked from a start the rule does not give (a Wednesday of a rule on Tuesdays and
+        // Thursdays every other week): the start takes the first of the count on that road too,
+        // and a read that goes on from an earlier one's place counts it all the same.
+        {"19970903",
+         "FREQ=WEEKLY;INTERVAL=2;COUNT=8;WKST=SU;BYDAY=TU,TH",
+         {"1997-09-03", "1997-09-04", "1997-09-16", "1997-09-18", "1997-09-30", "1997-10-02", "1997-10-14",
+          "1997-10-16"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
@@ -75,29 +95,38 @@ TEST(CountedRepeats, EachInstanceOnItsDayAndNoneAfterTheLast)
             QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:e\r\nDTSTART;TZID=America/New_York:") + c.start +
             "T090000\r\nDURATION:PT1H\r\nRRULE:" + c.rule + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
         ASSERT_EQ(file.events.size(), 1u);
+        // Each read on its own, and all of them in turn with the places the reads before left
+        // (forward day by day, then back to the start, then on past the last).
+        RulePlaces kept;
+        RulePlaces* places = nullptr;
         auto instancesOn = [&](QDate day, int days = 1) {
             const QTimeZone newYork("America/New_York");
             const Date from = Date::fromQDateTime(QDateTime(day, QTime(0, 0), newYork));
             const Date to = Date::fromQDateTime(QDateTime(day.addDays(days), QTime(0, 0), newYork));
             QStringList out;
-            for (const EventOccurrence& o : eventOccurrences(file.events[0], from, to, zone))
+            for (const EventOccurrence& o :
+                 eventOccurrences(file.events[0], from, to, zone, {}, nullptr, nullptr, {}, nullptr, places))
                 out << o.start.toQDateTime().toTimeZone(newYork).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
             return out.join(QLatin1Char(' ')).toStdString();
         };
-        for (const QString& day : c.days) {
-            const QDate d = QDate::fromString(day, Qt::ISODate);
-            EXPECT_EQ(instancesOn(d), (day + " 09:00").toStdString());
-        }
-        // The day before each instance, where it is not one, and after the last: nothing.
-        for (const QString& day : c.days) {
-            const QDate before = QDate::fromString(day, Qt::ISODate).addDays(-1);
-            if (!c.days.contains(before.toString(Qt::ISODate))) {
-                EXPECT_EQ(instancesOn(before), "") << day.toStdString();
+        for (RulePlaces* withPlaces : {static_cast<RulePlaces*>(nullptr), &kept}) {
+            SCOPED_TRACE(withPlaces ? "places kept" : "each read on its own");
+            places = withPlaces;
+            for (const QString& day : c.days) {
+                const QDate d = QDate::fromString(day, Qt::ISODate);
+                EXPECT_EQ(instancesOn(d), (day + " 09:00").toStdString());
             }
+            // The day before each instance, where it is not one, and after the last: nothing.
+            for (const QString& day : c.days) {
+                const QDate before = QDate::fromString(day, Qt::ISODate).addDays(-1);
+                if (!c.days.contains(before.toString(Qt::ISODate))) {
+                    EXPECT_EQ(instancesOn(before), "") << day.toStdString();
+                }
+            }
+            const QDate last = QDate::fromString(c.days.last(), Qt::ISODate);
+            EXPECT_EQ(instancesOn(last.addDays(1), 400), "");
+            EXPECT_EQ(instancesOn(QDate(2026, 6, 15)), "");
         }
-        const QDate last = QDate::fromString(c.days.last(), Qt::ISODate);
-        EXPECT_EQ(instancesOn(last.addDays(1), 400), "");
-        EXPECT_EQ(instancesOn(QDate(2026, 6, 15)), "");
     }
 }
 

@@ -241,6 +241,20 @@ TEST_F(HostileFiles, PlainRepeatsAllShowWhereCostlyFilesStopAndSaySoOncePerParse
         return event("r-weekno-" + QByteArray::number(i), ":19081231T090000Z",
                      "RRULE:FREQ=YEARLY;BYWEEKNO=53;BYDAY=TH;COUNT=60\r\n");
     });
+    // Rules libical expands that match in a few periods only, their COUNT counted from centuries
+    // ago: a 29th of February that is a Monday (the 16th of them, from 1616, is 2016's; the
+    // next comes in 2044), a Friday the 31st (the 300th, from 1600, is 1901-05-31), and the
+    // 60th day of a year that is a Monday (2021's, from 1600).
+    auto rare = [](const char* prefix, const QByteArray& start, const QByteArray& rule) {
+        return repeated(
+            2000, [&](int i) { return event(prefix + QByteArray::number(i), ":" + start, "RRULE:" + rule + "\r\n"); });
+    };
+    const QByteArray leapMondays =
+        rare("r-leap-monday-", "16160229T090000Z", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO;COUNT=20");
+    const QByteArray fridays31 =
+        rare("r-friday-31-", "16000331T090000Z", "FREQ=MONTHLY;BYMONTHDAY=31;BYDAY=FR;COUNT=300");
+    const QByteArray yearDayMondays =
+        rare("r-day-60-", "16000301T090000Z", "FREQ=YEARLY;BYYEARDAY=60;BYDAY=MO;COUNT=100");
     const QByteArray early = event("r-early", ":20250101T090000Z", "RRULE:FREQ=DAILY\r\n");
     const QByteArray late = event("r-late", ":20250101T100000Z", "RRULE:FREQ=DAILY\r\n");
 
@@ -264,6 +278,14 @@ TEST_F(HostileFiles, PlainRepeatsAllShowWhereCostlyFilesStopAndSaySoOncePerParse
         // Read from their last Thursday of week 53 (2020-12-31) on.
         {"two thousand rules on week 53 since 1908", weekNo + single, utc("2020-12-31T00:00:00"), nextDay, 2000 + 1,
          false},
+        // Those counted by the month and the kind of year show in full; the one libical walks year
+        // by year costs each year it looks at, and stops at the file's budget.
+        {"two thousand rules on a 29th of February that is a Monday, since 1616", leapMondays + single,
+         utc("2016-01-01T00:00:00"), nextDay, 2000 + 1, false},
+        {"two thousand rules on a Friday the 31st, since 1600", fridays31 + single, utc("1901-05-01T00:00:00"), nextDay,
+         2000 + 1, false},
+        {"two thousand rules on the 60th day of a year when a Monday, since 1600", yearDayMondays + single,
+         utc("2021-01-01T00:00:00"), nextDay, -1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -319,6 +341,38 @@ TEST_F(HostileFiles, AValueBadInEveryEventIsSaidInAFewLines)
     EXPECT_EQ(said.filter("492 more problem(s) of other kinds").size(), 1) << said.mid(0, 20).join('\n').toStdString();
 }
 
+TEST_F(HostileFiles, ZonesWorkedOutForAFarYearArePaidFromTheBudget)
+{
+    const TimeZonePin zone{QStringLiteral("UTC")};
+    // A thousand zones of the file's own, each with its summer time (its offsets its own), each
+    // with an event repeating yearly from 2026: read in 2580, every zone's changes are worked
+    // out from 2025 on. Some are, until the file's budget is spent; the rest are said in a line.
+    const QByteArray body = repeated(1000, [](int i) {
+        const QByteArray tzid = "Zone " + QByteArray::number(i);
+        const QByteArray minutes = QByteArray::number(i % 60).rightJustified(2, '0');
+        const QByteArray winter = "+0" + QByteArray::number(i / 60 % 8) + minutes;
+        const QByteArray summer = "+1" + QByteArray::number(i / 60 % 8) + minutes;
+        return "BEGIN:VTIMEZONE\r\nTZID:" + tzid +
+               "\r\nBEGIN:STANDARD\r\nDTSTART:19701025T030000\r\nTZOFFSETFROM:" + summer + "\r\nTZOFFSETTO:" + winter +
+               "\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\n"
+               "DTSTART:19700329T020000\r\nTZOFFSETFROM:" +
+               winter + "\r\nTZOFFSETTO:" + summer +
+               "\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n" +
+               event("z-" + QByteArray::number(i), ";TZID=" + tzid + ":20260302T090000", "RRULE:FREQ=YEARLY\r\n");
+    });
+    ASSERT_TRUE(replace(root_ + "/Bad/zones.ics", calendar(body)));
+    const LogLines log;
+    // In 2026 the zones were worked out with the file: all show.
+    EXPECT_EQ(titles(utc("2026-03-01T00:00:00"), utc("2026-03-03T00:00:00")).size(), 1000);
+    EXPECT_TRUE(log.taken().isEmpty());
+    const qsizetype far = titles(utc("2580-03-01T00:00:00"), utc("2580-03-03T00:00:00")).size();
+    EXPECT_GT(far, 0);
+    EXPECT_LT(far, 1000);
+    const QStringList said = log.taken();
+    EXPECT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    EXPECT_EQ(said.filter("repeating event(s) not shown").size(), 1) << said.join('\n').toStdString();
+}
+
 TEST_F(HostileFiles, ImpossibleTimesAreSaidAsUnreadableOnesAre)
 {
     // libical reads these into fields that name no moment; the event cannot be placed, as one
@@ -351,19 +405,23 @@ TEST_F(HostileFiles, ARuleNotExpandedIsSaidOfTheEventsShownWithoutIt)
 {
     const TimeZonePin zone{QStringLiteral("UTC")};
     // Three events whose only rule never comes round show their start; one whose second rule
-    // does not shows its Mondays too.
+    // does not shows its Mondays too, and so does one whose second rule costs more than its
+    // share (200 000 minutes from January).
     const QByteArray never = "RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\n";
     ASSERT_TRUE(write(
         root_ + "/Bad/never.ics",
         calendar(repeated(3, [&](int i) { return event("n" + QByteArray::number(i), ":20260302T090000Z", never); }) +
-                 event("mondays", ":20260302T100000Z", "RRULE:FREQ=WEEKLY;BYDAY=MO\r\n" + never))));
+                 event("mondays", ":20260302T100000Z", "RRULE:FREQ=WEEKLY;BYDAY=MO\r\n" + never) +
+                 event("costly", ":20260105T110000Z",
+                       "RRULE:FREQ=WEEKLY;BYDAY=MO\r\nRRULE:FREQ=MINUTELY;INTERVAL=1;COUNT=200000\r\n"))));
     const LogLines log;
     EXPECT_EQ(titles(utc("2026-03-02T00:00:00"), utc("2026-03-17T00:00:00")),
               (QStringList{"n0/20260302T090000Z", "n1/20260302T090000Z", "n2/20260302T090000Z",
-                           "mondays/20260302T100000Z", "mondays/20260309T100000Z", "mondays/20260316T100000Z"}));
+                           "mondays/20260302T100000Z", "costly/20260302T110000Z", "mondays/20260309T100000Z",
+                           "costly/20260309T110000Z", "mondays/20260316T100000Z", "costly/20260316T110000Z"}));
     const QStringList said = log.taken();
     const QString all = said.join('\n');
-    EXPECT_EQ(said.size(), 2) << all.toStdString();
+    EXPECT_EQ(said.size(), 3) << all.toStdString();
     EXPECT_FALSE(all.contains("skipped")) << all.toStdString();
     EXPECT_EQ(said.filter("event \"n0\" and 2 more in \"Bad/never.ics\" - \"its repeat rule cannot be expanded (it "
                           "never gives an instance); only its first instance is shown\"")
@@ -372,6 +430,11 @@ TEST_F(HostileFiles, ARuleNotExpandedIsSaidOfTheEventsShownWithoutIt)
         << all.toStdString();
     EXPECT_EQ(said.filter("event \"mondays\" in \"Bad/never.ics\" - \"1 of its 2 repeat rules cannot be expanded (it "
                           "never gives an instance); the other rules' instances are shown\"")
+                  .size(),
+              1)
+        << all.toStdString();
+    EXPECT_EQ(said.filter("event \"costly\" in \"Bad/never.ics\" - \"a repeat rule of it repeats too often to "
+                          "expand: only that rule's instances are left out\"")
                   .size(),
               1)
         << all.toStdString();

@@ -102,6 +102,10 @@ TEST(RecurrenceRules, TheWorkedExamplesOfTheStandard)
          "1997-11-04"},
         {"weekly until December 24", kNewYork, "19970902T090000", "FREQ=WEEKLY;UNTIL=19971224T000000Z", "1997-12-01",
          "1998-01-01", "1997-12-02 1997-12-09 1997-12-16 1997-12-23"},
+        {"weekly until December 24, read from its last day", kNewYork, "19970902T090000",
+         "FREQ=WEEKLY;UNTIL=19971224T000000Z", "1997-12-23", "1998-01-01", "1997-12-23"},
+        {"weekly until December 24, read after", kNewYork, "19970902T090000", "FREQ=WEEKLY;UNTIL=19971224T000000Z",
+         "1997-12-24", "1998-02-01", ""},
         {"every other week", kNewYork, "19970902T090000", "FREQ=WEEKLY;INTERVAL=2;WKST=SU", "1997-09-01", "1998-02-01",
          "1997-09-02 1997-09-16 1997-09-30 1997-10-14 1997-10-28 1997-11-11 1997-11-25 1997-12-09 1997-12-23 "
          "1998-01-06 1998-01-20"},
@@ -351,6 +355,14 @@ TEST(RecurrenceRules, EveryRuleOfTheSetCounts)
          "2030-01-01 2030-01-02 2030-01-08", "RRULE:FREQ=MONTHLY;BYMONTHDAY=2\r\n"},
         {"two rules on one day, years on", kNewYork, "19970902T090000", "FREQ=WEEKLY;BYDAY=TU", "2030-04-01",
          "2030-05-01", "2030-04-02 2030-04-09 2030-04-16 2030-04-23 2030-04-30", "RRULE:FREQ=MONTHLY;BYMONTHDAY=2\r\n"},
+        // A rule too costly to expand (200 000 minutes from the start, ending in May) gives up its
+        // own instances only: the Mondays and the added date stay, whichever rule comes first.
+        {"a costly rule beside a weekly one", kBerlin, "20260105T090000", "FREQ=WEEKLY;BYDAY=MO", "2026-06-01",
+         "2026-06-16", "2026-06-01 2026-06-08 2026-06-15", "RRULE:FREQ=MINUTELY;INTERVAL=1;COUNT=200000\r\n"},
+        {"a costly rule before a weekly one and a date", kBerlin, "20260105T090000",
+         "FREQ=MINUTELY;INTERVAL=1;COUNT=200000", "2026-06-01", "2026-06-16",
+         "2026-06-01 2026-06-08 2026-06-10T14:00 2026-06-15",
+         "RRULE:FREQ=WEEKLY;BYDAY=MO\r\nRDATE;TZID=Europe/Berlin:20260610T140000\r\n"},
     });
 }
 
