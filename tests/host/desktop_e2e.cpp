@@ -978,6 +978,8 @@ INSTANTIATE_TEST_SUITE_P(AsTheyCome, WindowManagerTest,
 TEST_F(DesktopTest, AFocusGivenToATileGoesBackToTheUsersWindow)
 {
     if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is needed";
+    // The user's window is known as the manager's active one.
+    if (!windowManagerRunning()) GTEST_SKIP() << "no window manager runs";
     XServer x;
     ASSERT_TRUE(x.ok());
     const xcb_window_t root = x.screen()->root;
