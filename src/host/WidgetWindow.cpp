@@ -98,9 +98,8 @@ WidgetWindow::WidgetWindow(const Placement& placement, WidgetTimeline* timeline)
         connect(stacking, &X11Stacking::managerChanged, this, [this, stacking] {
             if (!isVisible()) return;
             if (stacking->managerDroppedBelow()) {
+                dropDepth();
                 destroy();
-                depth_ = 0;
-                geometryAsked_ = false;
             } else {
                 hide();
             }
@@ -318,6 +317,17 @@ void WidgetWindow::showTile()
     // answer: with 20 000 tiles every round trip of the start grew with the tiles shown
     // before it.
     takeDepth();
+}
+
+void WidgetWindow::dropDepth()
+{
+#ifdef VELK_HAVE_XCB
+    // An answer still to come is not left waiting in xcb's list for ever.
+    if (xcb_connection_t* c = xserver::applicationConnection(); c && geometryAsked_)
+        xcb_discard_reply(c, geometryCookie_);
+#endif
+    geometryAsked_ = false;
+    depth_ = 0;
 }
 
 void WidgetWindow::takeDepth()

@@ -90,6 +90,8 @@ private:
     void paintNow();
     // Takes the server's answer about the window's depth, asked before it was mapped.
     void takeDepth();
+    // Forgets the depth (and any question about it still out), for a window made anew.
+    void dropDepth();
     // Cut to its rounded rectangle where no compositor runs, whole where one does.
     void followCompositor();
     // Paints into the one picture all tiles share and puts it on the X11 window; false where
