@@ -994,12 +994,29 @@ TEST_F(DesktopTest, AFocusGivenToATileGoesBackToTheUsersWindow)
     };
     const xcb_window_t dialog = x.map({900, 500, 200, 150}, Qt::darkRed, "_NET_WM_WINDOW_TYPE_DIALOG", {}, true);
     auto dialogFocused = [&] { return x.focus() == dialog && active() == dialog; };
+    // Until the host has read the change of the active window: it knows the user's window from it.
+    struct ActiveSeen : QAbstractNativeEventFilter {
+        xcb_atom_t atom = XCB_ATOM_NONE;
+        bool seen = false;
+        bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+        {
+            const auto* e = static_cast<const xcb_property_notify_event_t*>(message);
+            if (type == "xcb_generic_event_t" && (e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && e->atom == atom)
+                seen = true;
+            return false;
+        }
+    } activeSeen;
+    activeSeen.atom = atomNamed(x.connection(), "_NET_ACTIVE_WINDOW");
+    qApp->installNativeEventFilter(&activeSeen);
+    const auto unfilter = qScopeGuard([&] { qApp->removeNativeEventFilter(&activeSeen); });
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return xdotool({"windowactivate", QString::number(dialog)}) && dialogFocused();
         },
         kWaitLimitMs))
         << "focus " << x.focus() << ", active " << active() << ", the dialog " << dialog << ", the tile " << tile;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return std::exchange(activeSeen.seen, false) && dialogFocused(); }, kWaitLimitMs));
 
     // The keyboard set on the tile, as a manager would.
     xcb_set_input_focus(x.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, tile, XCB_CURRENT_TIME);
