@@ -167,13 +167,27 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     if (stacking) withdrawTilesOnTerm();
     if (stacking && !stacking->managerKeepsBelow())
         err << "velk-widgets: " << stacking->whyUnmanaged() << "; the widgets are kept below the others, unmanaged\n";
+    if (stacking) {
+        // Said, not mended: the manager itself covers the desktop.
+        const QByteArray name = stacking->managerName();
+        if (name == "notion")
+            err << "velk-widgets: notion covers the screen with its frames; the widgets are below them, and seen only "
+                   "where it leaves the desktop bare\n";
+        else if (name == "ratpoison" || name == "matchbox")
+            err << "velk-widgets: " << name
+                << " shows every window over the whole screen; the widgets are below them, and seen only while "
+                   "no window is shown\n";
+    }
     err.flush();
     host.useLayerShell(layers.get());
     // A manager that comes, goes or is replaced later changes that for the rest of the session:
     // said once for each change, not once for each tile.
     if (stacking)
         QObject::connect(stacking, &X11Stacking::managerChanged, &host, [stacking, &err] {
-            if (stacking->managerKeepsBelow())
+            if (stacking->managerDroppedBelow())
+                err << "velk-widgets: the window manager did not keep the widgets below the others without a frame, "
+                       "as it says it would; the widgets are kept there unmanaged\n";
+            else if (stacking->managerKeepsBelow())
                 err << "velk-widgets: the window manager now keeps windows below the others; the widgets are "
                        "managed by it\n";
             else

@@ -6,6 +6,7 @@
 #include "host/WindowPlaces.h"
 #include "host/x11/CompositorWatch.h"
 #include "host/x11/ManagerChangeCheck.h"
+#include "host/x11/TileFocus.h"
 #include "host/x11/TileRegistry.h"
 #include "host/x11/TileWithdrawal.h"
 #include "host/x11/X11Stacking.h"
@@ -69,6 +70,8 @@ WidgetWindow::WidgetWindow(const Placement& placement, WidgetTimeline* timeline)
     place_ = placement.position;
     dropLook_.setSingleShot(true);
     connect(&dropLook_, &QTimer::timeout, this, &WidgetWindow::lookAtDrop);
+    placeLook_.setSingleShot(true);
+    connect(&placeLook_, &QTimer::timeout, this, &WidgetWindow::checkPlace);
     resize(tileSize());
     WindowPlaces::instance().add(this);
     keepOnScreen();
@@ -89,11 +92,19 @@ WidgetWindow::WidgetWindow(const Placement& placement, WidgetTimeline* timeline)
     // A bar that comes or grows may cover it.
     if (X11WorkArea* bars = X11WorkArea::instance())
         connect(bars, &X11WorkArea::changed, this, &WidgetWindow::keepOnScreen);
-    // Managed or not is fixed while the window is mapped: a new manager shows it again.
+    // Managed or not is fixed while the window is mapped: a new manager shows it again. A
+    // manager that stays (one that did not keep the tiles as asked) still holds the window, may
+    // yet take a map of it asked for before, and keeps the grabs it put on it: the tile is shown
+    // as a new window, which that manager has never seen.
     if (X11Stacking* stacking = X11Stacking::instance())
-        connect(stacking, &X11Stacking::managerChanged, this, [this] {
+        connect(stacking, &X11Stacking::managerChanged, this, [this, stacking] {
             if (!isVisible()) return;
-            hide();
+            if (stacking->managerDroppedBelow()) {
+                dropDepth();
+                destroy();
+            } else {
+                hide();
+            }
             show();
         });
     if (CompositorWatch* compositor = CompositorWatch::ofX11())
@@ -309,6 +320,17 @@ void WidgetWindow::showTile()
     takeDepth();
 }
 
+void WidgetWindow::dropDepth()
+{
+#ifdef VELK_HAVE_XCB
+    // An answer still to come is not left waiting in xcb's list for ever.
+    if (xcb_connection_t* c = xserver::applicationConnection(); c && geometryAsked_)
+        xcb_discard_reply(c, geometryCookie_);
+#endif
+    geometryAsked_ = false;
+    depth_ = 0;
+}
+
 void WidgetWindow::takeDepth()
 {
 #ifdef VELK_HAVE_XCB
@@ -328,7 +350,8 @@ void WidgetWindow::mapped(uint16_t sequence)
     claimEveryDesktop();
     if (!placeChecked_) {
         placeChecked_ = true;
-        QTimer::singleShot(0, this, &WidgetWindow::checkPlace);
+        placeLooks_ = 0;
+        placeLook_.start(kPlaceLookMs[0]);
     }
 }
 
@@ -589,6 +612,8 @@ void WidgetWindow::chooseStacking()
         tiles->add(this, uint32_t(winId()));
         ManagerChangeCheck::of(tiles);
     }
+    // A manager that focuses a tile all the same finds the focus given back.
+    TileFocus::instance();
     if (unmanaged)
         stacking->keepAtBottom(this);
     else
@@ -598,7 +623,20 @@ void WidgetWindow::chooseStacking()
 void WidgetWindow::checkPlace()
 {
     if (!isVisible()) return;
+    // A manager may finish placing a window it has mapped only later: awesome places a new
+    // window clear of the others (its no_overlap placement) in its next refresh, whatever place
+    // the window gives as the user's own (USPosition, which Qt sets). Looked at again a few
+    // times, and moved back each time the manager has put it elsewhere.
+    if (++placeLooks_ < int(std::size(kPlaceLookMs)))
+        placeLook_.start(kPlaceLookMs[placeLooks_] - kPlaceLookMs[placeLooks_ - 1]);
+    // While the user drags it, the place asked follows the pointer: the drag's own to judge.
+    if (pressAt_) return;
     if (const std::optional<QPoint> at = serverPosition()) keepPlace(*at);
+    // Whether the manager kept it below and unframed, as it said it would: looked at once it
+    // has had time to take the window in.
+    X11Stacking* stacking = X11Stacking::instance();
+    if (stacking && placeLooks_ > 1 && !(flags() & Qt::BypassWindowManagerHint))
+        stacking->checkKeptBelow(uint32_t(winId()));
 }
 
 void WidgetWindow::keepPlace(QPoint at)

@@ -74,8 +74,9 @@ private:
     void showAt(QPoint at);
     // Moves the window to where the drag has taken the pointer last.
     void followDrag();
-    // Once the window is mapped: where the manager put it elsewhere than asked (some place new
-    // windows by their own rules), it is asked once more for the place the user gave.
+    // Once the window is mapped, and a few times more: where the manager put it elsewhere than
+    // asked (some place new windows by their own rules), it is asked once more for the place the
+    // user gave.
     void checkPlace();
     // After the window manager has mapped the window: asks it again to keep the window on
     // every desktop (some take the property only from a message once the window is managed).
@@ -89,6 +90,8 @@ private:
     void paintNow();
     // Takes the server's answer about the window's depth, asked before it was mapped.
     void takeDepth();
+    // Forgets the depth (and any question about it still out), for a window made anew.
+    void dropDepth();
     // Cut to its rounded rectangle where no compositor runs, whole where one does.
     void followCompositor();
     // Paints into the one picture all tiles share and puts it on the X11 window; false where
@@ -100,9 +103,13 @@ private:
     uint8_t depth_ = 0;                    // of the X11 window, once known
     bool geometryAsked_ = false;
     unsigned int geometryCookie_ = 0;
-    QPoint place_;                   // where the user put it; shown inside the screens
-    QPoint askedAt_;                 // where the window was last asked to be (logical pixels)
-    bool placeChecked_ = false;      // since it was last shown
+    QPoint place_;              // where the user put it; shown inside the screens
+    QPoint askedAt_;            // where the window was last asked to be (logical pixels)
+    bool placeChecked_ = false; // since it was last shown
+    // Looked at as soon as it is mapped, then while a busy manager may still be placing it.
+    static constexpr int kPlaceLookMs[] = {0, 300, 1000, 2500};
+    int placeLooks_ = 0;
+    QTimer placeLook_;
     std::optional<QPointF> pressAt_; // global position of the left press
     QPoint startPos_;
     QPoint dragTo_; // where the motions seen so far take the tile

@@ -351,7 +351,7 @@ std::optional<QString> testFile(const QString& name, const QByteArray& text, boo
     return path;
 }
 
-// Starts `name` (openbox, i3, fluxbox or one of the tiling managers of WindowManagerTest) in
+// Starts `name` (openbox, i3, fluxbox or one of the managers of WindowManagerTest) in
 // place of the running manager; false when it is not installed or does not take over the
 // display. `i3Config` is added to i3's configuration. With `replace`, the running manager is
 // not stopped: the new one takes the screen from it (`--replace`), and the old one ends by
@@ -359,7 +359,9 @@ std::optional<QString> testFile(const QString& name, const QByteArray& text, boo
 bool useWindowManager(const QString& name, const QByteArray& i3Config = {}, bool replace = false)
 {
     if (!replace) stopWindowManager();
-    const QString program = QStandardPaths::findExecutable(name);
+    // awesome with nothing changed: its default rc.lua, every tag in the floating layout.
+    const bool asItComes = name == "awesome as it comes";
+    const QString program = QStandardPaths::findExecutable(asItComes ? "awesome" : name);
     if (program.isEmpty()) return false;
     QStringList args;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -685,6 +687,61 @@ public:
         free(r);
         return state;
     }
+    // Where the window (or the frame a manager put it in) is in the stack: 0 at the bottom; -1
+    // where it is not on the screen.
+    int stackIndex(xcb_window_t window) const
+    {
+        const xcb_window_t root = screen()->root;
+        for (xcb_window_t w = window; w != XCB_NONE;) {
+            xcb_query_tree_reply_t* up = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
+            const xcb_window_t parent = up ? up->parent : xcb_window_t(XCB_NONE);
+            free(up);
+            if (parent == root) {
+                xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root), nullptr);
+                int index = -1;
+                if (tree) {
+                    const xcb_window_t* children = xcb_query_tree_children(tree);
+                    const int n = xcb_query_tree_children_length(tree);
+                    index = int(std::find(children, children + n, w) - children);
+                    if (index == n) index = -1;
+                }
+                free(tree);
+                return index;
+            }
+            w = parent;
+        }
+        return -1;
+    }
+    // How far the frame a manager put the window in reaches past it, on its widest side (0 for a
+    // window of the root's own).
+    int frameWidth(xcb_window_t window) const
+    {
+        xcb_window_t top = window;
+        for (;;) {
+            xcb_query_tree_reply_t* up = xcb_query_tree_reply(c_, xcb_query_tree(c_, top), nullptr);
+            const xcb_window_t parent = up ? up->parent : xcb_window_t(XCB_NONE);
+            free(up);
+            if (parent == XCB_NONE) return -1;
+            if (parent == screen()->root) break;
+            top = parent;
+        }
+        if (top == window) return 0;
+        auto rect = [&](xcb_window_t w) {
+            xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr);
+            const QRect r = g ? QRect(rootPosition(w).value_or(QPoint()) - QPoint(g->border_width, g->border_width),
+                                      QSize(g->width + 2 * g->border_width, g->height + 2 * g->border_width))
+                              : QRect();
+            free(g);
+            return r;
+        };
+        const QRect frame = rect(top);
+        // The window's inside, without a border of its own.
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr);
+        const QRect inside = g ? QRect(rootPosition(window).value_or(QPoint()), QSize(g->width, g->height)) : QRect();
+        free(g);
+        return std::max({inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+                         frame.bottom() - inside.bottom()});
+    }
     xcb_window_t focus() const
     {
         xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr);
@@ -712,10 +769,11 @@ public:
         xcb_change_property(c_, XCB_PROP_MODE_REPLACE, w, atomNamed(c_, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
                             uint32_t(stateAtoms.size()), stateAtoms.data());
         if (fixed) {
-            // WM_NORMAL_HINTS: its place given by the program, its smallest and largest size
-            // both its size.
+            // WM_NORMAL_HINTS: its place given by the user and the program (fvwm as it comes
+            // places a window where it likes otherwise, over a tile say), its smallest and
+            // largest size both its size.
             uint32_t hints[18] = {};
-            hints[0] = 4u | 16u | 32u;
+            hints[0] = 1u | 4u | 16u | 32u;
             hints[1] = uint32_t(rect.x());
             hints[2] = uint32_t(rect.y());
             hints[5] = hints[7] = uint32_t(rect.width());
@@ -755,6 +813,13 @@ bool near(const QColor& a, const QColor& b)
 struct Manager {
     const char* name;
     bool managed;
+    // It says it keeps windows below, and the host finds out otherwise once a tile is shown.
+    bool saysBelowFalsely = false;
+    // Two of the user's windows are on screen before the widgets are added, neither over them:
+    // a manager that places new windows clear of the others would put the tiles elsewhere.
+    bool userWindowsFirst = false;
+    // Run with the pointer over a tile, with the user's window focused: the manager restarts.
+    const char* restart = nullptr;
 };
 
 // GoogleTest names a failing case's manager through this.
@@ -791,13 +856,39 @@ TEST_P(WindowManagerTest, TilesStayBelowUnfocusedAndWhereTheUserPutThem)
     };
     // The host follows the new manager.
     ASSERT_TRUE(X11Stacking::instance());
+    auto keepsBelow = [] { return X11Stacking::instance()->managerKeepsBelow(); };
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return X11Stacking::instance()->managerKeepsBelow() == manager.managed; }, kWaitLimitMs));
+        QTest::qWaitFor([&] { return keepsBelow() == (manager.managed || manager.saysBelowFalsely); }, kWaitLimitMs));
     // Why, as the host's start says it: bspwm lists the state, and tiles such windows all the same.
     if (std::string_view(manager.name) == "bspwm") {
         EXPECT_EQ(X11Stacking::instance()->whyUnmanaged(),
                   "the window manager says it keeps windows below the others, but lays them out in its tiling all "
                   "the same");
+    }
+    if (manager.userWindowsFirst) {
+        // A band under the tiles' first free spots (the top row), and a block beside and below
+        // it: the largest free room is below the band, not where the tiles go. Moved there once
+        // mapped, where the manager may have placed them by its own rule.
+        const std::vector<QRect> places = {QRect(0, 220, 600, 100), QRect(700, 450, 400, 200)};
+        std::vector<xcb_window_t> user;
+        user.reserve(places.size());
+        for (const QRect& place : places)
+            user.push_back(x.map(place, Qt::darkGray, "_NET_WM_WINDOW_TYPE_NORMAL", {}, true));
+        for (std::size_t i = 0; i < user.size(); ++i) {
+            const xcb_window_t window = user[i];
+            ASSERT_TRUE(QTest::qWaitFor([&] { return x.mapState(window) == XCB_MAP_STATE_VIEWABLE; }, kWaitLimitMs));
+            const uint32_t xy[] = {uint32_t(places[i].x()), uint32_t(places[i].y())};
+            xcb_configure_window(x.connection(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, xy);
+            xcb_flush(x.connection());
+        }
+        // Inside the manager's frame, its border and title bar off the place asked.
+        for (std::size_t i = 0; i < user.size(); ++i)
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const QPoint off = x.rootPosition(user[i]).value_or(QPoint()) - places[i].topLeft();
+                    return off.x() >= 0 && off.y() >= 0 && off.manhattanLength() <= 40;
+                },
+                kWaitLimitMs));
     }
 
     auto host = startHost();
@@ -828,13 +919,17 @@ TEST_P(WindowManagerTest, TilesStayBelowUnfocusedAndWhereTheUserPutThem)
             }
         return text;
     };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keepsBelow() == manager.managed; }, kWaitLimitMs));
     ASSERT_TRUE(QTest::qWaitFor(placesAgree, kWaitLimitMs)) << where();
+    // No title bar, nor any frame wider than a thin border.
+    for (const Placement& p : host->placements())
+        EXPECT_LE(x.frameWidth(xcb_window_t(windowOf(*host, p.id)->winId())), 2) << p.kind.toStdString();
     const QPoint first = host->placement(counter)->position;
     // Inside the counter's blue face, clear of its number.
     const QPoint probe = first + QPoint(12, 80);
     const QColor face(40, 120, 200);
     ASSERT_TRUE(QTest::qWaitFor([&] { return near(x.pixel(probe), face); }, kWaitLimitMs))
-        << x.pixel(probe).name().toStdString();
+        << x.pixel(probe).name().toStdString() << " " << where();
 
     // A window of the user's (a dialog of a fixed size, which every manager here floats) has the
     // keyboard; a tap on a tile leaves it there (and counts), as the manager's active window too.
@@ -856,6 +951,10 @@ TEST_P(WindowManagerTest, TilesStayBelowUnfocusedAndWhereTheUserPutThem)
     ASSERT_TRUE(xdotool(pointerAt(probe) + QStringList{"click", "1"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return g_count.load() == taps + 1; }, kWaitLimitMs));
     EXPECT_TRUE(dialogFocused()) << "focus " << x.focus() << ", active " << active();
+    // Still below the user's window: a manager that raised the clicked tile would show it over it.
+    const int tileIndex = x.stackIndex(xcb_window_t(windowOf(*host, counter)->winId()));
+    EXPECT_GE(tileIndex, 0);
+    EXPECT_LT(tileIndex, x.stackIndex(dialog));
     // The tile's menu, at the pointer.
     std::optional<QPoint> menuAt;
     QObject::connect(host.get(), &WidgetHost::menuRequested, host.get(),
@@ -865,6 +964,29 @@ TEST_P(WindowManagerTest, TilesStayBelowUnfocusedAndWhereTheUserPutThem)
     EXPECT_EQ(*menuAt, probe);
     // By now the manager has long answered the first click too.
     EXPECT_TRUE(dialogFocused()) << "focus " << x.focus() << ", active " << active();
+
+    if (manager.restart) {
+        // The manager, restarting, may focus the window under the pointer: never a tile. (Over
+        // the desktop sawfish then focuses none: the tiles are the desktop to it.)
+        bool settled = false;
+        const QMetaObject::Connection settling = QObject::connect(X11Stacking::instance(), &X11Stacking::managerSettled,
+                                                                  host.get(), [&settled] { settled = true; });
+        ASSERT_TRUE(xdotool(pointerAt(probe)));
+        QProcess::execute("sh", {"-c", manager.restart});
+        // Back in place, as the host sees it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return settled; }, kWaitLimitMs));
+        QObject::disconnect(settling);
+        // Past its start, where it focuses what it takes in: it answers the map of a new window.
+        ASSERT_TRUE(windowManagerMapsWindows());
+        auto aTile = [&](xcb_window_t window) {
+            for (const Placement& p : host->placements())
+                if (xcb_window_t(windowOf(*host, p.id)->winId()) == window) return true;
+            return false;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !aTile(x.focus()) && !aTile(active()); }, kWaitLimitMs))
+            << "focus " << x.focus() << ", active " << active();
+        ASSERT_TRUE(QTest::qWaitFor(placesAgree, kWaitLimitMs)) << where();
+    }
 
     // On another workspace the tile is there still, and the user's window is not.
     const std::vector<uint32_t> desktops = property32(x.connection(), root, "_NET_NUMBER_OF_DESKTOPS");
@@ -931,6 +1053,86 @@ INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest,
                                            Manager{"herbstluftwm", false}, Manager{"dwm", false},
                                            Manager{"spectrwm", false}, Manager{"xmonad", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// As Debian ships them. awesome's default rc.lua floats every window and places each new one
+// clear of the others, whatever place it gives as its own: the host moves each tile back. fvwm
+// lists the state, then drops it from the tiles and frames them with a title bar (a click on
+// one would raise it over the user's windows), and sawfish frames them with one too: read back,
+// the tiles are left unmanaged. sawfish, as it restarts, focuses the window under the pointer.
+INSTANTIATE_TEST_SUITE_P(AsTheyCome, WindowManagerTest,
+                         ::testing::Values(Manager{"awesome as it comes", true, false, true},
+                                           Manager{"fvwm", false, true},
+                                           Manager{"sawfish", false, true, false, "sawfish-client -e '(restart)'"}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+// A manager may focus a tile all the same, or make it its active window: the keyboard and the
+// manager's active window go back to the user's window at once.
+TEST_F(DesktopTest, AFocusGivenToATileGoesBackToTheUsersWindow)
+{
+    if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is needed";
+    // The user's window is known as the manager's active one.
+    if (!windowManagerRunning()) GTEST_SKIP() << "no window manager runs";
+    XServer x;
+    ASSERT_TRUE(x.ok());
+    const xcb_window_t root = x.screen()->root;
+    auto host = startHost();
+    WidgetWindow* w = windowOf(*host, host->addWidget("velk.test.counter"));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->isExposed(); }, kWaitLimitMs));
+    const auto tile = xcb_window_t(w->winId());
+    auto active = [&] {
+        const std::vector<uint32_t> window = property32(x.connection(), root, "_NET_ACTIVE_WINDOW");
+        return window.empty() ? xcb_window_t(XCB_NONE) : xcb_window_t(window[0]);
+    };
+    const xcb_window_t dialog = x.map({900, 500, 200, 150}, Qt::darkRed, "_NET_WM_WINDOW_TYPE_DIALOG", {}, true);
+    auto dialogFocused = [&] { return x.focus() == dialog && active() == dialog; };
+    // Until the host has read the change of the active window: it knows the user's window from it.
+    struct ActiveSeen : QAbstractNativeEventFilter {
+        xcb_atom_t atom = XCB_ATOM_NONE;
+        bool seen = false;
+        bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+        {
+            const auto* e = static_cast<const xcb_property_notify_event_t*>(message);
+            if (type == "xcb_generic_event_t" && (e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY && e->atom == atom)
+                seen = true;
+            return false;
+        }
+    } activeSeen;
+    activeSeen.atom = atomNamed(x.connection(), "_NET_ACTIVE_WINDOW");
+    qApp->installNativeEventFilter(&activeSeen);
+    const auto unfilter = qScopeGuard([&] { qApp->removeNativeEventFilter(&activeSeen); });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return xdotool({"windowactivate", QString::number(dialog)}) && dialogFocused();
+        },
+        kWaitLimitMs))
+        << "focus " << x.focus() << ", active " << active() << ", the dialog " << dialog << ", the tile " << tile;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return std::exchange(activeSeen.seen, false) && dialogFocused(); }, kWaitLimitMs));
+
+    // The keyboard set on the tile, as a manager would.
+    xcb_set_input_focus(x.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, tile, XCB_CURRENT_TIME);
+    ASSERT_EQ(x.focus(), tile);
+    EXPECT_TRUE(QTest::qWaitFor(dialogFocused, kWaitLimitMs)) << "focus " << x.focus() << ", active " << active();
+
+    // The manager asked, as a pager asks, to make the tile its active window.
+    xcb_client_message_event_t activate{};
+    activate.response_type = XCB_CLIENT_MESSAGE;
+    activate.format = 32;
+    activate.window = tile;
+    activate.type = atomNamed(x.connection(), "_NET_ACTIVE_WINDOW");
+    activate.data.data32[0] = 2;
+    xcb_send_event(x.connection(), 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&activate));
+    xcb_flush(x.connection());
+    // Whether the manager took it or not, the user's window is the active one once it has.
+    ASSERT_TRUE(windowManagerMapsWindows());
+    EXPECT_TRUE(QTest::qWaitFor(dialogFocused, kWaitLimitMs)) << "focus " << x.focus() << ", active " << active();
+}
 
 // Motions that come faster than the host reads them (here all of a burst, sent while the test's
 // event loop waits for xdotool) are taken together: the tile ends where the newest of them puts

@@ -68,6 +68,7 @@ X11Stacking::X11Stacking(xcb_connection_t* connection) : connection_(connection)
     belowAtom_ = atomNamed(c, "_NET_WM_STATE_BELOW");
     nameAtom_ = atomNamed(c, "_NET_WM_NAME");
     utf8Atom_ = atomNamed(c, "UTF8_STRING");
+    stateAtom_ = atomNamed(c, "_NET_WM_STATE");
     keepsBelow_ = readKeepsBelow(managerThere());
     lowerSoon_.setSingleShot(true);
     lowerSoon_.setInterval(0);
@@ -132,18 +133,15 @@ bool X11Stacking::readKeepsBelow(bool managerThere)
 #ifdef VELK_HAVE_XCB
     xcb_connection_t* c = connection_;
     whyUnmanaged_.clear();
-    // Under a Wayland compositor the X server is XWayland, and the compositor stacks the X
-    // windows by its own rules: an unmanaged window is drawn above every other there, so the
-    // tiles stay managed whatever the compositor's manager lists.
-    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) return true;
-    const char xwayland[] = "XWAYLAND";
-    const auto ext =
-        xcbReply(xcb_query_extension_reply(c, xcb_query_extension(c, sizeof xwayland - 1, xwayland), nullptr));
-    if (ext && ext->present) return true;
+    if (onXWayland()) return true;
     // What a manager that is gone left behind says nothing. (One may run and say nothing of
     // itself: xmonad as it comes.)
     whyUnmanaged_ = QStringLiteral("no running window manager says it keeps windows below the others");
     if (!managerThere) return false;
+    // It said it would, and did not.
+    whyUnmanaged_ = QStringLiteral(
+        "the window manager did not keep the widgets below the others without a frame, as it says it would");
+    if (managerDroppedBelow()) return false;
     whyUnmanaged_ = QStringLiteral("the window manager keeps no window below the others");
     // A list of a few hundred atoms at most.
     const auto p = xcbReply(
@@ -165,6 +163,116 @@ bool X11Stacking::readKeepsBelow(bool managerThere)
 #endif
 }
 
+bool X11Stacking::onXWayland() const
+{
+#ifdef VELK_HAVE_XCB
+    // Under a Wayland compositor the X server is XWayland, and the compositor stacks the X
+    // windows by its own rules: an unmanaged window is drawn above every other there, so the
+    // tiles stay managed whatever the compositor's manager lists.
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) return true;
+    const char xwayland[] = "XWAYLAND";
+    xcb_connection_t* c = connection_;
+    const auto ext =
+        xcbReply(xcb_query_extension_reply(c, xcb_query_extension(c, sizeof xwayland - 1, xwayland), nullptr));
+    return ext && ext->present;
+#else
+    return false;
+#endif
+}
+
+QByteArray X11Stacking::nameOn(uint32_t window) const
+{
+#ifdef VELK_HAVE_XCB
+    xcb_connection_t* c = connection_;
+    const auto p =
+        xcbReply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, nameAtom_, utf8Atom_, 0, 16), nullptr));
+    if (!p) return {};
+    QByteArray name(static_cast<const char*>(xcb_get_property_value(p.get())), xcb_get_property_value_length(p.get()));
+    // Some write the C string's end with it (matchbox).
+    if (const qsizetype end = name.indexOf('\0'); end >= 0) name.truncate(end);
+    return name;
+#else
+    (void)window;
+    return {};
+#endif
+}
+
+QByteArray X11Stacking::managerName()
+{
+#ifdef VELK_HAVE_XCB
+    if (managerThere()) return nameOn(checkWindow_);
+    // A manager that has no check window (ratpoison) may name itself on the root: taken only
+    // while some manager holds the root's map requests, since a name stays behind there.
+    xcb_connection_t* c = connection_;
+    const auto a = xcbReply(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr));
+    if (!a || !(a->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT)) return {};
+    return nameOn(root_);
+#else
+    return {};
+#endif
+}
+
+int X11Stacking::frameWidth(uint32_t window) const
+{
+#ifdef VELK_HAVE_XCB
+    // Measured on the server, not taken from _NET_FRAME_EXTENTS, which not every manager sets
+    // (sawfish frames a window with a title bar and says nothing).
+    xcb_connection_t* c = connection_;
+    xcb_window_t top = window;
+    for (;;) {
+        const auto tree = xcbReply(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
+        if (!tree) return 0;
+        if (tree->parent == root_) break;
+        top = tree->parent;
+    }
+    if (top == window) return 0;
+    const xcb_get_geometry_cookie_t frameAsked = xcb_get_geometry(c, top);
+    const xcb_get_geometry_cookie_t insideAsked = xcb_get_geometry(c, window);
+    const xcb_translate_coordinates_cookie_t offsetAsked = xcb_translate_coordinates(c, window, top, 0, 0);
+    const auto frame = xcbReply(xcb_get_geometry_reply(c, frameAsked, nullptr));
+    const auto inside = xcbReply(xcb_get_geometry_reply(c, insideAsked, nullptr));
+    const auto offset = xcbReply(xcb_translate_coordinates_reply(c, offsetAsked, nullptr));
+    if (!frame || !inside || !offset) return 0;
+    // From the frame's outer edge (its own X border too) to the window's inside, on each side.
+    const int border = frame->border_width;
+    const int left = offset->dst_x + border;
+    const int topSide = offset->dst_y + border;
+    const int right = frame->width + border - offset->dst_x - inside->width;
+    const int bottom = frame->height + border - offset->dst_y - inside->height;
+    return std::max({left, topSide, right, bottom});
+#else
+    (void)window;
+    return 0;
+#endif
+}
+
+void X11Stacking::checkKeptBelow(uint32_t window)
+{
+#ifdef VELK_HAVE_XCB
+    if (!keepsBelow_ || checkWindow_ == XCB_NONE || managerDroppedBelow() || onXWayland()) return;
+    xcb_connection_t* c = connection_;
+    const auto state =
+        xcbReply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, stateAtom_, XCB_ATOM_ATOM, 0, 64), nullptr));
+    // Gone meanwhile: nothing to be read from it.
+    if (!state) return;
+    bool below = false;
+    if (state->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(state.get()));
+        const auto* end = atoms + xcb_get_property_value_length(state.get()) / 4;
+        below = std::find(atoms, end, belowAtom_) != end;
+    }
+    // A thin border round the tile (awesome draws 1 px round every window) is taken; a title bar
+    // or a handle is a frame the user would click, and the manager raises the window for it.
+    constexpr int kBorderPx = 4;
+    if (below && frameWidth(window) <= kBorderPx) return;
+    droppedBy_ = checkWindow_;
+    keepsBelow_ = false;
+    emit managerChanged();
+#else
+    (void)window;
+#endif
+}
+
 bool X11Stacking::tilesEveryWindow() const
 {
 #ifdef VELK_HAVE_XCB
@@ -175,13 +283,7 @@ bool X11Stacking::tilesEveryWindow() const
     // window it leaves unmanaged: the tiles take the host's unmanaged road there, as where the
     // state is not listed. The manager names itself on its check window.
     if (checkWindow_ == XCB_NONE) return false;
-    xcb_connection_t* c = connection_;
-    const auto p =
-        xcbReply(xcb_get_property_reply(c, xcb_get_property(c, 0, checkWindow_, nameAtom_, utf8Atom_, 0, 16), nullptr));
-    const QByteArray name = p ? QByteArray(static_cast<const char*>(xcb_get_property_value(p.get())),
-                                           xcb_get_property_value_length(p.get()))
-                              : QByteArray();
-    return name == "bspwm";
+    return nameOn(checkWindow_) == "bspwm";
 #else
     return false;
 #endif
@@ -337,8 +439,17 @@ void X11Stacking::rootEvent(const void* message)
     case XCB_CONFIGURE_NOTIFY: {
         // Another window put at the bottom, or among the tiles: they go under it again.
         const auto* e = static_cast<const xcb_configure_notify_event_t*>(message);
-        if (e->event != root_ || kept_.empty() || ours(e->window)) break;
-        if (e->above_sibling == XCB_NONE || ours(e->above_sibling) || e->above_sibling == floor_) lowerSoon_.start();
+        if (e->event != root_ || kept_.empty()) break;
+        const bool onFloor = e->above_sibling == XCB_NONE || ours(e->above_sibling) || e->above_sibling == floor_;
+        // A tile raised by someone else (a manager that held it a moment ago): down again. One
+        // that has just been put down lies on the floor, or on another tile.
+        if (ours(e->window) ? !onFloor : onFloor) lowerSoon_.start();
+        break;
+    }
+    case XCB_REPARENT_NOTIFY: {
+        // Given back to the root by a manager that held it: at the top of the stack.
+        const auto* e = static_cast<const xcb_reparent_notify_event_t*>(message);
+        if (e->event == root_ && e->parent == root_ && ours(e->window)) lowerSoon_.start();
         break;
     }
     case XCB_UNMAP_NOTIFY: {

@@ -12,6 +12,7 @@
 // announces itself only once the old one is gone. Nothing is decided in between: the change is
 // taken once a manager is in place again (its check window live), or, when none comes within a
 // few seconds, as a desktop with no manager.
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -41,6 +42,16 @@ public:
     // Where it does not: why, in words, as the running manager's case is (none runs, it keeps no
     // window below, or it lists doing so and tiles such windows all the same).
     const QString& whyUnmanaged() const { return whyUnmanaged_; }
+    // Read back from a tile the manager holds (`window`, mapped by it): whether it kept the tile
+    // below the others, as asked, and left it without a frame. A manager that lists the state
+    // may drop it all the same, and frame the tile with a title bar (fvwm): the tiles then take
+    // the unmanaged road (managerChanged) until a manager starts or changes.
+    void checkKeptBelow(uint32_t window);
+    // Whether the road was left for that reason.
+    bool managerDroppedBelow() const { return droppedBy_ != 0 && droppedBy_ == checkWindow_; }
+    // The running manager's name, as it gives it (on its check window, or on the root where it
+    // has none); empty where none is known.
+    QByteArray managerName();
     // From now on `tile` (known to the TileRegistry by its window, mapped or not) is kept under
     // every other window, until released.
     void keepAtBottom(X11TileWindow* tile);
@@ -63,10 +74,16 @@ private:
     // the root exists (one that died leaves a stale name behind). Follows that window's end
     // from now on.
     bool managerThere();
+    QByteArray nameOn(uint32_t window) const;
     bool readKeepsBelow(bool managerThere);
     // Whether the manager in place lays out every window it manages in its tiling, whatever
     // state or type the window asks for.
     bool tilesEveryWindow() const;
+    // Under XWayland the tiles are the manager's whatever it does with them.
+    bool onXWayland() const;
+    // How far the frame the manager put `window` in reaches past it, on its widest side; 0 where
+    // it has none, or the server does not answer.
+    int frameWidth(uint32_t window) const;
     // Takes the manager's change once it is in place; waits while none is.
     void settle();
     void settled(bool managerThere);
@@ -88,7 +105,9 @@ private:
     uint32_t nameAtom_ = 0; // _NET_WM_NAME
     uint32_t utf8Atom_ = 0;
     uint32_t checkWindow_ = 0; // the manager's check window, whose end is followed
-    uint32_t floor_ = 0;       // a manager's window that shows nothing, under the tiles only
+    uint32_t droppedBy_ = 0;   // the check window of the manager that dropped the state
+    uint32_t stateAtom_ = 0;
+    uint32_t floor_ = 0; // a manager's window that shows nothing, under the tiles only
     bool keepsBelow_ = false;
     QString whyUnmanaged_;
     bool watchingStack_ = false;
