@@ -106,8 +106,9 @@ private:
     QPoint place_;              // where the user put it; shown inside the screens
     QPoint askedAt_;            // where the window was last asked to be (logical pixels)
     bool placeChecked_ = false; // since it was last shown
-    // Looked at as soon as it is mapped, then while a busy manager may still be placing it.
-    static constexpr int kPlaceLookMs[] = {0, 300, 1000, 2500};
+    // Looked at as soon as it is mapped, then while a busy manager may still be placing it (on a
+    // loaded machine awesome has been seen to place a new window more than 2.5 s after its map).
+    static constexpr int kPlaceLookMs[] = {0, 300, 1000, 2500, 5000, 10000};
     int placeLooks_ = 0;
     QTimer placeLook_;
     std::optional<QPointF> pressAt_; // global position of the left press
