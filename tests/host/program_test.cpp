@@ -801,8 +801,10 @@ TEST(ProgramTest, AnXServerStoppedAsTheHostStartsIsWaitedFor)
         },
         velk::test::kWaitLimitMs))
         << said.data();
-    // The rest of the five seconds the server is stopped: the host keeps waiting.
-    QTest::qWait(int(std::max<qint64>(0, 5000 - stopped.elapsed())));
+    // The rest of the five seconds the server is stopped: the host keeps waiting (ended early
+    // only if it gives up, which the check below reports).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stopped.elapsed() >= 5000 || host.state() == QProcess::NotRunning; },
+                                velk::test::kWaitLimitMs));
     said += host.readAllStandardError();
     EXPECT_EQ(host.state(), QProcess::Running) << said.data();
     resume.dismiss();
