@@ -27,6 +27,11 @@ QDate monthAt(qint64 months)
     return QDate(int(months / 12), int(months % 12) + 1, 1);
 }
 
+bool noneListed(const short* values)
+{
+    return values[0] == ICAL_RECURRENCE_ARRAY_MAX;
+}
+
 } // namespace
 
 bool expandsOnItsOwn(const icalrecurrencetype& rule)
@@ -49,7 +54,11 @@ bool expandsOnItsOwn(const icalrecurrencetype& rule)
         }
         return false;
     case ICAL_WEEKLY_RECURRENCE:
-        return setPositions || (rule.interval > 1 && weekStartOf(rule) != 1);
+        // With an INTERVAL, libical counts the weeks from the wrong one when WKST names another
+        // day than Monday, and with days of the week it may skip the start's own week (BYDAY=SU
+        // from a Monday gives the Sunday two weeks on, where the start's week holds the first):
+        // every such rule is expanded here, its weeks counted from the start's.
+        return setPositions || (rule.interval > 1 && (weekStartOf(rule) != 1 || !noneListed(rule.by_day)));
     case ICAL_YEARLY_RECURRENCE:
         return rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX;
     default:

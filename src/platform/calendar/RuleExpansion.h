@@ -1,9 +1,9 @@
 #pragma once
 // A repeat rule expanded period by period, for the shapes libical 3.0 gets wrong: it ignores
 // BYSETPOS on weekly rules and on any rule with times of the day, and negative BYMONTHDAY on
-// daily ones, counts the weeks of a weekly rule with an INTERVAL from the wrong week when they
-// start on another day than Monday, and numbers BYWEEKNO's weeks neither from WKST nor with the
-// days of the year's edges. These
+// daily ones, counts the weeks of a weekly rule with an INTERVAL from the wrong week (when they
+// start on another day than Monday, or from the week after the start's: BYDAY=SU from a Monday),
+// and numbers BYWEEKNO's weeks neither from WKST nor with the days of the year's edges. These
 // shapes are expanded here as the rule reads: each period's days that the filters keep, at the
 // times BYHOUR, BYMINUTE and BYSECOND give, less what BYSETPOS leaves out, from the start on.
 #include "platform/calendar/DayFilter.h"

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <deque>
 #include <gtest/gtest.h>
 
 using namespace velk;
@@ -336,6 +337,83 @@ TEST(RecurrenceRules, ShapesEasilyExpandedWrongly)
         cases.push_back(
             {"weeks from WKST, years on", kNewYork, "20250805T090000", w.rule, "2030-06-01", "2030-07-01", w.later});
     }
+    expectAll(cases);
+}
+
+TEST(RecurrenceRules, TheStartsWeekIsTheFirstOfTheInterval)
+{
+    // RFC 5545, 3.3.10 and the WKST example of 3.8.5.3: a weekly rule's INTERVAL counts weeks
+    // that begin on WKST, the start's own week the first of them, so a day of the rule later in
+    // that week is an instance. Mondays 2018-01-01 to Sunday 2018-01-07 as starts, at 09:00 New
+    // York; the days below were counted by hand from the start's week. With WKST=MO all seven
+    // starts share the week of 2018-01-01; with WKST=SU the Sunday begins the next one.
+    const struct {
+        const char* rule;
+        const char* weekdayStarts; // the rule's days for a start from Monday to Saturday
+        const char* sundayStart;   // ... and for the Sunday
+        const char* weekdayLater;  // read 2026-01-04 to 2026-02-01
+        const char* sundayLater;
+    } rows[] = {
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=SU;WKST=MO", "2018-01-07 2018-01-21 2018-02-04",
+         "2018-01-07 2018-01-21 2018-02-04", "2026-01-11 2026-01-25", "2026-01-11 2026-01-25"},
+        {"FREQ=WEEKLY;INTERVAL=3;BYDAY=SU;WKST=MO", "2018-01-07 2018-01-28", "2018-01-07 2018-01-28",
+         "2026-01-04 2026-01-25", "2026-01-04 2026-01-25"},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=SA,SU;WKST=MO",
+         "2018-01-06 2018-01-07 2018-01-20 2018-01-21 2018-02-03 2018-02-04",
+         "2018-01-06 2018-01-07 2018-01-20 2018-01-21 2018-02-03 2018-02-04",
+         "2026-01-10 2026-01-11 2026-01-24 2026-01-25", "2026-01-10 2026-01-11 2026-01-24 2026-01-25"},
+        {"FREQ=WEEKLY;INTERVAL=3;BYDAY=SA,SU;WKST=MO", "2018-01-06 2018-01-07 2018-01-27 2018-01-28",
+         "2018-01-06 2018-01-07 2018-01-27 2018-01-28", "2026-01-04 2026-01-24 2026-01-25",
+         "2026-01-04 2026-01-24 2026-01-25"},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=SU;WKST=SU", "2018-01-14 2018-01-28", "2018-01-07 2018-01-21 2018-02-04",
+         "2026-01-04 2026-01-18", "2026-01-11 2026-01-25"},
+        {"FREQ=WEEKLY;INTERVAL=3;BYDAY=SU;WKST=SU", "2018-01-21", "2018-01-07 2018-01-28", "2026-01-18",
+         "2026-01-04 2026-01-25"},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=SA,SU;WKST=SU", "2018-01-06 2018-01-14 2018-01-20 2018-01-28 2018-02-03",
+         "2018-01-07 2018-01-13 2018-01-21 2018-01-27 2018-02-04", "2026-01-04 2026-01-10 2026-01-18 2026-01-24",
+         "2026-01-11 2026-01-17 2026-01-25 2026-01-31"},
+        {"FREQ=WEEKLY;INTERVAL=3;BYDAY=SA,SU;WKST=SU", "2018-01-06 2018-01-21 2018-01-27",
+         "2018-01-07 2018-01-13 2018-01-28 2018-02-03", "2026-01-18 2026-01-24",
+         "2026-01-04 2026-01-10 2026-01-25 2026-01-31"},
+    };
+    std::deque<std::string> texts; // the cases point into these
+    std::vector<Case> cases;
+    for (const auto& r : rows) {
+        for (int day = 1; day <= 7; ++day) {
+            const QDate start(2018, 1, day);
+            const bool sunday = day == 7;
+            // The start, then the rule's days after it.
+            QStringList near{start.toString(Qt::ISODate)};
+            for (const QString& d : QString::fromLatin1(sunday ? r.sundayStart : r.weekdayStarts).split(' '))
+                if (QDate::fromString(d, Qt::ISODate) > start) near << d;
+            texts.push_back(start.toString(QStringLiteral("yyyyMMdd'T'090000")).toStdString());
+            const char* dtstart = texts.back().c_str();
+            texts.push_back(near.join(' ').toStdString());
+            cases.push_back(
+                {"near the start", kNewYork, dtstart, r.rule, "2018-01-01", "2018-02-05", texts.back().c_str()});
+            cases.push_back({"years on", kNewYork, dtstart, r.rule, "2026-01-04", "2026-02-01",
+                             sunday ? r.sundayLater : r.weekdayLater});
+        }
+    }
+    // COUNT, UNTIL and EXDATE count from the same weeks, the start the first instance.
+    const char* monday = "20180101T090000";
+    cases.insert(
+        cases.end(),
+        {
+            {"as the report read it", kNewYork, "20180101T093000", "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU", "2026-01-05",
+             "2026-02-01", "2026-01-11T09:30 2026-01-25T09:30"},
+            {"3 times", kNewYork, monday, "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU;COUNT=3", "2018-01-01", "2018-02-05",
+             "2018-01-01 2018-01-07 2018-01-21"},
+            {"3 times, weeks from Sunday", kNewYork, monday, "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU;WKST=SU;COUNT=3",
+             "2018-01-01", "2018-02-05", "2018-01-01 2018-01-14 2018-01-28"},
+            {"until the third Sunday", kNewYork, monday, "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU;UNTIL=20180121T140000Z",
+             "2018-01-01", "2018-02-05", "2018-01-01 2018-01-07 2018-01-21"},
+            {"3 times, the first Sunday taken away", kNewYork, monday, "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU;COUNT=3",
+             "2018-01-01", "2018-02-05", "2018-01-01 2018-01-21", "EXDATE;TZID=America/New_York:20180107T090000\r\n"},
+            // The start and the Sundays of 2018-01-07 + 14 k for k up to 209 (2026-01-11).
+            {"211 times, read at the end", kNewYork, monday, "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU;COUNT=211", "2026-01-04",
+             "2026-02-01", "2026-01-11"},
+        });
     expectAll(cases);
 }
 
