@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -46,6 +47,21 @@ struct FileEvents {
     std::shared_ptr<const std::vector<CalendarEvent>> events;
 };
 
+// What the log was told of the events of one version of a file: each problem is said on the
+// first read that meets it (a rule read past the years it can be expanded in is met only on a
+// late day), and never again while the file stays as it is. Past a few dozen kinds (a hostile
+// file may give each event words of its own) no new ones are said.
+class SaidOfFile {
+public:
+    static constexpr qsizetype kMaxKinds = 32;
+
+    bool fresh(const QString& key) const { return !keys_.contains(key) && keys_.size() < kMaxKinds; }
+    void said(const QString& key) { keys_.insert(key); }
+
+private:
+    QSet<QString> keys_;
+};
+
 // One parsed file with the answers worked out from it alone. Shared by every later parse of the
 // root while the file stays as it is, so that after one file changes the others' events are not
 // worked out again.
@@ -60,40 +76,46 @@ struct ParsedFile {
     // when the file changes.
     mutable std::unordered_map<size_t, RulePlaces> places;
     // Whether the log was told that the file repeats more than its budget lets us expand, and
-    // which of its repeating events cannot be expanded: each said once for the parse, not for
-    // every span and event.
+    // which of its repeating events cannot be expanded: each said once for the file as it is,
+    // not for every span and event. `said` is under eventsMutex.
     mutable std::atomic<bool> overBudgetSaid{false};
-    mutable std::atomic<bool> skippedSaid{false};
+    mutable SaidOfFile said;
 };
 
 // The repeating events of a file not expanded, by why, and those shown without some of their
 // instances: said in a line per reason, however many events (a hostile file may hold a hundred
 // thousand), and the reasons themselves bounded.
-void saySkipped(const GroupedMessages& skipped, const QString& path)
+void saySkipped(const GroupedMessages& skipped, const QString& path, SaidOfFile& said)
 {
     for (const GroupedMessages::Kind& r : skipped.kinds()) {
+        said.said(QStringLiteral("skipped: ") + r.message);
         if (r.count == 1)
             qCWarning(lcCalendar) << "skipped event" << r.first << "in" << path << "-" << r.message;
         else
             qCWarning(lcCalendar) << "skipped event" << r.first << "and" << r.count - 1 << "more in" << path << "-"
                                   << r.message;
     }
-    if (skipped.others() > 0)
+    if (skipped.others() > 0 && said.fresh(QStringLiteral("skipped, others"))) {
+        said.said(QStringLiteral("skipped, others"));
         qCWarning(lcCalendar) << "skipped" << skipped.others() << "more event(s) in" << path << "for other reasons";
+    }
 }
 
-void sayShownInPart(const GroupedMessages& shown, const QString& path)
+void sayShownInPart(const GroupedMessages& shown, const QString& path, SaidOfFile& said)
 {
     for (const GroupedMessages::Kind& r : shown.kinds()) {
+        said.said(QStringLiteral("in part: ") + r.message);
         if (r.count == 1)
             qCWarning(lcCalendar) << "event" << r.first << "in" << path << "-" << r.message;
         else
             qCWarning(lcCalendar) << "event" << r.first << "and" << r.count - 1 << "more in" << path << "-"
                                   << r.message;
     }
-    if (shown.others() > 0)
+    if (shown.others() > 0 && said.fresh(QStringLiteral("in part, others"))) {
+        said.said(QStringLiteral("in part, others"));
         qCWarning(lcCalendar) << shown.others() << "more event(s) in" << path
                               << "shown without some of their instances, for other reasons";
+    }
 }
 
 struct LoadedFile {
@@ -401,8 +423,9 @@ std::vector<QString> foldersOf(const QString& root, const Listing* listing)
 }
 
 // The events of one file over [start, end) in `zone`, worked out once per file, span and zone.
-std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f, Date start, Date end,
-                                                             const TimeZone& zone)
+// The log names the file as its parse does: `root`'s path with the file's.
+std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f, const QString& root, Date start,
+                                                             Date end, const TimeZone& zone)
 {
     const ParsedFile& file = *f.file;
     const std::lock_guard lock(file.eventsMutex);
@@ -467,9 +490,9 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
         if (!newPlaces.empty()) file.places.emplace(i, std::move(newPlaces));
         if (!skipped.isEmpty() && budget.remaining == 0)
             ++overBudget;
-        else if (!skipped.isEmpty())
+        else if (!skipped.isEmpty() && file.said.fresh(QStringLiteral("skipped: ") + skipped))
             skippedEvents.add(id, skipped);
-        else if (!inPart.isEmpty())
+        else if (skipped.isEmpty() && !inPart.isEmpty() && file.said.fresh(QStringLiteral("in part: ") + inPart))
             shownInPart.add(id, inPart);
         for (const EventOccurrence& o : occurrences) {
             CalendarEvent ev;
@@ -491,12 +514,11 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
             out->push_back(std::move(ev));
         }
     }
-    if ((!skippedEvents.empty() || !shownInPart.empty()) && !file.skippedSaid.exchange(true)) {
-        saySkipped(skippedEvents, f.path);
-        sayShownInPart(shownInPart, f.path);
-    }
+    const QString name = QDir(root).filePath(f.path);
+    saySkipped(skippedEvents, name, file.said);
+    sayShownInPart(shownInPart, name, file.said);
     if (overBudget > 0 && !file.overBudgetSaid.exchange(true))
-        qCWarning(lcCalendar) << "in" << f.path << "-" << overBudget
+        qCWarning(lcCalendar) << "in" << name << "-" << overBudget
                               << "repeating event(s) not shown: the file repeats too much to expand";
     if (kept.size() >= kKeptFileEventSpans) kept.pop_back();
     kept.insert(kept.begin(), FileEvents{start, end, zone.identifier(), out});
@@ -683,7 +705,7 @@ std::vector<CalendarEvent> CalendarStore::events(Date start, Date end)
     }
     auto out = std::make_shared<std::vector<CalendarEvent>>();
     for (const LoadedFile& f : parse.files) {
-        const std::shared_ptr<const std::vector<CalendarEvent>> part = fileEvents(f, start, end, zone);
+        const std::shared_ptr<const std::vector<CalendarEvent>> part = fileEvents(f, root_, start, end, zone);
         out->insert(out->end(), part->begin(), part->end());
     }
     std::stable_sort(out->begin(), out->end(),

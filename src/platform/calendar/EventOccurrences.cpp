@@ -154,6 +154,20 @@ bool sameWall(const icaltimetype& a, const icaltimetype& b)
            (b.is_date || (a.hour == b.hour && a.minute == b.minute && a.second == b.second));
 }
 
+// The last year libical's iterator works instances out for.
+constexpr int kLastLibicalYear = 2582;
+
+// Why libical's iterator refused a rule that the check let through (the rules it forbids are
+// the check's): it works out no instance past the year 2582, and a rule read past it would be
+// started there.
+QString whyRefused(const icaltimetype& from)
+{
+    if (from.year > kLastLibicalYear)
+        return QStringLiteral("it is read past the year %1, the last its instances are worked out for")
+            .arg(kLastLibicalYear);
+    return QStringLiteral("libical refuses it");
+}
+
 // Whether the rule gives its start as its first instance, asked of the iterator that expands it
 // (COUNT aside: it does not change where the rule begins), and charged as its expansion is. RFC
 // 5545 counts the start as the first instance either way: a start that the rule does not give
@@ -651,23 +665,26 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
             const bool countedFromStart = rule.count > 0 && !restart && !jump && !placeWall;
             if (!over && !budget->spend(kIteratorSteps)) return skip(tooMuch);
             std::optional<RecurrenceIterator> it;
-            if (check.problem.isEmpty() && !over)
-                it.emplace(rule, wallTime(restart     ? restart->start
-                                          : lastStep  ? *lastStep
-                                          : placeWall ? *placeWall
-                                                      : e.start));
+            icaltimetype itStart = wallTime(restart     ? restart->start
+                                            : lastStep  ? *lastStep
+                                            : placeWall ? *placeWall
+                                                        : e.start);
+            if (check.problem.isEmpty() && !over) {
+                it.emplace(rule, itStart);
+                if (it->valid() && jump && !lastStep && !restart) {
+                    IcsTime midnight = earliest.withWall(earliest.year, earliest.month, earliest.day, 0, 0, 0);
+                    midnight.isDate = e.start.isDate;
+                    itStart = wallTime(midnight);
+                    it->setStart(itStart);
+                }
+            }
             if (over) {
                 // Its count was spent before the span.
             } else if (!it || !it->valid()) {
                 // Shown by its start, beside its RDATEs and other rules, rather than not at all;
                 // the store says so once for the file.
-                if (notExpanded) *notExpanded = check.problem.isEmpty() ? QStringLiteral("refused") : check.problem;
+                if (notExpanded) *notExpanded = check.problem.isEmpty() ? whyRefused(itStart) : check.problem;
             } else {
-                if (jump && !lastStep && !restart) {
-                    IcsTime midnight = earliest.withWall(earliest.year, earliest.month, earliest.day, 0, 0, 0);
-                    midnight.isDate = e.start.isDate;
-                    it->setStart(wallTime(midnight));
-                }
                 bool finished = false;
                 const size_t beforeRule = out.size();
                 // Each instance costs a step, and so does what the expansion looked at to find

@@ -307,8 +307,35 @@ IcsDuration durationOf(icaldurationtype d)
             sign * (qint64(d.hours) * 3600 + qint64(d.minutes) * 60 + d.seconds)};
 }
 
+bool possible(const icaltimetype& tt)
+{
+    // A leap second (60) is a time: it reads as the last second of its minute.
+    const bool time = tt.is_date || (tt.hour >= 0 && tt.hour <= 23 && tt.minute >= 0 && tt.minute <= 59 &&
+                                     tt.second >= 0 && tt.second <= 60);
+    return tt.year >= 1 && QDate::isValid(tt.year, tt.month, tt.day) && time;
+}
+
+// What is said of a value `v` of a property of `kind` whose time `tt` names no day or time;
+// nothing when it does (or is null).
+std::optional<QString> impossibleValue(icalproperty_kind kind, icalvalue* v, const icaltimetype& tt,
+                                       const char* type = nullptr)
+{
+    if (icaltime_is_null_time(tt) || possible(tt)) return std::nullopt;
+    char* written = icalvalue_as_ical_string_r(v);
+    const QString out = QStringLiteral("Impossible %1 value in %2 property: %3")
+                            .arg(QLatin1String(type         ? type
+                                               : tt.is_date ? "DATE"
+                                                            : "DATE-TIME"),
+                                 text(icalproperty_kind_to_string(kind)), text(written));
+    icalmemory_free_buffer(written);
+    return out;
+}
+
 // The dates of every property of that kind; a period gives its start, and its end or length.
-std::vector<ParsedRdate> propertyDates(icalcomponent* c, icalproperty_kind kind, FileZones& zones)
+// A value that names no day or time is said in `problems` as `item`'s and left out (it could
+// neither add an instance nor take one away).
+std::vector<ParsedRdate> propertyDates(icalcomponent* c, icalproperty_kind kind, FileZones& zones, const QString& item,
+                                       Problems& problems)
 {
     std::vector<ParsedRdate> out;
     for (icalproperty* p = icalcomponent_get_first_property(c, kind); p; p = icalcomponent_get_next_property(c, kind)) {
@@ -338,6 +365,12 @@ std::vector<ParsedRdate> propertyDates(icalcomponent* c, icalproperty_kind kind,
             break;
         }
         if (period) tt = period->start;
+        std::optional<QString> impossible = impossibleValue(kind, v, tt, period ? "PERIOD" : nullptr);
+        if (!impossible && period) impossible = impossibleValue(kind, v, period->end, "PERIOD");
+        if (impossible) {
+            problems.add(item, *impossible + QStringLiteral(" (read without it)"));
+            continue;
+        }
         const std::optional<IcsTime> start = timeOf(tt, p, zones);
         if (!start) continue;
         ParsedRdate d{*start, {}, {}};
@@ -352,10 +385,11 @@ std::vector<ParsedRdate> propertyDates(icalcomponent* c, icalproperty_kind kind,
     return out;
 }
 
-std::vector<IcsTime> propertyTimes(icalcomponent* c, icalproperty_kind kind, FileZones& zones)
+std::vector<IcsTime> propertyTimes(icalcomponent* c, icalproperty_kind kind, FileZones& zones, const QString& item,
+                                   Problems& problems)
 {
     std::vector<IcsTime> out;
-    for (ParsedRdate& d : propertyDates(c, kind, zones))
+    for (ParsedRdate& d : propertyDates(c, kind, zones, item, problems))
         out.push_back(std::move(d.start));
     return out;
 }
@@ -438,17 +472,7 @@ std::optional<QString> impossibleTime(icalcomponent* c, icalproperty_kind kind)
     default:
         return std::nullopt;
     }
-    if (icaltime_is_null_time(tt)) return std::nullopt;
-    // A leap second (60) is a time: it reads as the last second of its minute.
-    const bool time = tt.is_date || (tt.hour >= 0 && tt.hour <= 23 && tt.minute >= 0 && tt.minute <= 59 &&
-                                     tt.second >= 0 && tt.second <= 60);
-    if (tt.year >= 1 && QDate::isValid(tt.year, tt.month, tt.day) && time) return std::nullopt;
-    char* written = icalvalue_as_ical_string_r(v);
-    const QString out = QStringLiteral("Impossible %1 value in %2 property: %3")
-                            .arg(QLatin1String(tt.is_date ? "DATE" : "DATE-TIME"),
-                                 text(icalproperty_kind_to_string(kind)), text(written));
-    icalmemory_free_buffer(written);
-    return out;
+    return impossibleValue(kind, v, tt);
 }
 
 bool isThisAndFuture(icalcomponent* c)
@@ -590,8 +614,8 @@ void readItem(icalcomponent* c, FileZones& zones, RecurrenceBudget& ruleBudget, 
                     e.otherRules.push_back(std::move(r));
                 }
             }
-            e.exdates = propertyTimes(c, ICAL_EXDATE_PROPERTY, zones);
-            e.rdates = propertyDates(c, ICAL_RDATE_PROPERTY, zones);
+            e.exdates = propertyTimes(c, ICAL_EXDATE_PROPERTY, zones, item, problems);
+            e.rdates = propertyDates(c, ICAL_RDATE_PROPERTY, zones, item, problems);
         }
         out.events.push_back(std::move(e));
     }

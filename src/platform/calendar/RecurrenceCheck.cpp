@@ -250,6 +250,50 @@ std::optional<Count> closedForm(icalrecurrencetype_frequency freq, const Filters
     return out;
 }
 
+const char* frequencyName(icalrecurrencetype_frequency f)
+{
+    switch (f) {
+    case ICAL_SECONDLY_RECURRENCE:
+        return "secondly";
+    case ICAL_MINUTELY_RECURRENCE:
+        return "minutely";
+    case ICAL_HOURLY_RECURRENCE:
+        return "hourly";
+    case ICAL_DAILY_RECURRENCE:
+        return "daily";
+    case ICAL_WEEKLY_RECURRENCE:
+        return "weekly";
+    case ICAL_MONTHLY_RECURRENCE:
+        return "monthly";
+    default:
+        return "yearly";
+    }
+}
+
+// The parts that RFC 5545 (3.3.10) forbids together and libical refuses to expand, said as the
+// rule's problem: whichever way the rule would be expanded, it is not, and the user learns what
+// to mend.
+QString forbiddenParts(const icalrecurrencetype& rule)
+{
+    auto listed = [](const short* values) { return values[0] != ICAL_RECURRENCE_ARRAY_MAX; };
+    auto notAllowed = [&](const char* part) {
+        return QStringLiteral("iCalendar does not allow %1 in a %2 rule")
+            .arg(QLatin1String(part), QLatin1String(frequencyName(rule.freq)));
+    };
+    const bool yearly = rule.freq == ICAL_YEARLY_RECURRENCE;
+    if (listed(rule.by_week_no) && !yearly) return notAllowed("BYWEEKNO");
+    if (listed(rule.by_year_day) && (rule.freq == ICAL_DAILY_RECURRENCE || rule.freq == ICAL_WEEKLY_RECURRENCE ||
+                                     rule.freq == ICAL_MONTHLY_RECURRENCE))
+        return notAllowed("BYYEARDAY");
+    if (listed(rule.by_month_day) && rule.freq == ICAL_WEEKLY_RECURRENCE) return notAllowed("BYMONTHDAY");
+    if (yearly && listed(rule.by_week_no)) {
+        for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            if (icalrecurrencetype_day_position(rule.by_day[i]) != 0)
+                return QStringLiteral("iCalendar does not allow BYDAY with a position beside BYWEEKNO");
+    }
+    return {};
+}
+
 RuleCheck check(const icalrecurrencetype& rule, QDate start, bool closedForms)
 {
     RuleCheck out;
@@ -259,6 +303,10 @@ RuleCheck check(const icalrecurrencetype& rule, QDate start, bool closedForms)
     }
     if (rule.rscale && qstricmp(rule.rscale, "GREGORIAN") != 0) {
         out.problem = QStringLiteral("it counts in the %1 calendar").arg(QString::fromUtf8(rule.rscale));
+        return out;
+    }
+    if (QString forbidden = forbiddenParts(rule); !forbidden.isEmpty()) {
+        out.problem = std::move(forbidden);
         return out;
     }
     Filters f{DayFilter(rule, start), ruleValues(rule.by_set_pos)};

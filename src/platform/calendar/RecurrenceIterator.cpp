@@ -104,6 +104,12 @@ void RecurrenceIterator::setStart(const icaltimetype& from)
         own_->skipTo(QDate(from.year, from.month, from.day));
     else if (libical_ && icalrecur_iterator_set_start(libical_, from))
         last_ = from;
+    else if (libical_) {
+        // Past 2582 libical refuses to go on, and its iterator gives what it had half set up:
+        // the rule is not expanded at all rather than wrongly.
+        icalrecur_iterator_free(libical_);
+        libical_ = nullptr;
+    }
 }
 
 icaltimetype RecurrenceIterator::next()

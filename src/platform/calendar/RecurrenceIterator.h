@@ -24,7 +24,8 @@ public:
     // False when libical refuses the rule.
     bool valid() const { return libical_ || own_ || hourly_; }
     // Goes on from the instances on or near `from` (at most a period before it): for a rule
-    // without COUNT, which gives the same instances from there.
+    // without COUNT, which gives the same instances from there. When libical cannot go on
+    // from there (past the year 2582), the iterator is no longer valid.
     void setStart(const icaltimetype& from);
     // The next instance, or the null time once the rule ends.
     icaltimetype next();

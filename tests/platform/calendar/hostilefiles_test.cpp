@@ -423,21 +423,90 @@ TEST_F(HostileFiles, ARuleNotExpandedIsSaidOfTheEventsShownWithoutIt)
     const QString all = said.join('\n');
     EXPECT_EQ(said.size(), 3) << all.toStdString();
     EXPECT_FALSE(all.contains("skipped")) << all.toStdString();
-    EXPECT_EQ(said.filter("event \"n0\" and 2 more in \"Bad/never.ics\" - \"its repeat rule cannot be expanded (it "
-                          "never gives an instance); only its first instance is shown\"")
+    // The file is named as the lines of its parse name it.
+    const QString in = " in \"" + root_ + "/Bad/never.ics\" - \"";
+    EXPECT_EQ(said.filter("event \"n0\" and 2 more" + in +
+                          "its repeat rule cannot be expanded (it never gives an instance); only its first instance "
+                          "is shown\"")
                   .size(),
               1)
         << all.toStdString();
-    EXPECT_EQ(said.filter("event \"mondays\" in \"Bad/never.ics\" - \"1 of its 2 repeat rules cannot be expanded (it "
-                          "never gives an instance); the other rules' instances are shown\"")
+    EXPECT_EQ(said.filter("event \"mondays\"" + in +
+                          "1 of its 2 repeat rules cannot be expanded (it never gives an instance); the other rules' "
+                          "instances are shown\"")
                   .size(),
               1)
         << all.toStdString();
-    EXPECT_EQ(said.filter("event \"costly\" in \"Bad/never.ics\" - \"a repeat rule of it repeats too often to "
-                          "expand: only that rule's instances are left out\"")
+    EXPECT_EQ(said.filter("event \"costly\"" + in +
+                          "a repeat rule of it repeats too often to expand: only that rule's instances are left out\"")
                   .size(),
               1)
         << all.toStdString();
+}
+
+TEST_F(HostileFiles, EachProblemIsSaidOnceOnTheFirstReadThatMeetsIt)
+{
+    const TimeZonePin zone{QStringLiteral("UTC")};
+    // A plain weekly rule, fine until it is read past 2582 (the last year libical works out);
+    // one the standard forbids; dates that name no day, one of them in each of a thousand events.
+    const QString path = root_ + "/Bad/said.ics";
+    ASSERT_TRUE(write(path, calendar(event("weekly", ":20260302T090000Z", "RRULE:FREQ=WEEKLY;BYDAY=MO\r\n") +
+                                     event("forbidden", ":20260302T100000Z", "RRULE:FREQ=WEEKLY;BYMONTHDAY=3\r\n") +
+                                     event("dates", ":20260302T110000Z",
+                                           "RRULE:FREQ=DAILY;COUNT=3\r\nRDATE:20260230T110000Z\r\n"
+                                           "EXDATE:20260303T110000Z,20260231T110000Z\r\n") +
+                                     repeated(1000, [](int i) {
+                                         return event("x" + QByteArray::number(i), ":20260101T090000Z",
+                                                      "RRULE:FREQ=DAILY;COUNT=2\r\nEXDATE;VALUE=DATE:20260230\r\n");
+                                     }))));
+    const LogLines log;
+    const QString in = " in \"" + path + "\" - \"";
+    EXPECT_EQ(titles(utc("2026-03-02T00:00:00"), utc("2026-03-05T00:00:00")),
+              (QStringList{"weekly/20260302T090000Z", "forbidden/20260302T100000Z", "dates/20260302T110000Z",
+                           "dates/20260304T110000Z"}));
+    QStringList said = log.taken();
+    QString all = said.join('\n');
+    EXPECT_EQ(said.size(), 4) << all.toStdString();
+    // Parse and expansion lines name the file alike; the impossible dates as other such values.
+    for (const QString& line :
+         {"in \"" + path +
+              "\" - \"event dates: Impossible DATE-TIME value in RDATE property: 20260230T110000Z (read "
+              "without it)\"",
+          "in \"" + path +
+              "\" - \"event dates: Impossible DATE-TIME value in EXDATE property: 20260231T110000Z (read "
+              "without it)\"",
+          "in \"" + path +
+              "\" - \"event x0 and 999 more: Impossible DATE value in EXDATE property: 20260230 (read "
+              "without it)\"",
+          "event \"forbidden\"" + in +
+              "its repeat rule cannot be expanded (iCalendar does not allow BYMONTHDAY in a weekly rule); only its "
+              "first instance is shown\""})
+        EXPECT_EQ(said.filter(line).size(), 1) << line.toStdString() << "\n" << all.toStdString();
+
+    // Another day of the same file meets the same problems: nothing more is said.
+    EXPECT_EQ(titles(utc("2026-03-09T00:00:00"), utc("2026-03-10T00:00:00")), QStringList{"weekly/20260309T090000Z"});
+    EXPECT_TRUE(log.taken().isEmpty());
+
+    // Past 2582 the weekly rule cannot be expanded: said on the first read that meets it, and
+    // not as the forbidden rule is.
+    EXPECT_EQ(titles(utc("2600-03-01T00:00:00"), utc("2600-03-08T00:00:00")), QStringList{});
+    said = log.taken();
+    all = said.join('\n');
+    EXPECT_EQ(said.size(), 1) << all.toStdString();
+    EXPECT_EQ(said.filter("event \"weekly\"" + in +
+                          "its repeat rule cannot be expanded (it is read past the year 2582, the last its instances "
+                          "are worked out for); only its first instance is shown\"")
+                  .size(),
+              1)
+        << all.toStdString();
+    titles(utc("2600-03-08T00:00:00"), utc("2600-03-15T00:00:00"));
+    EXPECT_TRUE(log.taken().isEmpty());
+
+    // A new version of the file says its problems again.
+    ASSERT_TRUE(replace(path, calendar(event("forbidden", ":20260302T100000Z", "RRULE:FREQ=WEEKLY;BYMONTHDAY=3\r\n"))));
+    EXPECT_EQ(titles(utc("2026-03-02T00:00:00"), utc("2026-03-03T00:00:00")),
+              QStringList{"forbidden/20260302T100000Z"});
+    EXPECT_EQ(log.taken().filter("iCalendar does not allow BYMONTHDAY in a weekly rule").size(), 1);
 }
 
 TEST_F(HostileFiles, LongLinesAndLargeFiles)
