@@ -27,9 +27,14 @@ QDate monthAt(qint64 months)
     return QDate(int(months / 12), int(months % 12) + 1, 1);
 }
 
-bool noneListed(const short* values)
+// Whether BYDAY lists weekdays, none of them with a position (which iCalendar gives weekly rules
+// no meaning for).
+bool listsPlainWeekdays(const icalrecurrencetype& rule)
 {
-    return values[0] == ICAL_RECURRENCE_ARRAY_MAX;
+    if (rule.by_day[0] == ICAL_RECURRENCE_ARRAY_MAX) return false;
+    for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        if (icalrecurrencetype_day_position(rule.by_day[i]) != 0) return false;
+    return true;
 }
 
 } // namespace
@@ -58,7 +63,7 @@ bool expandsOnItsOwn(const icalrecurrencetype& rule)
         // day than Monday, and with days of the week it may skip the start's own week (BYDAY=SU
         // from a Monday gives the Sunday two weeks on, where the start's week holds the first):
         // every such rule is expanded here, its weeks counted from the start's.
-        return setPositions || (rule.interval > 1 && (weekStartOf(rule) != 1 || !noneListed(rule.by_day)));
+        return setPositions || (rule.interval > 1 && (weekStartOf(rule) != 1 || listsPlainWeekdays(rule)));
     case ICAL_YEARLY_RECURRENCE:
         return rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX;
     default:
