@@ -454,6 +454,7 @@ TEST_F(HostileFiles, EachProblemIsSaidOnceOnTheFirstReadThatMeetsIt)
                                      event("forbidden", ":20260302T100000Z", "RRULE:FREQ=WEEKLY;BYMONTHDAY=3\r\n") +
                                      event("dates", ":20260302T110000Z",
                                            "RRULE:FREQ=DAILY;COUNT=3\r\nRDATE:20260230T110000Z\r\n"
+                                           "RDATE;VALUE=PERIOD:20260302T150000Z/20260231T160000Z\r\n"
                                            "EXDATE:20260303T110000Z,20260231T110000Z\r\n") +
                                      repeated(1000, [](int i) {
                                          return event("x" + QByteArray::number(i), ":20260101T090000Z",
@@ -466,21 +467,20 @@ TEST_F(HostileFiles, EachProblemIsSaidOnceOnTheFirstReadThatMeetsIt)
                            "dates/20260304T110000Z"}));
     QStringList said = log.taken();
     QString all = said.join('\n');
-    EXPECT_EQ(said.size(), 4) << all.toStdString();
+    EXPECT_EQ(said.size(), 5) << all.toStdString();
     // Parse and expansion lines name the file alike; the impossible dates as other such values.
-    for (const QString& line :
-         {"in \"" + path +
-              "\" - \"event dates: Impossible DATE-TIME value in RDATE property: 20260230T110000Z (read "
-              "without it)\"",
-          "in \"" + path +
-              "\" - \"event dates: Impossible DATE-TIME value in EXDATE property: 20260231T110000Z (read "
-              "without it)\"",
-          "in \"" + path +
-              "\" - \"event x0 and 999 more: Impossible DATE value in EXDATE property: 20260230 (read "
-              "without it)\"",
-          "event \"forbidden\"" + in +
-              "its repeat rule cannot be expanded (iCalendar does not allow BYMONTHDAY in a weekly rule); only its "
-              "first instance is shown\""})
+    const QString parsed = "in \"" + path + "\" - \"";
+    for (const QString& line : {
+             parsed + "event dates: Impossible DATE-TIME value in RDATE property: 20260230T110000Z (read without it)\"",
+             parsed + "event dates: Impossible PERIOD value in RDATE property: 20260302T150000Z/20260231T160000Z "
+                      "(read without it)\"",
+             parsed +
+                 "event dates: Impossible DATE-TIME value in EXDATE property: 20260231T110000Z (read without it)\"",
+             parsed + "event x0 and 999 more: Impossible DATE value in EXDATE property: 20260230 (read without it)\"",
+             "event \"forbidden\"" + in +
+                 "its repeat rule cannot be expanded (iCalendar does not allow BYMONTHDAY in a weekly rule); only its "
+                 "first instance is shown\"",
+         })
         EXPECT_EQ(said.filter(line).size(), 1) << line.toStdString() << "\n" << all.toStdString();
 
     // Another day of the same file meets the same problems: nothing more is said.
