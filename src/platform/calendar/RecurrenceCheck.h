@@ -63,6 +63,8 @@ struct RuleCheck {
 // Whether a readable rule starting on `start` may be handed to libical's iterator: it gives an
 // instance within 28 of its periods (the calendar's weekday and leap-year cycle), and when it
 // repeats more often than daily it has no filters (each libical step is then one instance).
+// A rule whose parts iCalendar forbids together (BYMONTHDAY in a weekly rule) is not expanded
+// whichever way it would be, and its problem says which parts.
 //
 // The plain shapes (filters that count within the month, and daily and weekly rules by weekday)
 // are counted by the month or the weekday cycle; the others day by day over the 28 years.
