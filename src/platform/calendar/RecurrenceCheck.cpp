@@ -277,8 +277,9 @@ QString forbiddenParts(const icalrecurrencetype& rule)
 {
     auto listed = [](const short* values) { return values[0] != ICAL_RECURRENCE_ARRAY_MAX; };
     auto notAllowed = [&](const char* part) {
-        return QStringLiteral("iCalendar does not allow %1 in a %2 rule")
-            .arg(QLatin1String(part), QLatin1String(frequencyName(rule.freq)));
+        return QStringLiteral("iCalendar does not allow %1 in %2 %3 rule")
+            .arg(QLatin1String(part), QLatin1String(rule.freq == ICAL_HOURLY_RECURRENCE ? "an" : "a"),
+                 QLatin1String(frequencyName(rule.freq)));
     };
     const bool yearly = rule.freq == ICAL_YEARLY_RECURRENCE;
     if (listed(rule.by_week_no) && !yearly) return notAllowed("BYWEEKNO");

@@ -112,4 +112,32 @@ TEST(RecurrenceCheck, DaysFoundDirectlyAreTheDaysEachLookKeeps)
     }
 }
 
+// RFC 5545 (3.3.10) forbids some parts together, and libical refuses such rules: the check
+// says which parts, so that the log tells them from a rule libical cannot expand for its years.
+// What the standard allows is not refused.
+TEST(RecurrenceCheck, PartsForbiddenTogetherAreSaid)
+{
+    const struct {
+        const char* rule;
+        const char* problem;
+    } cases[] = {
+        {"FREQ=WEEKLY;BYMONTHDAY=3", "iCalendar does not allow BYMONTHDAY in a weekly rule"},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=SU;BYMONTHDAY=3;WKST=SU",
+         "iCalendar does not allow BYMONTHDAY in a weekly rule"},
+        {"FREQ=DAILY;BYYEARDAY=1", "iCalendar does not allow BYYEARDAY in a daily rule"},
+        {"FREQ=MONTHLY;BYYEARDAY=1", "iCalendar does not allow BYYEARDAY in a monthly rule"},
+        {"FREQ=MONTHLY;BYWEEKNO=2", "iCalendar does not allow BYWEEKNO in a monthly rule"},
+        {"FREQ=HOURLY;BYWEEKNO=2", "iCalendar does not allow BYWEEKNO in an hourly rule"},
+        {"FREQ=YEARLY;BYWEEKNO=3;BYDAY=-1MO", "iCalendar does not allow BYDAY with a position beside BYWEEKNO"},
+        {"FREQ=YEARLY;BYWEEKNO=3;BYDAY=MO", ""},
+        {"FREQ=YEARLY;BYYEARDAY=60", ""},
+        {"FREQ=DAILY;BYMONTHDAY=3", ""},
+    };
+    for (const auto& c : cases) {
+        const RecurrenceRule rule(c.rule);
+        ASSERT_TRUE(rule.readable()) << c.rule;
+        EXPECT_EQ(checkRule(rule.rule(), QDate(2018, 1, 1)).problem.toStdString(), c.problem) << c.rule;
+    }
+}
+
 } // namespace
