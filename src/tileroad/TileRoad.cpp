@@ -254,11 +254,38 @@ QString waitLine(const QProcessEnvironment& env, const DisplaysFound& found, Awa
     return line;
 }
 
+// Waits until `until` for the compositor on a connection that asked for its globals as it was
+// made: it has answered once they come. Nothing more is asked meanwhile, so a compositor stopped
+// for hours finds one question waiting, not thousands.
+WaylandAnswer awaitCompositor(wayland::WaylandConnection& compositor, const QByteArray& name, QDeadlineTimer until,
+                              QString* detail)
+{
+    constexpr int kLookMs = 100;
+    for (;;) {
+        compositor.dispatchNow(); // reads what came, sends what waits, without waiting
+        if (!compositor.broken() && !compositor.globals().empty()) {
+            // The rest of the list comes before the answer to a round trip.
+            if (compositor.roundtrip(QDeadlineTimer(wayland::WaylandConnection::kAnswerMs))) {
+                detail->clear();
+                return compositor.offers(QByteArrayLiteral("zwlr_layer_shell_v1")) ? WaylandAnswer::layerShell
+                                                                                   : WaylandAnswer::plain;
+            }
+        }
+        if (compositor.broken()) {
+            *detail =
+                QStringLiteral("the Wayland compositor at %1 closed the connection").arg(QString::fromLocal8Bit(name));
+            return WaylandAnswer::none;
+        }
+        if (until.hasExpired()) return WaylandAnswer::silent;
+        QThread::msleep(ulong(std::clamp<qint64>(until.remainingTime(), 0, kLookMs)));
+    }
+}
+
 // A display that took the connection is there, only slow to answer (a machine busy at login, a
 // server stopped for a while): a plain Qt program would wait for it, and so does VELK, asking
 // what stillAwaited() names again until it answers or goes away, and taking the road from what
-// answered. The compositor is waited for on one connection (it answers all at once when it
-// resumes); the X server is asked anew each round.
+// answered. The compositor is waited for on one connection; the X server is asked anew each
+// round.
 void waitForDisplays(const QProcessEnvironment& env, RoadNeeds needs, DisplaysFound& found,
                      const std::function<void(const QString&)>& say)
 {
@@ -278,18 +305,9 @@ void waitForDisplays(const QProcessEnvironment& env, RoadNeeds needs, DisplaysFo
                 found.wayland = WaylandAnswer::none; // gone meanwhile
                 continue;
             }
-            if (compositor->roundtrip(awaited.x ? QDeadlineTimer(answerMs) : round)) {
-                found.wayland = compositor->offers(QByteArrayLiteral("zwlr_layer_shell_v1")) ? WaylandAnswer::layerShell
-                                                                                             : WaylandAnswer::plain;
-                found.waylandDetail.clear();
-                continue;
-            }
-            if (compositor->broken()) {
-                found.wayland = WaylandAnswer::none;
-                found.waylandDetail = QStringLiteral("the Wayland compositor at %1 closed the connection")
-                                          .arg(QString::fromLocal8Bit(compositorName));
-                continue;
-            }
+            found.wayland = awaitCompositor(*compositor, compositorName, awaited.x ? QDeadlineTimer(answerMs) : round,
+                                            &found.waylandDetail);
+            if (found.wayland != WaylandAnswer::silent) continue;
         }
         if (awaited.x) {
             const XAnswer x = askX(env, int(std::max<qint64>(round.remainingTime(), answerMs)), &found.xDetail);
