@@ -49,8 +49,9 @@ int main(int argc, char** argv)
     // Tiles in a Wayland layer where the compositor offers one; else X11 windows, with Qt on
     // X11 too (a Wayland window cannot place itself).
     // Where no display answers, or none has a place for tiles, the host says why and ends
-    // (Qt would end it with an abort, or wait for ever on a compositor that never answers). An
-    // X server slow to answer is waited for, as any X11 program waits, and said.
+    // (Qt would end it with an abort, or wait for ever on a compositor that never answers). A
+    // display slow to answer (X server or compositor) is waited for, as any program waits for
+    // its display, and said.
     RoadChoice road;
     if (desktop) {
         road = chooseTileRoad(QProcessEnvironment::systemEnvironment(), RoadNeeds::tiles, {}, [](const QString& line) {

@@ -3,9 +3,15 @@
 #include "platform/core/SocketProbe.h"
 #include "wayland/WaylandConnection.h"
 
+#include <QFile>
 #include <QThread>
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 namespace velk::host {
@@ -156,41 +162,159 @@ RoadChoice settleRoad(const DisplaysFound& found, RoadNeeds needs)
     return choice;
 }
 
+Awaited stillAwaited(const DisplaysFound& found, RoadNeeds needs)
+{
+    if (found.platformChosen) return {};
+    const bool x11Asked = found.asked.trimmed().toLower() == QLatin1String("x11");
+    Awaited awaited;
+    // The layer shell is the road wherever it is offered and X11 not asked for.
+    awaited.x = found.xSilent && (x11Asked || found.wayland != WaylandAnswer::layerShell);
+    // A real X server beside a compositor that does not answer: X11, as before (a Wayland
+    // socket left behind by a session that hangs must not keep an X11 desktop from its tiles).
+    const bool xOfItsOwn = found.x && !found.xOfCompositor;
+    awaited.compositor =
+        found.wayland == WaylandAnswer::silent && !xOfItsOwn && !(x11Asked && needs == RoadNeeds::tiles);
+    return awaited;
+}
+
 namespace {
 
-// An X server that took the connection is there, only slow to answer (a machine busy at login, a
-// server stopped for a while): a plain Qt program would wait for it, and so does VELK, asking it
-// again until it answers or goes away. A compositor that was silent too is asked again beside it,
-// and its layer shell, the road preferred, is taken if it answers first.
-XAnswer waitForX(const QProcessEnvironment& env, bool askCompositor, DisplaysFound& found,
-                 const std::function<void(const QString&)>& say)
+// The process that listens at a local socket, as the kernel noted it when the socket began to
+// listen: asked on a connection that says nothing, so a stopped server answers too. 0 when
+// nothing takes the connection or the process cannot be told (another PID namespace).
+pid_t listenerAt(const QByteArray& name, bool abstract)
 {
-    if (say) {
-        QString line = QStringLiteral("the X server at DISPLAY=%1 is slow to answer; waiting for it")
-                           .arg(env.value(QStringLiteral("DISPLAY")));
-        if (askCompositor && found.wayland == WaylandAnswer::silent)
-            line += QStringLiteral(" (and for the Wayland compositor at %1, which did not answer either)")
-                        .arg(env.value(QStringLiteral("WAYLAND_DISPLAY")));
-        say(line);
+    sockaddr_un to{};
+    to.sun_family = AF_UNIX;
+    const qsizetype offset = abstract ? 1 : 0; // an abstract name begins with a zero byte
+    if (name.isEmpty() || name.size() + offset >= qsizetype(sizeof to.sun_path)) return 0;
+    std::memcpy(to.sun_path + offset, name.constData(), size_t(name.size()));
+    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(offset + name.size()) + (abstract ? 0 : 1));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool known = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), length) == 0 &&
+                       ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    ::close(fd);
+    return known ? peer.pid : 0;
+}
+
+// Who listens at the local X server's socket (found the way xcb finds it), 0 for a remote one.
+pid_t xListener(const QProcessEnvironment& env)
+{
+    char* host = nullptr;
+    int display = 0;
+    if (!xcb_parse_display(env.value(QStringLiteral("DISPLAY")).toLocal8Bit().constData(), &host, &display, nullptr))
+        return 0;
+    const QByteArray hostName(host);
+    std::free(host);
+    if (!hostName.isEmpty() && hostName != "unix") return 0;
+    const QByteArray socket = "/tmp/.X11-unix/X" + QByteArray::number(display);
+    const pid_t abstract = listenerAt(socket, true);
+    return abstract ? abstract : listenerAt(socket, false);
+}
+
+// Who listens at the compositor's socket (found the way libwayland finds it).
+pid_t waylandListener(const QProcessEnvironment& env)
+{
+    const QString name = env.value(QStringLiteral("WAYLAND_DISPLAY"));
+    if (name.isEmpty()) return 0;
+    if (name.startsWith(u'/')) return listenerAt(QFile::encodeName(name), false);
+    const QString runtime = env.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    if (runtime.isEmpty()) return 0;
+    return listenerAt(QFile::encodeName(runtime + u'/' + name), false);
+}
+
+} // namespace
+
+bool xServerOfCompositor(const QProcessEnvironment& env)
+{
+    const pid_t x = xListener(env);
+    if (x <= 0) return false;
+    if (x == waylandListener(env)) return true;
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(x));
+    return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Xwayland";
+}
+
+namespace {
+
+QString waitLine(const QProcessEnvironment& env, const DisplaysFound& found, Awaited awaited)
+{
+    const QString display = env.value(QStringLiteral("DISPLAY"));
+    const QString compositor = env.value(QStringLiteral("WAYLAND_DISPLAY"));
+    if (!awaited.x) {
+        QString line = QStringLiteral("the Wayland compositor at %1 is slow to answer; waiting for it").arg(compositor);
+        if (found.x) line += QStringLiteral(" (the X server at DISPLAY=%1 is its XWayland)").arg(display);
+        return line;
     }
-    const int answerMs = wayland::WaylandConnection::kAnswerMs;
-    // Each ask leaves a connection in the stopped server's backlog: a few a minute, unless the
-    // compositor is asked in the same round.
-    constexpr int kXRoundMs = 10000;
+    QString line = QStringLiteral("the X server at DISPLAY=%1 is slow to answer; waiting for it").arg(display);
+    if (awaited.compositor)
+        line += QStringLiteral(" (and for the Wayland compositor at %1, which did not answer either)").arg(compositor);
+    return line;
+}
+
+// Waits until `until` for the compositor on a connection that asked for its globals as it was
+// made: it has answered once they come. Nothing more is asked meanwhile, so a compositor stopped
+// for hours finds one question waiting, not thousands.
+WaylandAnswer awaitCompositor(wayland::WaylandConnection& compositor, const QByteArray& name, QDeadlineTimer until,
+                              QString* detail)
+{
+    constexpr int kLookMs = 100;
     for (;;) {
-        const bool compositorToo = askCompositor && found.wayland == WaylandAnswer::silent;
-        const QDeadlineTimer round(compositorToo ? 2 * answerMs : kXRoundMs);
-        if (compositorToo) {
-            QString why;
-            const WaylandAnswer again = askWayland(env, answerMs, &why);
-            if (again != WaylandAnswer::silent) {
-                found.wayland = again;
-                found.waylandDetail = why;
-                if (again == WaylandAnswer::layerShell) return XAnswer::silent;
+        compositor.dispatchNow(); // reads what came, sends what waits, without waiting
+        if (!compositor.broken() && !compositor.globals().empty()) {
+            // The rest of the list comes before the answer to a round trip.
+            if (compositor.roundtrip(QDeadlineTimer(wayland::WaylandConnection::kAnswerMs))) {
+                detail->clear();
+                return compositor.offers(QByteArrayLiteral("zwlr_layer_shell_v1")) ? WaylandAnswer::layerShell
+                                                                                   : WaylandAnswer::plain;
             }
         }
-        const XAnswer x = askX(env, int(std::max<qint64>(round.remainingTime(), answerMs)), &found.xDetail);
-        if (x != XAnswer::silent) return x;
+        if (compositor.broken()) {
+            *detail =
+                QStringLiteral("the Wayland compositor at %1 closed the connection").arg(QString::fromLocal8Bit(name));
+            return WaylandAnswer::none;
+        }
+        if (until.hasExpired()) return WaylandAnswer::silent;
+        QThread::msleep(ulong(std::clamp<qint64>(until.remainingTime(), 0, kLookMs)));
+    }
+}
+
+// A display that took the connection is there, only slow to answer (a machine busy at login, a
+// server stopped for a while): a plain Qt program would wait for it, and so does VELK, asking
+// what stillAwaited() names again until it answers or goes away, and taking the road from what
+// answered. The compositor is waited for on one connection; the X server is asked anew each
+// round.
+void waitForDisplays(const QProcessEnvironment& env, RoadNeeds needs, DisplaysFound& found,
+                     const std::function<void(const QString&)>& say)
+{
+    Awaited awaited = stillAwaited(found, needs);
+    if (!awaited.any()) return;
+    if (say) say(waitLine(env, found, awaited));
+    const int answerMs = wayland::WaylandConnection::kAnswerMs;
+    const QByteArray compositorName = env.value(QStringLiteral("WAYLAND_DISPLAY")).toLocal8Bit();
+    // Each ask leaves a connection in the stopped X server's backlog: a few a minute.
+    constexpr int kXRoundMs = 10000;
+    std::unique_ptr<wayland::WaylandConnection> compositor;
+    for (; awaited.any(); awaited = stillAwaited(found, needs)) {
+        const QDeadlineTimer round(awaited.x && awaited.compositor ? 2 * answerMs : kXRoundMs);
+        if (awaited.compositor) {
+            if (!compositor) compositor = wayland::WaylandConnection::connectTo(compositorName, &found.waylandDetail);
+            if (!compositor) {
+                found.wayland = WaylandAnswer::none; // gone meanwhile
+                continue;
+            }
+            found.wayland = awaitCompositor(*compositor, compositorName, awaited.x ? QDeadlineTimer(answerMs) : round,
+                                            &found.waylandDetail);
+            if (found.wayland != WaylandAnswer::silent) continue;
+        }
+        if (awaited.x) {
+            const XAnswer x = askX(env, int(std::max<qint64>(round.remainingTime(), answerMs)), &found.xDetail);
+            found.x = x == XAnswer::answers;
+            found.xSilent = x == XAnswer::silent;
+            if (x != XAnswer::silent) continue;
+        }
         // A server whose backlog is full refuses the connection at once: not asked again at once.
         if (const qint64 left = round.remainingTime(); left > 0) QThread::msleep(ulong(left));
     }
@@ -210,16 +334,24 @@ RoadChoice chooseTileRoad(const QProcessEnvironment& env, RoadNeeds needs, const
     // Asking the compositor costs a connection; not when X11 is asked for and answers.
     const bool x11Asked = found.asked.trimmed().toLower() == QLatin1String("x11");
     bool asked = false;
-    if (!x11Asked) {
+    const auto askCompositor = [&] {
         found.wayland = askWayland(env, answerMs, &found.waylandDetail);
         asked = true;
-    }
+    };
+    if (!x11Asked) askCompositor();
     if (x11Asked || found.wayland != WaylandAnswer::layerShell) {
-        XAnswer x = askX(env, answerMs, &found.xDetail);
-        // Where the user chose Qt's platform, Qt finds its display itself.
-        if (x == XAnswer::silent && !found.platformChosen) x = waitForX(env, !x11Asked, found, say);
+        const XAnswer x = askX(env, answerMs, &found.xDetail);
         found.x = x == XAnswer::answers;
-        if (!found.x && !asked) found.wayland = askWayland(env, answerMs, &found.waylandDetail);
+        found.xSilent = x == XAnswer::silent;
+        if (found.wayland == WaylandAnswer::silent && x != XAnswer::none)
+            found.xOfCompositor = xServerOfCompositor(env);
+    }
+    if (!found.x && !found.xSilent && !asked) askCompositor();
+    waitForDisplays(env, needs, found, say);
+    // X11 asked for, and the X server it waited for went away: the compositor, as above.
+    if (!found.x && !asked) {
+        askCompositor();
+        waitForDisplays(env, needs, found, say);
     }
     return settleRoad(found, needs);
 }

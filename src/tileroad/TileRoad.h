@@ -9,9 +9,15 @@
 //
 // The same check finds out whether the program can start at all: Qt ends a program that
 // reaches no display with an abort, and a compositor that accepts and never answers would hang
-// it, so both are found here first, with a deadline, and said in words. An X server that takes
-// the connection and is slow to answer (a busy machine, a server stopped for a while) is there
-// all the same, and on X11 there is no other road: it is waited for, and said once.
+// it, so both are asked here first, with a deadline, and said in words. A display that takes the
+// connection and is slow to answer (a busy machine at login, a server stopped for a while) is
+// there all the same: it is waited for, however long, and said once, and the road is taken from
+// what answers. The one exception is an X server of its own beside a compositor that does not
+// answer (a Wayland socket left behind by a session that hangs): that X server is the road.
+// An X server is the compositor's own XWayland, and so no road of its own, when its socket is
+// the compositor's (compositors open their XWayland's sockets themselves and start it on
+// demand) or when the server behind it is an Xwayland; then the session is a Wayland one and the
+// compositor is waited for.
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
@@ -72,6 +78,8 @@ struct DisplaysFound {
     QString asked; // VELK_TILES
     WaylandAnswer wayland = WaylandAnswer::none;
     bool x = false;                 // an X server answers at DISPLAY
+    bool xSilent = false;           // an X server took the connection at DISPLAY and has not answered
+    bool xOfCompositor = false;     // the X server at DISPLAY is the compositor's own XWayland
     bool platformChosen = false;    // the user set Qt's platform
     QString waylandDetail, xDetail; // why none answered, in words
 };
@@ -79,12 +87,27 @@ struct DisplaysFound {
 // The rule: the road, and whether the program can run at all.
 RoadChoice settleRoad(const DisplaysFound& found, RoadNeeds needs);
 
+// What is still waited for before the road can be taken from what answered: nothing where the
+// user chose Qt's platform (Qt finds its display itself); an X server that took the connection,
+// unless the compositor's layer shell is the road; a compositor that took the connection, unless
+// an X server of its own answers beside it (or the host needs X11 alone: VELK_TILES=x11).
+struct Awaited {
+    bool x = false;
+    bool compositor = false;
+    bool any() const { return x || compositor; }
+};
+Awaited stillAwaited(const DisplaysFound& found, RoadNeeds needs);
+
+// Whether the X server at DISPLAY is the compositor's at WAYLAND_DISPLAY: its socket was opened
+// by the compositor's process, or the process behind it is an Xwayland. Asked of the sockets
+// alone (the kernel knows who listens there), so also while either server is stopped.
+bool xServerOfCompositor(const QProcessEnvironment& env);
+
 // The road for this session, from the environment (asking the displays, each with a
 // deadline). `arguments` are the program's own (Qt's -platform there is a choice of platform).
-// An X server that took the connection and has not answered is waited for, however long, unless
-// the user chose Qt's platform (a compositor that was silent too is asked again meanwhile, and
-// its layer shell taken if it answers first); `say` gets a line saying so, once, before the wait.
-// Only where no display answers at all or one gave up does the program end at the deadline.
+// What stillAwaited() names is waited for, however long; `say` gets a line saying what, once,
+// before the wait. Only where no display answers at all, or one closed the connection, does the
+// program end; while it waits, a signal that ends it ends it at once (nothing catches them yet).
 RoadChoice chooseTileRoad(const QProcessEnvironment& env, RoadNeeds needs, const QStringList& arguments = {},
                           const std::function<void(const QString&)>& say = {});
 

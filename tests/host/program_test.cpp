@@ -230,17 +230,76 @@ TEST(ProgramTest, ClearErrorsNeverACrash)
     EXPECT_EQ(headless.err.trimmed(), lastLine(headless.err));
     EXPECT_TRUE(headless.err.contains("DISPLAY")) << headless.err.toStdString();
 
-    // A display named that nothing answers at, or a compositor that accepts and never
-    // answers: said in one line, status 1, where Qt would abort or the host hang for good.
+    // A display named that nothing answers at: said in one line, status 1, where Qt would
+    // abort. (A compositor that took the connection is waited for: below.)
+    env.insert("WAYLAND_DISPLAY", "velk-no-such-display");
+    const Result unreachable = velkWidgets({}, env);
+    EXPECT_EQ(unreachable.status, 1) << unreachable.err.toStdString();
+    EXPECT_EQ(unreachable.err.trimmed(), lastLine(unreachable.err));
+    EXPECT_TRUE(unreachable.err.startsWith("velk-widgets: no display can be reached: "))
+        << unreachable.err.toStdString();
+}
+
+// A display that took the connection and says nothing (a compositor that hangs, left alone; an
+// X server stopped) is there: the host waits for it and says so once. SIGTERM from the session
+// or Ctrl+C from a terminal ends that wait at once, before anything has started.
+TEST(ProgramTest, AWaitForADisplayEndsAtOnceOnASignal)
+{
+    const QTemporaryDir home;
+    QProcessEnvironment none = hostEnvironment(home);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        none.remove(name);
     velk::test::SilentSocket silent;
     ASSERT_TRUE(silent.ok());
-    for (const QString& wayland : {QStringLiteral("velk-no-such-display"), silent.path()}) {
-        env.insert("WAYLAND_DISPLAY", wayland);
-        const Result unreachable = velkWidgets({}, env);
-        EXPECT_EQ(unreachable.status, 1) << unreachable.err.toStdString();
-        EXPECT_EQ(unreachable.err.trimmed(), lastLine(unreachable.err));
-        EXPECT_TRUE(unreachable.err.startsWith("velk-widgets: no display can be reached: "))
-            << unreachable.err.toStdString();
+    QProcessEnvironment hung = none;
+    hung.insert("WAYLAND_DISPLAY", silent.path());
+    struct Case {
+        QString name;
+        QProcessEnvironment env;
+        QByteArray said;
+    };
+    std::vector<Case> cases = {
+        {"a hung compositor alone", hung,
+         QStringLiteral("velk-widgets: the Wayland compositor at %1 is slow to answer; waiting for it\n")
+             .arg(silent.path())
+             .toUtf8()},
+    };
+    XServer x;
+    if (!x.display().isEmpty()) {
+        QProcessEnvironment stopped = none;
+        x.use(stopped);
+        cases.push_back({"a stopped X server", stopped,
+                         QStringLiteral("velk-widgets: the X server at DISPLAY=%1 is slow to answer; waiting for it\n")
+                             .arg(x.display())
+                             .toUtf8()});
+        x.stop();
+    }
+    const auto resume = qScopeGuard([&] { x.resume(); });
+    for (const Case& c : cases) {
+        for (const int signal : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE(c.name.toStdString() + (signal == SIGTERM ? ", SIGTERM" : ", SIGINT"));
+            QProcess host;
+            host.setProcessEnvironment(c.env);
+            host.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+            const auto end = qScopeGuard([&] {
+                host.kill();
+                host.waitForFinished();
+            });
+            QByteArray said;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    said += host.readAllStandardError();
+                    return said.contains(c.said) || host.state() == QProcess::NotRunning;
+                },
+                velk::test::kWaitLimitMs));
+            ASSERT_EQ(host.state(), QProcess::Running) << said.data();
+            ::kill(pid_t(host.processId()), signal);
+            EXPECT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
+            said += host.readAllStandardError();
+            EXPECT_EQ(said, c.said);
+            // Nothing started: no host holds the placements.
+            EXPECT_FALSE(QFileInfo::exists(home.filePath("config/velk/widgets.json.host")));
+        }
     }
 }
 

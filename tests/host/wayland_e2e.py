@@ -13,6 +13,7 @@ import os
 import resource
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -439,6 +440,66 @@ def check_shared_memory_runs_out():
         s.end("no shared memory")
 
 
+def sway_pid():
+    """sway's process, from its socket's name (sway-ipc.UID.PID.sock)."""
+    return int(os.path.basename(os.environ["SWAYSOCK"]).split(".")[-2])
+
+
+def x_answers():
+    """Whether the X server at DISPLAY lets a client in (its answer to the connection setup)."""
+    x = socket.socket(socket.AF_UNIX)
+    x.settimeout(5)
+    try:
+        x.connect("/tmp/.X11-unix/X" + os.environ["DISPLAY"].lstrip(":").split(".")[0])
+        x.sendall(b"l\x00\x0b\x00\x00\x00\x00\x00\x00\x00\x00\x00")  # protocol 11.0, no authorisation
+        return x.recv(1) == b"\x01"
+    except OSError:
+        return False
+    finally:
+        x.close()
+
+
+def check_slow_start():
+    """sway stopped for 5 s as the host starts (a login on a busy machine): the compositor took
+    the connection, so it is there. The host waits for it, says so once, and shows the tile in
+    the layer shell at its place; with XWayland running too, the X server that answers meanwhile
+    is the compositor's own and no road of its own."""
+    if "SWAYSOCK" not in os.environ:
+        return
+    cases = [("without XWayland", False)]
+    if os.environ.get("DISPLAY"):
+        cases.append(("with XWayland running", True))
+    for name, xwayland in cases:
+        # sway starts its XWayland for the first client; it is up once it lets one in.
+        if xwayland and not check(wait_for(x_answers), "%s: XWayland runs" % name):
+            continue
+        s = Session({"XDG_SESSION_TYPE": "wayland"})
+        if not xwayland:
+            s.env.pop("DISPLAY", None)
+        s.write({"late": (600, 300) + SMALL})
+        sway = sway_pid()
+        os.kill(sway, signal.SIGSTOP)
+        stopped = time.monotonic()
+        try:
+            s.start()
+            said = wait_for(lambda: "is slow to answer" in s.stderr() or s.host.poll() is not None)
+            time.sleep(max(0.0, 5 - (time.monotonic() - stopped)))
+            check(said and s.host.poll() is None,
+                  "%s: the host waits for the stopped compositor (%s)" % (name, s.stderr().strip()))
+        finally:
+            os.kill(sway, signal.SIGCONT)
+        check(wait_for(lambda: "layer shell" in s.stderr() or s.host.poll() is not None) and "layer shell" in s.stderr(),
+              "%s: the host takes the layer road once sway answers (%s)" % (name, s.stderr().strip()))
+        check(wait_for(lambda: tile_shown(Screen(), 600, 300, *SMALL)), "%s: the tile is shown at its place" % name)
+        text = s.stderr()
+        waited = "velk-widgets: the Wayland compositor at %s is slow to answer; waiting for it" % os.environ["WAYLAND_DISPLAY"]
+        check(text.count(waited) == 1 and "taking X11" not in text and "did not answer" not in text,
+              "%s: what it waited for said once, nothing else (%s)" % (name, text.strip()))
+        check('"shell": "xwayland"' not in subprocess.check_output(["swaymsg", "-t", "get_tree"]).decode(),
+              "%s: no tile is an XWayland window" % name)
+        s.end(name)
+
+
 def main():
     if not shutil.which("grim") or not shutil.which("swaymsg"):
         print("grim or swaymsg missing")
@@ -588,6 +649,7 @@ def main():
               "%s: the tile is an XWayland window" % name)
         s.end(name)
 
+    check_slow_start()
     check_bar(W, H)
     check_ticking()
     check_many_tiles(150)

@@ -23,14 +23,17 @@ public:
         std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
         ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, 16) == 0;
     }
-    ~SilentSocket()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
+    ~SilentSocket() { close(); }
     SilentSocket(const SilentSocket&) = delete;
     SilentSocket& operator=(const SilentSocket&) = delete;
 
     bool ok() const { return ok_; }
+    // The server goes away: what waited on a connection it took hears at once.
+    void close()
+    {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
     // Its path, as WAYLAND_DISPLAY takes it.
     QString path() const { return path_; }
 

@@ -77,8 +77,8 @@ int main(int argc, char** argv)
     // On the same platform as the widget host it starts (which inherits the environment):
     // X11 where the tiles take the X11 road. Where no display answers the app says so and
     // ends (Qt would end it with an abort, or wait for ever on a compositor that never
-    // answers); a bad option is said first, as Qt cannot take its own options out then. An X
-    // server slow to answer is waited for, and said.
+    // answers); a bad option is said first, as Qt cannot take its own options out then. A
+    // display slow to answer (X server or compositor) is waited for, and said.
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const velk::host::RoadChoice road =
         velk::host::chooseTileRoad(env, velk::host::RoadNeeds::windows, given,

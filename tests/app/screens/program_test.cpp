@@ -236,6 +236,44 @@ TEST(VelkProgram, WaitsForAnXServerSlowToAnswer)
     EXPECT_TRUE(QTest::qWaitFor([] { return !owned(VelkApp::kBusName); }, 60000));
 }
 
+// A compositor that took the connection and says nothing, with no X server beside it, is the
+// session's display: the app waits for it and says so once, and SIGTERM or Ctrl+C ends the wait
+// at once, before anything has started.
+TEST(VelkProgram, WaitsForACompositorThatTookTheConnectionUntilASignal)
+{
+    test::SilentSocket silent;
+    ASSERT_TRUE(silent.ok());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), silent.path());
+    const QString slow =
+        QStringLiteral("velk: the Wayland compositor at %1 is slow to answer; waiting for it\n").arg(silent.path());
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(VELK_APP_PROGRAM), {});
+        const auto ended = qScopeGuard([&] {
+            app.kill();
+            app.waitForFinished();
+        });
+        QString err;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                err += QString::fromUtf8(app.readAllStandardError());
+                return err.contains(slow) || app.state() == QProcess::NotRunning;
+            },
+            test::kWaitLimitMs));
+        ASSERT_EQ(app.state(), QProcess::Running) << err.toStdString();
+        ::kill(pid_t(app.processId()), signal);
+        EXPECT_TRUE(app.waitForFinished(test::kWaitLimitMs));
+        err += QString::fromUtf8(app.readAllStandardError());
+        EXPECT_EQ(err, slow);
+        EXPECT_FALSE(owned(VelkApp::kBusName));
+    }
+}
+
 TEST(VelkProgram, StartsTheWidgetHostWhenNoneAnswers)
 {
     ASSERT_FALSE(owned(timeline::WidgetCenter::kService));
@@ -403,10 +441,6 @@ TEST(VelkProgram, HelpVersionAndRefusalsStartNothing)
     // answers); options are read before that.
     QProcessEnvironment unreachable = noDisplay;
     unreachable.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("velk-no-such-display"));
-    test::SilentSocket silent;
-    ASSERT_TRUE(silent.ok());
-    QProcessEnvironment hanging = noDisplay;
-    hanging.insert(QStringLiteral("WAYLAND_DISPLAY"), silent.path());
     struct Case {
         QStringList args;
         const QProcessEnvironment* env;
@@ -426,7 +460,6 @@ TEST(VelkProgram, HelpVersionAndRefusalsStartNothing)
         {{QStringLiteral("--frobnicate")}, &env, 2, QRegularExpression(QStringLiteral("(?m)^velk: .*frobnicate"))},
         {{QStringLiteral("not-a-link")}, &env, 2, QRegularExpression(QStringLiteral("(?m)^velk: .*not-a-link"))},
         {{}, &unreachable, 1, QRegularExpression(QStringLiteral("^velk: no display can be reached: .*DISPLAY"))},
-        {{}, &hanging, 1, QRegularExpression(QStringLiteral("^velk: no display can be reached: .*did not answer"))},
         {{QStringLiteral("--bogus")},
          &unreachable,
          2,

@@ -30,9 +30,17 @@ struct Offers {
 
 // A Wayland connection of its own to the compositor that $WAYLAND_DISPLAY names: the focused
 // window from the wlr foreign-toplevel protocol, the idle time from ext-idle-notify or KDE's
-// idle protocol. Nothing when there is no compositor or it does not answer within two seconds;
-// offers tells what it found.
-std::shared_ptr<DesktopActivity> openWayland(Offers* offers);
+// idle protocol. Nothing when there is no compositor or it closed the connection; offers tells
+// what it found. A compositor that took the connection and has not answered within two seconds
+// (stopped, or busy at login) is there all the same: with `late` given, that is set and the
+// source is returned unfinished, for waylandAnswered(); without, nothing.
+std::shared_ptr<DesktopActivity> openWayland(Offers* offers, bool* late = nullptr);
+
+enum class LateAnswer { notYet, answered, gone };
+// For the source openWayland() gave late: reads what the compositor sent since, without waiting
+// for more, and once it has answered finishes the source and tells what it offers (gone: it
+// closed the connection).
+LateAnswer waylandAnswered(const std::shared_ptr<DesktopActivity>& late, Offers* offers);
 
 // The X11 display of $DISPLAY: the EWMH active window and the screen saver extension's idle
 // time. Nothing when no display can be opened.

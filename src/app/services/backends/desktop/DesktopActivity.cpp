@@ -87,7 +87,12 @@ std::shared_ptr<DesktopActivity> openMutterIdle(const QDBusConnection& bus)
 
 } // namespace activity
 
-std::unique_ptr<DesktopActivity> DesktopActivity::system()
+namespace activity {
+namespace {
+
+// The focused application and the idle time each from the first source that offers it, the
+// compositor's own (`wayland`, with what it offers) first.
+std::unique_ptr<DesktopActivity> chooseSources(const std::shared_ptr<DesktopActivity>& wayland, Offers offers)
 {
     std::shared_ptr<DesktopActivity> focus, idle;
     const char* focusFrom = "nothing";
@@ -95,22 +100,20 @@ std::unique_ptr<DesktopActivity> DesktopActivity::system()
     // On a Wayland session XWayland sees only its own windows and its own input, so the
     // compositor is asked first; X11 answers what it does not.
     if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        activity::Offers offers;
-        const std::shared_ptr<DesktopActivity> wayland = activity::openWayland(&offers);
-        if (offers.focus) {
+        if (wayland && offers.focus) {
             focus = wayland;
             focusFrom = "the Wayland compositor";
         }
-        if (offers.idle) {
+        if (wayland && offers.idle) {
             idle = wayland;
             idleFrom = "the Wayland compositor";
         }
         const QDBusConnection bus = QDBusConnection::sessionBus();
         if (!focus && (focus = KWinActiveWindow::start(bus))) focusFrom = "a KWin script";
-        if (!idle && (idle = activity::openMutterIdle(bus))) idleFrom = "GNOME's idle monitor";
+        if (!idle && (idle = openMutterIdle(bus))) idleFrom = "GNOME's idle monitor";
     }
     if (!focus || !idle) {
-        if (const std::shared_ptr<DesktopActivity> x11 = activity::openX11()) {
+        if (const std::shared_ptr<DesktopActivity> x11 = openX11()) {
             if (!focus) {
                 focus = x11;
                 focusFrom = "X11";
@@ -123,7 +126,57 @@ std::unique_ptr<DesktopActivity> DesktopActivity::system()
     }
     qCInfo(lcGeneral) << "screen time: the focused application from" << focusFrom << "and the idle time from"
                       << idleFrom;
-    return std::make_unique<activity::CombinedActivity>(std::move(focus), std::move(idle));
+    return std::make_unique<CombinedActivity>(std::move(focus), std::move(idle));
+}
+
+// A compositor that took the connection and has not answered yet (stopped, or busy at login) is
+// the session's all the same: the sources are not chosen without it (XWayland would then be
+// taken for the session, seeing its own windows only). Until it answers nothing is known, so
+// nothing is credited; at the first sample after, the sources are chosen as at a start where it
+// answered at once.
+class AfterTheCompositor final : public DesktopActivity {
+public:
+    explicit AfterTheCompositor(std::shared_ptr<DesktopActivity> wayland) : wayland_(std::move(wayland)) {}
+
+    std::optional<QString> frontmostApplicationName() override
+    {
+        return settled() ? sources_->frontmostApplicationName() : std::nullopt;
+    }
+    double idleSeconds() override { return settled() ? sources_->idleSeconds() : 0; }
+
+private:
+    bool settled()
+    {
+        if (sources_) return true;
+        Offers offers;
+        switch (waylandAnswered(wayland_, &offers)) {
+        case LateAnswer::notYet:
+            return false;
+        case LateAnswer::answered:
+            sources_ = chooseSources(offers.focus || offers.idle ? wayland_ : nullptr, offers);
+            break;
+        case LateAnswer::gone:
+            sources_ = chooseSources(nullptr, {});
+            break;
+        }
+        wayland_.reset();
+        return true;
+    }
+
+    std::shared_ptr<DesktopActivity> wayland_;
+    std::unique_ptr<DesktopActivity> sources_;
+};
+
+} // namespace
+} // namespace activity
+
+std::unique_ptr<DesktopActivity> DesktopActivity::system()
+{
+    activity::Offers offers;
+    bool late = false;
+    std::shared_ptr<DesktopActivity> wayland = activity::openWayland(&offers, &late);
+    if (late) return std::make_unique<activity::AfterTheCompositor>(std::move(wayland));
+    return activity::chooseSources(wayland, offers);
 }
 
 } // namespace velk

@@ -7,8 +7,9 @@
 //     KWin script; on GNOME the idle time from its idle monitor (D-Bus);
 //   - X11 ($DISPLAY, also XWayland): the EWMH active window and the screen saver extension.
 // Where none answers there is no application and the idle time is 0, so a screen-time sample
-// credits nothing. GNOME tells no program which of its Wayland windows has the focus: there
-// only XWayland's windows are seen.
+// credits nothing. A compositor that took the connection and is slow to answer (stopped, or busy
+// at login) is waited for: nothing is credited until it answers, and then it is the source. GNOME tells no program
+// which of its Wayland windows has the focus: there only XWayland's windows are seen.
 #include <QString>
 #include <memory>
 #include <optional>

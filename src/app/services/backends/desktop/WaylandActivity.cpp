@@ -20,7 +20,8 @@ namespace velk::activity {
 
 namespace {
 
-// How long the compositor may take to list its globals before the app goes on without it.
+// How long the compositor may take to list its globals before the app goes on without it for
+// now (it is asked again at each sample).
 constexpr int kSetupLimitMs = 2000;
 // The idle notifications tell when input stopped this long ago; the idle time is this plus
 // the time since. Short, so the idle time is right to the second; the cost is two small
@@ -37,9 +38,14 @@ public:
     WaylandActivity& operator=(const WaylandActivity&) = delete;
     ~WaylandActivity() override = default;
 
-    // Connects, binds what the compositor offers and reads what it says at once; false when
-    // there is no compositor, or it failed or took too long to answer.
-    bool open();
+    // Connects, binds what the compositor offers and reads what it says at once: ready; absent
+    // when there is no compositor or it closed the connection; late when it took the connection
+    // and has not answered yet (asked again by answeredLate()).
+    enum class Opened { ready, absent, late };
+    Opened open();
+    // For a source opened late: reads what the compositor sent meanwhile, without waiting, and
+    // once it has answered sets the source up as open() would have.
+    LateAnswer answeredLate();
 
     Offers offers() const { return {bool(toplevels_), bool(extIdle_) || bool(kdeIdle_)}; }
 
@@ -73,7 +79,8 @@ private:
     };
 
     bool broken() const { return !connection_ || connection_->broken(); }
-    bool unanswered();
+    Opened setUp(QDeadlineTimer deadline);
+    Opened unanswered();
     void pump();
     void addWindow(zwlr_foreign_toplevel_handle_v1* handle);
     void removeWindow(zwlr_foreign_toplevel_handle_v1* handle);
@@ -96,6 +103,9 @@ private:
     quint64 activations_ = 0;
     QElapsedTimer idleSince_; // valid while the seat is idle
     ApplicationNames names_;
+    bool bound_ = false; // what the compositor offers is bound
+    bool ready_ = false;
+    bool lateSaid_ = false;
 };
 
 const zwlr_foreign_toplevel_manager_v1_listener WaylandActivity::managerListener = {
@@ -188,27 +198,35 @@ void WaylandActivity::watchIdle()
     }
 }
 
-bool WaylandActivity::open()
+WaylandActivity::Opened WaylandActivity::open()
 {
     QString why;
     connection_ = wayland::WaylandConnection::connectTo({}, &why);
-    if (!connection_) return false;
-    const QDeadlineTimer deadline(kSetupLimitMs);
+    if (!connection_) return Opened::absent;
+    return setUp(QDeadlineTimer(kSetupLimitMs));
+}
+
+WaylandActivity::Opened WaylandActivity::setUp(QDeadlineTimer deadline)
+{
     // The first answer lists the globals; the second brings the windows that exist and their
     // states, so the first sample already knows the focused one.
-    if (!connection_->roundtrip(deadline)) return unanswered();
-    auto& c = *connection_;
-    seat_ = c.bindFirst<wl_seat>(wl_seat_interface, 1, wl_seat_destroy);
-    toplevels_ = c.bindFirst<zwlr_foreign_toplevel_manager_v1>(
-        zwlr_foreign_toplevel_manager_v1_interface, kToplevelVersion, zwlr_foreign_toplevel_manager_v1_destroy);
-    if (toplevels_) zwlr_foreign_toplevel_manager_v1_add_listener(toplevels_.get(), &managerListener, this);
-    // Idle notifications are per seat; without one there is nothing to watch.
-    if (seat_) {
-        extIdle_ = c.bindFirst<ext_idle_notifier_v1>(ext_idle_notifier_v1_interface, 1, ext_idle_notifier_v1_destroy);
-        if (!extIdle_)
-            kdeIdle_ = c.bindFirst<org_kde_kwin_idle>(org_kde_kwin_idle_interface, 1, org_kde_kwin_idle_destroy);
+    if (!bound_) {
+        if (!connection_->roundtrip(deadline)) return unanswered();
+        auto& c = *connection_;
+        seat_ = c.bindFirst<wl_seat>(wl_seat_interface, 1, wl_seat_destroy);
+        toplevels_ = c.bindFirst<zwlr_foreign_toplevel_manager_v1>(
+            zwlr_foreign_toplevel_manager_v1_interface, kToplevelVersion, zwlr_foreign_toplevel_manager_v1_destroy);
+        if (toplevels_) zwlr_foreign_toplevel_manager_v1_add_listener(toplevels_.get(), &managerListener, this);
+        // Idle notifications are per seat; without one there is nothing to watch.
+        if (seat_) {
+            extIdle_ =
+                c.bindFirst<ext_idle_notifier_v1>(ext_idle_notifier_v1_interface, 1, ext_idle_notifier_v1_destroy);
+            if (!extIdle_)
+                kdeIdle_ = c.bindFirst<org_kde_kwin_idle>(org_kde_kwin_idle_interface, 1, org_kde_kwin_idle_destroy);
+        }
+        watchIdle();
+        bound_ = true;
     }
-    watchIdle();
     if (!connection_->roundtrip(deadline)) return unanswered();
     QObject::connect(connection_.get(), &wayland::WaylandConnection::broke, connection_.get(), [this] {
         // The compositor went away (or closed our connection): from now on nothing is known.
@@ -216,16 +234,43 @@ bool WaylandActivity::open()
         idleSince_.invalidate();
     });
     connection_->watchInEventLoop();
-    return true;
+    ready_ = true;
+    if (lateSaid_) qCInfo(lcGeneral) << "screen time: the Wayland compositor answered";
+    return Opened::ready;
 }
 
-bool WaylandActivity::unanswered()
+WaylandActivity::Opened WaylandActivity::unanswered()
 {
-    if (connection_->broken())
+    if (connection_->broken()) {
         qCWarning(lcGeneral) << "screen time:" << connection_->brokenWhy();
-    else
-        qCWarning(lcGeneral) << "screen time: the Wayland compositor did not answer in time";
-    return false;
+        return Opened::absent;
+    }
+    // It took the connection: it is there, only stopped or busy (a login on a loaded machine).
+    if (!lateSaid_)
+        qCWarning(lcGeneral) << "screen time: the Wayland compositor has not answered yet; asked again at each sample";
+    lateSaid_ = true;
+    return Opened::late;
+}
+
+LateAnswer WaylandActivity::answeredLate()
+{
+    if (ready_) return LateAnswer::answered;
+    pump();
+    if (connection_->broken()) {
+        qCWarning(lcGeneral) << "screen time:" << connection_->brokenWhy();
+        return LateAnswer::gone;
+    }
+    // Its globals come first of all it says: until they are here it has not answered.
+    if (connection_->globals().empty()) return LateAnswer::notYet;
+    switch (setUp(QDeadlineTimer(kSetupLimitMs))) {
+    case Opened::ready:
+        return LateAnswer::answered;
+    case Opened::late:
+        return LateAnswer::notYet;
+    case Opened::absent:
+        break;
+    }
+    return LateAnswer::gone;
 }
 
 // Reads what the compositor has sent, without waiting for more.
@@ -236,15 +281,34 @@ void WaylandActivity::pump()
 
 } // namespace
 
-std::shared_ptr<DesktopActivity> openWayland(Offers* offers)
+std::shared_ptr<DesktopActivity> openWayland(Offers* offers, bool* late)
 {
     *offers = {};
+    if (late) *late = false;
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return nullptr;
     auto activity = std::make_shared<WaylandActivity>();
-    if (!activity->open()) return nullptr;
+    switch (activity->open()) {
+    case WaylandActivity::Opened::absent:
+        return nullptr;
+    case WaylandActivity::Opened::late:
+        if (!late) return nullptr;
+        *late = true;
+        return activity;
+    case WaylandActivity::Opened::ready:
+        break;
+    }
     *offers = activity->offers();
     if (!offers->focus && !offers->idle) return nullptr;
     return activity;
+}
+
+LateAnswer waylandAnswered(const std::shared_ptr<DesktopActivity>& late, Offers* offers)
+{
+    *offers = {};
+    auto* activity = static_cast<WaylandActivity*>(late.get());
+    const LateAnswer answer = activity->answeredLate();
+    if (answer == LateAnswer::answered) *offers = activity->offers();
+    return answer;
 }
 
 } // namespace velk::activity

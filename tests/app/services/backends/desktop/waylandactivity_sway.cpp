@@ -12,10 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -76,6 +78,12 @@ protected:
         QProcess p;
         p.start(swaymsg_, {command});
         return p.waitForFinished() && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    // sway's process, from its socket's name (sway-ipc.UID.PID.sock).
+    pid_t swayPid() const
+    {
+        const QStringList parts = QFileInfo(qEnvironmentVariable("SWAYSOCK")).fileName().split('.');
+        return parts.size() >= 4 ? pid_t(parts.at(parts.size() - 2).toInt()) : 0;
     }
     QByteArray tree()
     {
@@ -163,4 +171,26 @@ TEST_F(SwaySession, NoInputForAWhileIsIdleTime)
     // The pointer moves: idle no more.
     ASSERT_TRUE(sway("seat - cursor move 10 10"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return activity->idleSeconds() < 1.0; }, velk::test::kWaitLimitMs));
+}
+
+// sway stopped as screen time starts (a login on a busy machine): it took the connection, so it
+// is the session's compositor. Nothing is credited while it says nothing; once it answers, its
+// windows are seen, not only XWayland's.
+TEST_F(SwaySession, ACompositorSlowAtTheStartIsTheSourceOnceItAnswers)
+{
+    openWindow("org.example.Late");
+    const pid_t compositor = swayPid();
+    ASSERT_GT(compositor, 0) << qPrintable(qEnvironmentVariable("SWAYSOCK"));
+    ASSERT_EQ(::kill(compositor, SIGSTOP), 0);
+    auto resume = qScopeGuard([compositor] { ::kill(compositor, SIGCONT); });
+    const std::unique_ptr<DesktopActivity> activity = DesktopActivity::system();
+    EXPECT_EQ(activity->frontmostApplicationName(), std::nullopt);
+    EXPECT_EQ(activity->idleSeconds(), 0);
+    resume.dismiss();
+    ASSERT_EQ(::kill(compositor, SIGCONT), 0);
+    openWindow("org.example.Other");
+    ASSERT_TRUE(sway("[app_id=\"org.example.Late\"] focus"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activity->frontmostApplicationName() == u"org.example.Late"; },
+                                velk::test::kWaitLimitMs))
+        << activity->frontmostApplicationName().value_or("(none)").toStdString();
 }
