@@ -585,7 +585,8 @@ TEST(ProgramTest, AHoldNoHostHoldsNeverKeepsTheHostOut)
 }
 
 // Without a session bus that answers (a daemon killed, or one stopped: its socket takes the
-// connection and never says a word, or only its first line) `quit` says so at once, and the host
+// connection and never says a word, or only its first line, be it OK, garbage or DATA, or the
+// start of an answer to the Hello far too large to be one) `quit` says so at once, and the host
 // says so in a line, shows the widgets and keeps no hold: nothing could end it, and a host on a
 // session bus would be kept out by one that `quit` cannot find. A bus that stops right after a
 // program's first look at it is found where the program first connects, within the same 3 s.
@@ -593,15 +594,20 @@ TEST(ProgramTest, NoSessionBusThatAnswersIsSaidAndWaitedOnNowhere)
 {
     const velk::test::UselessBuses buses;
     const velk::test::HalfBus firstLineOnly;
+    const velk::test::HalfBus garbage(1000, "?@!\r\n"), data(1000, "DATA\r\n");
+    const velk::test::HalfBus hugeHello(1000, velk::test::HalfBus::okLine(), velk::test::HalfBus::hugeHelloReply());
     // Each lets one look in, that of `quit` and that of the host, and no one after.
     const velk::test::HalfBus stopsForQuit(1), stopsForHost(1);
-    ASSERT_TRUE(buses.ok() && firstLineOnly.ok() && stopsForQuit.ok() && stopsForHost.ok());
+    ASSERT_TRUE(buses.ok() && firstLineOnly.ok() && garbage.ok() && data.ok() && hugeHello.ok() && stopsForQuit.ok() &&
+                stopsForHost.ok());
     struct Case {
         QString forQuit, forHost;
     };
-    for (const Case& c : {Case{buses.dead(), buses.dead()}, Case{buses.stopped(), buses.stopped()},
-                          Case{firstLineOnly.address(), firstLineOnly.address()},
-                          Case{stopsForQuit.address(), stopsForHost.address()}}) {
+    for (const Case& c :
+         {Case{buses.dead(), buses.dead()}, Case{buses.stopped(), buses.stopped()},
+          Case{firstLineOnly.address(), firstLineOnly.address()}, Case{garbage.address(), garbage.address()},
+          Case{data.address(), data.address()}, Case{hugeHello.address(), hugeHello.address()},
+          Case{stopsForQuit.address(), stopsForHost.address()}}) {
         SCOPED_TRACE(c.forHost.toStdString());
         const QTemporaryDir home;
         placeOneWidget(home);

@@ -286,7 +286,8 @@ TEST(VelkProgram, ASignalEndsTheAppWithItsKWinScriptGone)
 
 // The app ends with its session bus, and says so: a session whose bus restarts gets an app of its
 // own on the new bus, never a second one beside this. Without a bus that answers (nothing
-// listening at its address, a daemon that was stopped, or one that stops after its first line
+// listening at its address, a daemon that was stopped, or one that stops after its first line,
+// be it OK, garbage or DATA, after the start of an answer to the Hello far too large to be one,
 // or right after the app's first look) it says so in one line and runs alone.
 TEST(VelkProgram, EndsWithItsBusAndSaysWhenThereIsNone)
 {
@@ -316,10 +317,13 @@ TEST(VelkProgram, EndsWithItsBusAndSaysWhenThereIsNone)
     }
     const test::UselessBuses useless;
     const test::HalfBus firstLineOnly;
+    const test::HalfBus garbage(1000, "?@!\r\n"), data(1000, "DATA\r\n");
+    const test::HalfBus hugeHello(1000, test::HalfBus::okLine(), test::HalfBus::hugeHelloReply());
     const test::HalfBus stopsAfterTheFirstLook(1);
-    ASSERT_TRUE(useless.ok() && firstLineOnly.ok() && stopsAfterTheFirstLook.ok());
-    for (const QString& address :
-         {useless.dead(), useless.stopped(), firstLineOnly.address(), stopsAfterTheFirstLook.address()}) {
+    ASSERT_TRUE(useless.ok() && firstLineOnly.ok() && garbage.ok() && data.ok() && hugeHello.ok() &&
+                stopsAfterTheFirstLook.ok());
+    for (const QString& address : {useless.dead(), useless.stopped(), firstLineOnly.address(), garbage.address(),
+                                   data.address(), hugeHello.address(), stopsAfterTheFirstLook.address()}) {
         SCOPED_TRACE(address.toStdString());
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         QProcess app;
@@ -353,8 +357,9 @@ TEST(VelkProgram, ASilentSystemBusHoldsNothingUp)
     ASSERT_TRUE(QDBusConnection::sessionBus().registerService(timeline::WidgetCenter::kService));
     const test::UselessBuses useless;
     const test::HalfBus firstLineOnly;
-    ASSERT_TRUE(useless.ok() && firstLineOnly.ok());
-    for (const QString& address : {useless.stopped(), firstLineOnly.address()}) {
+    const test::HalfBus data(0, "DATA\r\n");
+    ASSERT_TRUE(useless.ok() && firstLineOnly.ok() && data.ok());
+    for (const QString& address : {useless.stopped(), firstLineOnly.address(), data.address()}) {
         SCOPED_TRACE(address.toStdString());
         QTemporaryDir home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
