@@ -643,9 +643,10 @@ TEST(ProgramTest, NoSessionBusThatAnswersIsSaidAndWaitedOnNowhere)
 }
 
 // A system bus that takes the connection and never answers (a wedged daemon), or answers only
-// the first line, holds nothing up: the host starts, answers on its session bus, says once that
-// a wake from sleep is seen late, and ends on SIGTERM. What it starts (the link a tap opens)
-// gets the session's system bus address, not the host's stand-in for it.
+// the first line (OK or garbage), holds nothing up: the host starts, answers on its session bus,
+// says once that a wake from sleep is seen late, and ends on SIGTERM. What it starts (the link a
+// tap opens) gets the session's system bus address, not the host's stand-in for it, and no
+// QT_QPA_PLATFORM the session did not set (the host's own would put a Qt program on X11).
 TEST(ProgramTest, ASilentSystemBusHoldsNothingUp)
 {
     const XServer x;
@@ -653,17 +654,19 @@ TEST(ProgramTest, ASilentSystemBusHoldsNothingUp)
     if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "no xdotool";
     const velk::test::UselessBuses buses;
     const velk::test::HalfBus firstLineOnly;
-    ASSERT_TRUE(buses.ok() && firstLineOnly.ok());
-    // An xdg-open that notes the address it was given.
+    const velk::test::HalfBus garbage(0, "?@!\r\n");
+    ASSERT_TRUE(buses.ok() && firstLineOnly.ok() && garbage.ok());
+    // An xdg-open that notes the system bus address and the Qt platform it was given.
     const QTemporaryDir tools;
     {
         QFile opener(tools.filePath("xdg-open"));
         ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-        opener.write("#!/bin/sh\nprintf '%s' \"${DBUS_SYSTEM_BUS_ADDRESS-unset}\" >\"$VELK_TEST_SEEN.part\" &&\n"
+        opener.write("#!/bin/sh\nprintf '%s %s' \"${DBUS_SYSTEM_BUS_ADDRESS-unset}\" \"${QT_QPA_PLATFORM-unset}\" "
+                     ">\"$VELK_TEST_SEEN.part\" &&\n"
                      "  mv \"$VELK_TEST_SEEN.part\" \"$VELK_TEST_SEEN\"\n");
         opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
     }
-    for (const QString& address : {buses.stopped(), firstLineOnly.address()}) {
+    for (const QString& address : {buses.stopped(), firstLineOnly.address(), garbage.address()}) {
         SCOPED_TRACE(address.toStdString());
         const QTemporaryDir home;
         // A widget whose tap opens its link.
@@ -702,7 +705,7 @@ TEST(ProgramTest, ASilentSystemBusHoldsNothingUp)
         tap.start("xdotool", {"mousemove", "100", "120", "click", "1"});
         ASSERT_TRUE(tap.waitForFinished(velk::test::kWaitLimitMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(seen); }, velk::test::kWaitLimitMs)) << said.data();
-        EXPECT_EQ(contents(seen).toStdString(), address.toStdString());
+        EXPECT_EQ(contents(seen).toStdString(), address.toStdString() + " unset");
         ::kill(pid_t(host.processId()), SIGTERM);
         EXPECT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
         said += host.readAllStandardError();
