@@ -348,8 +348,32 @@ TEST(VelkProgram, EndsWithItsBusAndSaysWhenThereIsNone)
     }
 }
 
+// A session bus that lets the app in (its Hello answered) and then answers nothing more: the app
+// says it is the bus, not a VELK already running, and ends.
+TEST(VelkProgram, ABusThatStallsAfterLettingTheAppInIsSaid)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("VELK_WIDGETS_PLUGIN"), home.path() + QStringLiteral("/no-plugin"));
+    const test::HalfBus stallsAfterHello(1000);
+    ASSERT_TRUE(stallsAfterHello.ok());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), stallsAfterHello.address());
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(VELK_APP_PROGRAM), {});
+    EXPECT_TRUE(app.waitForFinished(120000));
+    const QString err = QString::fromUtf8(app.readAllStandardError());
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("velk: the session bus let VELK in and then did not answer for 20 s")))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("already running"))) << err.toStdString();
+}
+
 // A system bus that takes the connection and never answers (a wedged daemon), or answers only
-// the first line, holds nothing up: the window comes up, a second start hands over to the app,
+// the first line (OK or DATA), holds nothing up: the window comes up, a second start hands over to the app,
 // the app says once that the system bus does not answer, and it ends on SIGTERM.
 TEST(VelkProgram, ASilentSystemBusHoldsNothingUp)
 {
