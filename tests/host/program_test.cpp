@@ -340,8 +340,9 @@ TEST(ProgramTest, AFullDiskKeepsTheOldFileAndFails)
 
 // A full disk: the host cannot make its hold beside the placements. It says why in the system's
 // words, still shows the placed widgets from the file as it stands, and refuses what it could not
-// save, saying so; the file keeps every byte, and nothing is left beside it. Once room is made,
-// the next change takes the hold and is saved.
+// save, saying so; the file keeps every byte, and nothing is left beside it. Said once, though a
+// widget waiting for a place is given one at the start and that cannot be saved either. Once room
+// is made, the next change takes the hold and is saved.
 TEST(ProgramTest, OnAFullDiskTheHostSaysWhyAndStillShowsTheWidgets)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "a full file system of the test's own is a tmpfs, which only root mounts";
@@ -350,8 +351,14 @@ TEST(ProgramTest, OnAFullDiskTheHostSaysWhyAndStillShowsTheWidgets)
     if (::mount("tmpfs", at.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0700") != 0)
         GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
     const auto unmount = qScopeGuard([&] { ::umount2(at.constData(), MNT_DETACH); });
-    placeOneWidget(home);
     const QString placements = home.filePath("config/velk/widgets.json");
+    {
+        QDir().mkpath(home.filePath("config/velk"));
+        QFile f(placements);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"version": 1, "widgets": [{"id": "KEPT-1", "kind": "velk.clock.analogClassic", "x": 40, "y": 60},)"
+                R"( {"id": "UNPLACED-1", "kind": "velk.clock.analogClassic"}]})");
+    }
     const QByteArray before = contents(placements);
     ASSERT_FALSE(before.isEmpty());
     {
@@ -382,9 +389,10 @@ TEST(ProgramTest, OnAFullDiskTheHostSaysWhyAndStillShowsTheWidgets)
         },
         velk::test::kWaitLimitMs))
         << said.data();
+    EXPECT_EQ(said.count("No space left on device"), 1) << said.data();
     const Result placed = velkWidgets({"placed"}, env);
     EXPECT_EQ(placed.status, 0) << placed.err.toStdString();
-    EXPECT_TRUE(placed.out.contains("KEPT-1")) << placed.out.toStdString();
+    EXPECT_TRUE(placed.out.contains("KEPT-1") && placed.out.contains("UNPLACED-1")) << placed.out.toStdString();
     const Result add = velkWidgets({"add", "velk.clock.analogClassic"}, env);
     EXPECT_EQ(add.status, 1);
     EXPECT_TRUE(lastLine(add.err).contains("No space left on device")) << add.err.toStdString();
