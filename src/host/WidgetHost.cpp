@@ -121,7 +121,12 @@ QString WidgetHost::start()
     canSave_ = loaded.canSave && keptAsIs_.isEmpty();
     screenArea_ = loaded.screenArea;
     armTrim();
-    if (placeUnplaced()) saveOrLog();
+    if (placeUnplaced()) {
+        // Why the file is kept as it is has just been said by the caller: said again only if
+        // the save failed for another reason.
+        const QString said = keptAsIs_;
+        if (!save() && (said.isEmpty() || keptAsIs_ != said)) qCWarning(lcHost).noquote() << saveError_;
+    }
     look_ = bundle_.look();
     unpainted_ = 0;
     for (const Placement& p : placements_) {

@@ -72,7 +72,7 @@ public:
     // its writes undone; a change is refused with `why`. Where `takeHold` is given it is asked
     // at each change first (room may have been made since): once it has taken the hold (true)
     // changes are saved as ever; until then its reason (set in its argument) is the refusal's.
-    // Set before start().
+    // Set before start(); the caller says `why` as it starts, and start() does not say it again.
     void keepFileAsIs(const QString& why, std::function<bool(QString* why)> takeHold = {})
     {
         keptAsIs_ = why;

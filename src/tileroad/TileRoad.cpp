@@ -1,6 +1,7 @@
 #include "tileroad/TileRoad.h"
 
 #include "platform/core/SocketProbe.h"
+#include "platform/core/StartedPrograms.h"
 #include "wayland/WaylandConnection.h"
 
 #include <QFile>
@@ -360,7 +361,7 @@ bool applyQtPlatform(const RoadChoice& choice, const QProcessEnvironment& env)
 {
     if (choice.qtPlatform.isEmpty()) return false;
     if (!env.value(QStringLiteral("QT_QPA_PLATFORM")).isEmpty()) return false;
-    qputenv("QT_QPA_PLATFORM", choice.qtPlatform);
+    replaceInThisProcess("QT_QPA_PLATFORM", choice.qtPlatform);
     return true;
 }
 

@@ -112,8 +112,9 @@ RoadChoice chooseTileRoad(const QProcessEnvironment& env, RoadNeeds needs, const
                           const std::function<void(const QString&)>& say = {});
 
 // Sets QT_QPA_PLATFORM for this process to the choice's platform, unless the user has chosen
-// one. Call before the QGuiApplication is made. Answers whether it did (a program that starts
-// others takes it out again once Qt has read it, so that they choose for themselves).
+// one. Call before the QGuiApplication is made. Answers whether it did. Only this process's own:
+// the programs it starts get the session's value, or none (see StartedPrograms.h), and choose
+// for themselves.
 bool applyQtPlatform(const RoadChoice& choice, const QProcessEnvironment& env);
 
 } // namespace velk::host

@@ -399,8 +399,9 @@ TEST(ProgramTest, AFullDiskKeepsTheOldFileAndFails)
 
 // A full disk: the host cannot make its hold beside the placements. It says why in the system's
 // words, still shows the placed widgets from the file as it stands, and refuses what it could not
-// save, saying so; the file keeps every byte, and nothing is left beside it. Once room is made,
-// the next change takes the hold and is saved.
+// save, saying so; the file keeps every byte, and nothing is left beside it. Said once, though a
+// widget waiting for a place is given one at the start and that cannot be saved either. Once room
+// is made, the next change takes the hold and is saved.
 TEST(ProgramTest, OnAFullDiskTheHostSaysWhyAndStillShowsTheWidgets)
 {
     if (::geteuid() != 0) GTEST_SKIP() << "a full file system of the test's own is a tmpfs, which only root mounts";
@@ -409,8 +410,14 @@ TEST(ProgramTest, OnAFullDiskTheHostSaysWhyAndStillShowsTheWidgets)
     if (::mount("tmpfs", at.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k,mode=0700") != 0)
         GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
     const auto unmount = qScopeGuard([&] { ::umount2(at.constData(), MNT_DETACH); });
-    placeOneWidget(home);
     const QString placements = home.filePath("config/velk/widgets.json");
+    {
+        QDir().mkpath(home.filePath("config/velk"));
+        QFile f(placements);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"({"version": 1, "widgets": [{"id": "KEPT-1", "kind": "velk.clock.analogClassic", "x": 40, "y": 60},)"
+                R"( {"id": "UNPLACED-1", "kind": "velk.clock.analogClassic"}]})");
+    }
     const QByteArray before = contents(placements);
     ASSERT_FALSE(before.isEmpty());
     {
@@ -441,9 +448,10 @@ TEST(ProgramTest, OnAFullDiskTheHostSaysWhyAndStillShowsTheWidgets)
         },
         velk::test::kWaitLimitMs))
         << said.data();
+    EXPECT_EQ(said.count("No space left on device"), 1) << said.data();
     const Result placed = velkWidgets({"placed"}, env);
     EXPECT_EQ(placed.status, 0) << placed.err.toStdString();
-    EXPECT_TRUE(placed.out.contains("KEPT-1")) << placed.out.toStdString();
+    EXPECT_TRUE(placed.out.contains("KEPT-1") && placed.out.contains("UNPLACED-1")) << placed.out.toStdString();
     const Result add = velkWidgets({"add", "velk.clock.analogClassic"}, env);
     EXPECT_EQ(add.status, 1);
     EXPECT_TRUE(lastLine(add.err).contains("No space left on device")) << add.err.toStdString();
@@ -644,7 +652,8 @@ TEST(ProgramTest, AHoldNoHostHoldsNeverKeepsTheHostOut)
 }
 
 // Without a session bus that answers (a daemon killed, or one stopped: its socket takes the
-// connection and never says a word, or only its first line) `quit` says so at once, and the host
+// connection and never says a word, or only its first line, be it OK, garbage or DATA, or the
+// start of an answer to the Hello far too large to be one) `quit` says so at once, and the host
 // says so in a line, shows the widgets and keeps no hold: nothing could end it, and a host on a
 // session bus would be kept out by one that `quit` cannot find. A bus that stops right after a
 // program's first look at it is found where the program first connects, within the same 3 s.
@@ -652,15 +661,20 @@ TEST(ProgramTest, NoSessionBusThatAnswersIsSaidAndWaitedOnNowhere)
 {
     const velk::test::UselessBuses buses;
     const velk::test::HalfBus firstLineOnly;
+    const velk::test::HalfBus garbage(1000, "?@!\r\n"), data(1000, "DATA\r\n");
+    const velk::test::HalfBus hugeHello(1000, velk::test::HalfBus::okLine(), velk::test::HalfBus::hugeHelloReply());
     // Each lets one look in, that of `quit` and that of the host, and no one after.
     const velk::test::HalfBus stopsForQuit(1), stopsForHost(1);
-    ASSERT_TRUE(buses.ok() && firstLineOnly.ok() && stopsForQuit.ok() && stopsForHost.ok());
+    ASSERT_TRUE(buses.ok() && firstLineOnly.ok() && garbage.ok() && data.ok() && hugeHello.ok() && stopsForQuit.ok() &&
+                stopsForHost.ok());
     struct Case {
         QString forQuit, forHost;
     };
-    for (const Case& c : {Case{buses.dead(), buses.dead()}, Case{buses.stopped(), buses.stopped()},
-                          Case{firstLineOnly.address(), firstLineOnly.address()},
-                          Case{stopsForQuit.address(), stopsForHost.address()}}) {
+    for (const Case& c :
+         {Case{buses.dead(), buses.dead()}, Case{buses.stopped(), buses.stopped()},
+          Case{firstLineOnly.address(), firstLineOnly.address()}, Case{garbage.address(), garbage.address()},
+          Case{data.address(), data.address()}, Case{hugeHello.address(), hugeHello.address()},
+          Case{stopsForQuit.address(), stopsForHost.address()}}) {
         SCOPED_TRACE(c.forHost.toStdString());
         const QTemporaryDir home;
         placeOneWidget(home);
@@ -696,9 +710,10 @@ TEST(ProgramTest, NoSessionBusThatAnswersIsSaidAndWaitedOnNowhere)
 }
 
 // A system bus that takes the connection and never answers (a wedged daemon), or answers only
-// the first line, holds nothing up: the host starts, answers on its session bus, says once that
-// a wake from sleep is seen late, and ends on SIGTERM. What it starts (the link a tap opens)
-// gets the session's system bus address, not the host's stand-in for it.
+// the first line (OK or garbage), holds nothing up: the host starts, answers on its session bus,
+// says once that a wake from sleep is seen late, and ends on SIGTERM. What it starts (the link a
+// tap opens) gets the session's system bus address, not the host's stand-in for it, and no
+// QT_QPA_PLATFORM the session did not set (the host's own would put a Qt program on X11).
 TEST(ProgramTest, ASilentSystemBusHoldsNothingUp)
 {
     const XServer x;
@@ -706,17 +721,19 @@ TEST(ProgramTest, ASilentSystemBusHoldsNothingUp)
     if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "no xdotool";
     const velk::test::UselessBuses buses;
     const velk::test::HalfBus firstLineOnly;
-    ASSERT_TRUE(buses.ok() && firstLineOnly.ok());
-    // An xdg-open that notes the address it was given.
+    const velk::test::HalfBus garbage(0, "?@!\r\n");
+    ASSERT_TRUE(buses.ok() && firstLineOnly.ok() && garbage.ok());
+    // An xdg-open that notes the system bus address and the Qt platform it was given.
     const QTemporaryDir tools;
     {
         QFile opener(tools.filePath("xdg-open"));
         ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-        opener.write("#!/bin/sh\nprintf '%s' \"${DBUS_SYSTEM_BUS_ADDRESS-unset}\" >\"$VELK_TEST_SEEN.part\" &&\n"
+        opener.write("#!/bin/sh\nprintf '%s %s' \"${DBUS_SYSTEM_BUS_ADDRESS-unset}\" \"${QT_QPA_PLATFORM-unset}\" "
+                     ">\"$VELK_TEST_SEEN.part\" &&\n"
                      "  mv \"$VELK_TEST_SEEN.part\" \"$VELK_TEST_SEEN\"\n");
         opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
     }
-    for (const QString& address : {buses.stopped(), firstLineOnly.address()}) {
+    for (const QString& address : {buses.stopped(), firstLineOnly.address(), garbage.address()}) {
         SCOPED_TRACE(address.toStdString());
         const QTemporaryDir home;
         // A widget whose tap opens its link.
@@ -755,7 +772,7 @@ TEST(ProgramTest, ASilentSystemBusHoldsNothingUp)
         tap.start("xdotool", {"mousemove", "100", "120", "click", "1"});
         ASSERT_TRUE(tap.waitForFinished(velk::test::kWaitLimitMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(seen); }, velk::test::kWaitLimitMs)) << said.data();
-        EXPECT_EQ(contents(seen).toStdString(), address.toStdString());
+        EXPECT_EQ(contents(seen).toStdString(), address.toStdString() + " unset");
         ::kill(pid_t(host.processId()), SIGTERM);
         EXPECT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
         said += host.readAllStandardError();

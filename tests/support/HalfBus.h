@@ -2,7 +2,8 @@
 // A bus daemon that hangs partway through letting a client in: it answers a client's first line
 // ("OK", or what it is told to say) and then says nothing more, the connection held open. The
 // first `letIn` clients it lets all the way in, as far as a client's start goes: their Hello is
-// answered. A bus that was there for the first look at it and stopped right after.
+// answered (with `helloAnswer`, a proper answer unless told otherwise). A bus that was there for
+// the first look at it and stopped right after.
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -22,8 +23,8 @@ namespace velk::test {
 
 class HalfBus {
 public:
-    explicit HalfBus(int letIn = 0, QByteArray firstLine = "OK 0123456789abcdef0123456789abcdef\r\n")
-        : letIn_(letIn), firstLine_(std::move(firstLine))
+    explicit HalfBus(int letIn = 0, QByteArray firstLine = okLine(), QByteArray helloAnswer = helloReply())
+        : letIn_(letIn), firstLine_(std::move(firstLine)), helloAnswer_(std::move(helloAnswer))
     {
         const QByteArray path = QFile::encodeName(dir_.filePath(QStringLiteral("bus")));
         listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -53,28 +54,46 @@ public:
     // Clients that have connected so far.
     int clients() const { return clients_; }
 
+    static QByteArray okLine() { return "OK 0123456789abcdef0123456789abcdef\r\n"; }
+
+    // The answer to the Hello call (serial 1): a method return with the client's name.
+    static QByteArray helloReply()
+    {
+        // 'l', method return, no flags, version 1; a body of 9 bytes; serial 1; 15 bytes of
+        // fields: REPLY_SERIAL (5) as a 'u', 1, and SIGNATURE (8) as a 'g', "s"; padded to 8; the
+        // body: the string ":1.1".
+        static const char bytes[] = "l\x02\x00\x01"
+                                    "\x09\x00\x00\x00"
+                                    "\x01\x00\x00\x00"
+                                    "\x0f\x00\x00\x00"
+                                    "\x05\x01u\x00"
+                                    "\x01\x00\x00\x00"
+                                    "\x08\x01g\x00"
+                                    "\x01s\x00\x00"
+                                    "\x04\x00\x00\x00"
+                                    ":1.1\x00";
+        return QByteArray(bytes, sizeof bytes - 1);
+    }
+
+    // The start of an answer to the Hello whose header claims a body of 64 MB, none of which comes.
+    static QByteArray hugeHelloReply()
+    {
+        QByteArray reply = helloReply();
+        // The body's length, little-endian: 0x04000000.
+        reply[4] = 0;
+        reply[7] = 4;
+        return reply;
+    }
+
 private:
     struct Client {
         int fd = -1;
         bool letIn = false;
         bool answeredLine = false;
+        bool answeredFds = false;
         bool answeredHello = false;
         QByteArray heard;
     };
-
-    // The answer to the Hello call (serial 1): a method return with only its reply serial.
-    static QByteArray helloReply()
-    {
-        // 'l', method return, no flags, version 1; no body; serial 1; 8 bytes of fields:
-        // REPLY_SERIAL (5) as a 'u', 1.
-        static const char bytes[] = "l\x02\x00\x01"
-                                    "\x00\x00\x00\x00"
-                                    "\x01\x00\x00\x00"
-                                    "\x08\x00\x00\x00"
-                                    "\x05\x01u\x00"
-                                    "\x01\x00\x00\x00";
-        return QByteArray(bytes, sizeof bytes - 1);
-    }
 
     void answer(Client& c)
     {
@@ -82,11 +101,16 @@ private:
             c.answeredLine = true;
             send(c, firstLine_);
         }
+        // The bus library asks to pass file descriptors before BEGIN.
+        if (c.letIn && !c.answeredFds && c.heard.contains("NEGOTIATE_UNIX_FD\r\n")) {
+            c.answeredFds = true;
+            send(c, "AGREE_UNIX_FD\r\n");
+        }
         // BEGIN, then the Hello call's 16-byte fixed header and the rest of it.
         const qsizetype begin = c.heard.indexOf("BEGIN\r\n");
         if (c.letIn && !c.answeredHello && begin >= 0 && c.heard.size() >= begin + 7 + 16) {
             c.answeredHello = true;
-            send(c, helloReply());
+            send(c, helloAnswer_);
         }
     }
 
@@ -120,7 +144,7 @@ private:
             std::erase_if(clients, [](const Client& c) { return c.fd < 0; });
             if (watch[1].revents) {
                 const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd >= 0) clients.push_back({fd, clients_++ < letIn_, false, false, {}});
+                if (fd >= 0) clients.push_back({fd, clients_++ < letIn_, false, false, false, {}});
             }
         }
         for (const Client& c : clients)
@@ -130,6 +154,7 @@ private:
     QTemporaryDir dir_;
     int letIn_;
     QByteArray firstLine_;
+    QByteArray helloAnswer_;
     int listener_ = -1;
     int wake_[2] = {-1, -1};
     QString address_;

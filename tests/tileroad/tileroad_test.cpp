@@ -2,6 +2,7 @@
 // program can run at all where a display is missing or never answers.
 #include "tileroad/TileRoad.h"
 
+#include "platform/core/StartedPrograms.h"
 #include "support/SilentSocket.h"
 #include "support/WaitLimit.h"
 
@@ -486,6 +487,8 @@ TEST(TileRoad, NoCompositorOrXServerThereIsSaidByName)
     EXPECT_TRUE(choice.failure.startsWith("no display can be reached")) << choice.failure.toStdString();
 }
 
+// Only this process's own: what it starts gets the session's value back (here the one before the
+// first case).
 TEST(TileRoad, QtTakesTheRoadsPlatformUnlessTheUserChoseOne)
 {
     const QByteArray before = qgetenv("QT_QPA_PLATFORM");
@@ -508,6 +511,7 @@ TEST(TileRoad, QtTakesTheRoadsPlatformUnlessTheUserChoseOne)
         choice.qtPlatform = c.road;
         EXPECT_EQ(applyQtPlatform(choice, env), c.set) << c.road << " " << c.platform;
         EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), c.set ? QByteArray(c.road) : QByteArray("untouched"));
+        EXPECT_EQ(velk::startedProgramEnvironment().value("QT_QPA_PLATFORM"), "untouched");
     }
     qputenv("QT_QPA_PLATFORM", before);
 }

@@ -114,8 +114,10 @@ QString VelkApp::helpText()
         HelpSection{QStringLiteral("Exit status"),
                     {{QStringLiteral("0"), QStringLiteral("Done, or handed over to the VELK already running.")},
                      {QStringLiteral("1"),
-                      QStringLiteral("Failed: no display can be reached (neither a Wayland compositor that answers "
-                                     "nor an X server), or the VELK already running did not answer.")},
+                      QStringLiteral(
+                          "Failed: no display can be reached (neither a Wayland compositor that answers "
+                          "nor an X server), the VELK already running did not answer, or the session bus let VELK in "
+                          "and then did not answer.")},
                      {QStringLiteral("2"), QStringLiteral("Bad command line.")}},
                     {}}};
     return velk::helpText(QStringLiteral("velk"), help);

@@ -7,6 +7,7 @@
 #include "app/screens/NotesManagerView.h"
 #include "app/screens/SettingsView.h"
 #include "app/screens/WindowPlace.h"
+#include "platform/core/SessionBusCheck.h"
 #include "platform/core/StartedPrograms.h"
 #include "platform/timeline/WidgetCenter.h"
 #include "platform/view/Fonts.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -27,6 +29,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -183,10 +186,24 @@ VelkApp::Instance VelkApp::claimOrHandOver(const Launch& launch, int patienceMs)
 {
     QElapsedTimer waited;
     waited.start();
+    // The bus's own answers (the claim, who holds the name) get the bus check's deadline, not
+    // the bus library's 25 s: a bus that let the app in and then stalled is asked again within
+    // the patience, as a busy holder is.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
+    const int timeoutBefore = names ? names->timeout() : -1;
+    if (names) names->setTimeout(kSessionBusAnswerMs);
+    const auto restore = qScopeGuard([&] {
+        if (names) names->setTimeout(timeoutBefore);
+    });
     for (;;) {
         if (claimInstance()) return Instance::claimed;
-        if (forwardToRunningInstance(launch)) return Instance::handedOver;
-        if (waited.elapsed() >= patienceMs) return Instance::noAnswer;
+        // The claim is a call to the bus itself, whoever holds the name: unanswered, it is the
+        // bus that stalled, not a VELK.
+        const QDBusError::ErrorType failed = bus.lastError().type();
+        const bool busSilent = failed == QDBusError::NoReply || failed == QDBusError::Timeout;
+        if (!busSilent && forwardToRunningInstance(launch)) return Instance::handedOver;
+        if (waited.elapsed() >= patienceMs) return busSilent ? Instance::busSilent : Instance::noAnswer;
         // The holder may be ending (its name then comes free) or still starting up.
         QThread::msleep(100);
     }

@@ -62,10 +62,11 @@ public:
     // Hands the launch to an instance already running in this session; false when none answers.
     static bool forwardToRunningInstance(const Launch& launch);
 
-    enum class Instance { claimed, handedOver, noAnswer };
+    enum class Instance { claimed, handedOver, noAnswer, busSilent };
     // Claims the session's instance, or hands the launch to the one that holds it. A holder
     // that does not answer in time (a busy first start on a loaded machine) is asked again
-    // until `patience` runs out; a start never becomes a second app beside it.
+    // until `patience` runs out; a start never becomes a second app beside it. busSilent: the
+    // bus itself left the claim unanswered till then (it let the app in and then stalled).
     Instance claimOrHandOver(const Launch& launch, int patienceMs);
 
     explicit VelkApp(AppLinks* links, QObject* parent = nullptr);

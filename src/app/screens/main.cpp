@@ -144,6 +144,12 @@ int main(int argc, char** argv)
                      "try again in a moment\n",
                      kHandOverPatienceMs / 1000);
         return 1;
+    case Instance::busSilent:
+        // Every call the app makes on it would wait on it: the app does not start.
+        std::fprintf(stderr,
+                     "velk: the session bus let VELK in and then did not answer for %d s; try again in a moment\n",
+                     kHandOverPatienceMs / 1000);
+        return 1;
     }
     if (QDBusConnection bus = QDBusConnection::sessionBus(); !bus.isConnected())
         std::fprintf(

@@ -214,29 +214,61 @@ qsizetype messageLength(const QByteArray& bytes)
     return 16 + (fields + 7) / 8 * 8 + body;
 }
 
+// Reads and drops what comes until the other end closes the connection or the deadline passes.
+Step readToEnd(int fd, QDeadlineTimer deadline)
+{
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n > 0 || (n < 0 && errno == EINTR)) continue;
+        if (n < 0 && errno == EAGAIN) {
+            if (!waitFor(fd, POLLIN, deadline)) return Step::late;
+            continue;
+        }
+        return Step::ended;
+    }
+}
+
 // A client's start, as the bus library makes it: authenticated as this user (EXTERNAL, the id
-// in hex-coded decimal), then the Hello call, answered. A bus that says its first line and then
-// stalls holds a client as long as one that says nothing. Answered as soon as it refuses or
-// ends the talk, as the library then gives up at once too.
+// in hex-coded decimal), then the Hello call, answered. Only that, or a refusal the library
+// gives up on at once (REJECTED, a hang-up, a line too long to keep), lets nothing wait on the
+// bus. Whatever else it says, the library answers it as it does here and waits for more: a bus
+// that says its first line, or anything but OK, and then stalls, holds a client as long as one
+// that says nothing.
 SocketAnswer busHandshake(int fd, QDeadlineTimer deadline)
 {
     const auto fromStep = [](Step step) { return step == Step::late ? SocketAnswer::silent : SocketAnswer::answered; };
     const QByteArray auth = QByteArray(1, '\0') + "AUTH EXTERNAL " + QByteArray::number(::getuid()).toHex() + "\r\n";
     if (const Step step = sendAll(fd, auth, deadline); step != Step::done) return fromStep(step);
-    QByteArray line;
-    // An endless line is no bus's; it is speaking, though, which is all a wait needs.
+    // The library drops a connection whose unanswered lines grow past this.
     constexpr qsizetype kMaxLine = 16384;
-    if (const Step step = readUntil(
-            fd, line, [](const QByteArray& b) { return b.contains("\r\n") || b.size() > kMaxLine; }, deadline);
-        step != Step::done)
-        return fromStep(step);
-    // Refused: the library tries its other ways, each answered at once by a bus this lively.
-    if (!line.startsWith("OK ")) return SocketAnswer::answered;
-    // What came after the line's end belongs to nothing: the bus says nothing more before BEGIN.
+    QByteArray heard;
+    for (;;) {
+        if (const Step step = readUntil(
+                fd, heard, [](const QByteArray& b) { return b.contains("\r\n") || b.size() > kMaxLine; }, deadline);
+            step != Step::done)
+            return fromStep(step);
+        const qsizetype end = heard.indexOf("\r\n");
+        if (end < 0 || end > kMaxLine) return SocketAnswer::answered;
+        const QByteArray line = heard.left(end);
+        heard.remove(0, end + 2);
+        const qsizetype space = line.indexOf(' ');
+        const QByteArray command = space < 0 ? line : line.left(space);
+        if (command == "OK") break;
+        // The library tries its other ways, each refused at once by a bus this lively, and gives up.
+        if (command == "REJECTED") return SocketAnswer::answered;
+        // Its answers: an error is cancelled, data means nothing to EXTERNAL (it waits on), and
+        // anything else is an unknown command. A bus that speaks on is heard on.
+        const QByteArray answer = command == "ERROR" ? "CANCEL\r\n" : command == "DATA" ? "" : "ERROR\r\n";
+        if (const Step step = sendAll(fd, answer, deadline); step != Step::done) return fromStep(step);
+    }
+    // What came after OK's line belongs to nothing: the bus says nothing more before BEGIN.
     if (const Step step = sendAll(fd, "BEGIN\r\n" + helloCall(), deadline); step != Step::done) return fromStep(step);
-    // A bus that has something else to say first (it never has) is heard to the end of it.
-    // Messages larger than this are no answer to a Hello; the bus is speaking, which is enough.
-    constexpr qsizetype kMaxMessage = 1 << 20;
+    // A bus that has something else to say first (it never has) is heard to the end of it. The
+    // Hello's answer is a few dozen bytes; a message that claims more than this is read no
+    // further: the library would wait for all of it, and so it counts as no answer unless the
+    // bus hangs up before the deadline.
+    constexpr qsizetype kMaxMessage = 64 * 1024;
     QByteArray reply;
     for (;;) {
         const Step step = readUntil(
@@ -247,8 +279,10 @@ SocketAnswer busHandshake(int fd, QDeadlineTimer deadline)
             },
             deadline);
         if (step != Step::done) return fromStep(step);
+        // A byte order or version no bus uses: the library drops the connection at once.
+        if ((reply[0] != 'l' && reply[0] != 'B') || reply[3] != 1) return SocketAnswer::answered;
         const qsizetype length = messageLength(reply);
-        if (length > kMaxMessage) return SocketAnswer::answered;
+        if (length > kMaxMessage) return fromStep(readToEnd(fd, deadline));
         constexpr char kMethodReturn = 2, kError = 3;
         if (reply[1] == kMethodReturn || reply[1] == kError) return SocketAnswer::answered;
         reply.remove(0, length);

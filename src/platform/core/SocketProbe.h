@@ -29,7 +29,8 @@ SocketAnswer askSocket(const SocketAddress& address, const QByteArray& hello, QD
 
 // Whether a D-Bus bus at `address` lets a client in, all before `deadline`: it is asked as the
 // bus library starts, authenticated as this user, to the bus's answer to the Hello call. A bus
-// that says its first line and then stalls holds the library as long as one that never speaks.
+// that says its first line, or anything but OK, and then stalls holds the library as long as one
+// that never speaks; so does one whose answer claims more than a Hello's answer ever holds.
 // Answered also when the bus refuses or closes the connection (the library then gives up at
 // once).
 SocketAnswer askBusSocket(const SocketAddress& address, QDeadlineTimer deadline);

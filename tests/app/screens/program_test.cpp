@@ -324,7 +324,8 @@ TEST(VelkProgram, ASignalEndsTheAppWithItsKWinScriptGone)
 
 // The app ends with its session bus, and says so: a session whose bus restarts gets an app of its
 // own on the new bus, never a second one beside this. Without a bus that answers (nothing
-// listening at its address, a daemon that was stopped, or one that stops after its first line
+// listening at its address, a daemon that was stopped, or one that stops after its first line,
+// be it OK, garbage or DATA, after the start of an answer to the Hello far too large to be one,
 // or right after the app's first look) it says so in one line and runs alone.
 TEST(VelkProgram, EndsWithItsBusAndSaysWhenThereIsNone)
 {
@@ -354,10 +355,13 @@ TEST(VelkProgram, EndsWithItsBusAndSaysWhenThereIsNone)
     }
     const test::UselessBuses useless;
     const test::HalfBus firstLineOnly;
+    const test::HalfBus garbage(1000, "?@!\r\n"), data(1000, "DATA\r\n");
+    const test::HalfBus hugeHello(1000, test::HalfBus::okLine(), test::HalfBus::hugeHelloReply());
     const test::HalfBus stopsAfterTheFirstLook(1);
-    ASSERT_TRUE(useless.ok() && firstLineOnly.ok() && stopsAfterTheFirstLook.ok());
-    for (const QString& address :
-         {useless.dead(), useless.stopped(), firstLineOnly.address(), stopsAfterTheFirstLook.address()}) {
+    ASSERT_TRUE(useless.ok() && firstLineOnly.ok() && garbage.ok() && data.ok() && hugeHello.ok() &&
+                stopsAfterTheFirstLook.ok());
+    for (const QString& address : {useless.dead(), useless.stopped(), firstLineOnly.address(), garbage.address(),
+                                   data.address(), hugeHello.address(), stopsAfterTheFirstLook.address()}) {
         SCOPED_TRACE(address.toStdString());
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         QProcess app;
@@ -382,8 +386,32 @@ TEST(VelkProgram, EndsWithItsBusAndSaysWhenThereIsNone)
     }
 }
 
+// A session bus that lets the app in (its Hello answered) and then answers nothing more: the app
+// says it is the bus, not a VELK already running, and ends.
+TEST(VelkProgram, ABusThatStallsAfterLettingTheAppInIsSaid)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("VELK_WIDGETS_PLUGIN"), home.path() + QStringLiteral("/no-plugin"));
+    const test::HalfBus stallsAfterHello(1000);
+    ASSERT_TRUE(stallsAfterHello.ok());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), stallsAfterHello.address());
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(VELK_APP_PROGRAM), {});
+    EXPECT_TRUE(app.waitForFinished(120000));
+    const QString err = QString::fromUtf8(app.readAllStandardError());
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("velk: the session bus let VELK in and then did not answer for 20 s")))
+        << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("already running"))) << err.toStdString();
+}
+
 // A system bus that takes the connection and never answers (a wedged daemon), or answers only
-// the first line, holds nothing up: the window comes up, a second start hands over to the app,
+// the first line (OK or DATA), holds nothing up: the window comes up, a second start hands over to the app,
 // the app says once that the system bus does not answer, and it ends on SIGTERM.
 TEST(VelkProgram, ASilentSystemBusHoldsNothingUp)
 {
@@ -391,8 +419,9 @@ TEST(VelkProgram, ASilentSystemBusHoldsNothingUp)
     ASSERT_TRUE(QDBusConnection::sessionBus().registerService(timeline::WidgetCenter::kService));
     const test::UselessBuses useless;
     const test::HalfBus firstLineOnly;
-    ASSERT_TRUE(useless.ok() && firstLineOnly.ok());
-    for (const QString& address : {useless.stopped(), firstLineOnly.address()}) {
+    const test::HalfBus data(0, "DATA\r\n");
+    ASSERT_TRUE(useless.ok() && firstLineOnly.ok() && data.ok());
+    for (const QString& address : {useless.stopped(), firstLineOnly.address(), data.address()}) {
         SCOPED_TRACE(address.toStdString());
         QTemporaryDir home;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
