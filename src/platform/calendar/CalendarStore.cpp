@@ -424,6 +424,11 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
     }
 
     RecurrenceBudget budget; // one for the whole file
+    // Its walks share theirs equally, whatever the order of the events and whatever they cost.
+    qsizetype walked = 0;
+    for (const ParsedEvent& e : f.parsed().events)
+        if (!e.cancelled) walked += walkedRules(e);
+    budget.walkShare = std::min<qint64>(kMaxStepsPerRule, kWalkSteps / std::max<qsizetype>(1, walked));
     // Repeating events not expanded once the budget is spent (those the parse left out, the
     // file's events after that, and the one that spent it).
     qsizetype overBudget = f.parsed().repeatingLeftOut;

@@ -11,23 +11,43 @@
 
 namespace velk {
 
-// What one file may spend on expanding its repeat rules (iterator steps and rule checks), shared
-// by all of its events or time zones, so a thousand costly rules cost no more than a few. Each
-// piece of work is charged what it costs, counted in steps of libical's iterator (a few
-// microseconds each): a file of thousands of cheap rules fits, one of thousands of costly ones
-// stops.
+// What one rule may spend on its own expansion, in steps of libical's iterator: a rule that
+// needs more to reach the span (FREQ=SECONDLY since 1990 and the like) is not expanded, and its
+// event shows the rest of its instances.
+constexpr qint64 kMaxStepsPerRule = 50000;
+// What the rules of one file that must be walked from their start (a COUNT whose place cannot be
+// worked out) may spend together: each has an equal share of it, and no more than a rule may
+// spend. The share is the file's alone, so no walk is cut short by the walks before it.
+constexpr qint64 kWalkSteps = 200000;
+
+// What one file may spend on reading its repeat rules (iterators made, instances kept, rule
+// checks), shared by all of its events or time zones; and what one rule may spend on its own.
+// Each piece of work is charged what it costs, counted in steps of libical's iterator (a few
+// microseconds each): a file of thousands of cheap rules fits, one of a hundred thousand
+// instances a day stops.
 struct RecurrenceBudget {
+    RecurrenceBudget() = default;
+    explicit RecurrenceBudget(qint64 steps) : remaining(steps) {}
+
     qint64 remaining = 200000;
+    // What each rule of the file walked from its start may spend on that (see kWalkSteps).
+    qint64 walkShare = kMaxStepsPerRule;
 
     bool spend(qint64 steps)
     {
         if (remaining < steps) {
+            spent_ += remaining;
             remaining = 0;
             return false;
         }
         remaining -= steps;
+        spent_ += steps;
         return true;
     }
+    qint64 spent() const { return spent_; }
+
+private:
+    qint64 spent_ = 0;
 };
 
 // What making libical's iterator for a rule costs, about as much as five of its steps: the least

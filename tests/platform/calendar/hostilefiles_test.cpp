@@ -271,21 +271,20 @@ TEST_F(HostileFiles, PlainRepeatsAllShowWhereCostlyFilesStopAndSaySoOncePerParse
          500 + 261 + 1, false},
         {"three thousand daily events", daily(3000, "r-d") + single, day, nextDay, 3000 + 1, false},
         {"rules that never come round", never + single, day, nextDay, 1, false},
-        // The rules repeating every second spend the file's budget: the event before them keeps
-        // its instance, the ones after are passed over.
-        {"a thousand rules every second for decades", early + seconds + late + single, day, nextDay, 1 + 1, true},
+        // The rules repeating every second would give 86 400 instances each: each leaves out its
+        // own, worked out before a step is taken, and the events before and after them show.
+        {"a thousand rules every second for decades", early + seconds + late + single, day, nextDay, 1 + 1 + 1, false},
         {"twenty thousand daily events", daily(20000, "r-d") + single, day, nextDay, -1, true},
         // Read from their last Thursday of week 53 (2020-12-31) on.
         {"two thousand rules on week 53 since 1908", weekNo + single, utc("2020-12-31T00:00:00"), nextDay, 2000 + 1,
          false},
-        // Those counted by the month and the kind of year show in full; the one libical walks year
-        // by year costs each year it looks at, and stops at the file's budget.
+        // Counted by the month and the kind of year, all show in full.
         {"two thousand rules on a 29th of February that is a Monday, since 1616", leapMondays + single,
          utc("2016-01-01T00:00:00"), nextDay, 2000 + 1, false},
         {"two thousand rules on a Friday the 31st, since 1600", fridays31 + single, utc("1901-05-01T00:00:00"), nextDay,
          2000 + 1, false},
         {"two thousand rules on the 60th day of a year when a Monday, since 1600", yearDayMondays + single,
-         utc("2021-01-01T00:00:00"), nextDay, -1, true},
+         utc("2021-01-01T00:00:00"), nextDay, 2000 + 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
