@@ -184,11 +184,12 @@ const char* const kTwiceMonthly = "FREQ=DAILY;BYMONTHDAY=1,15;COUNT=20000";
 TEST_F(FileCost, EveryPlainInstanceOfTheDayShowsWhateverTheOtherEventsOfTheFileCost)
 {
     const QByteArray teamMeeting = event("team", berlin(QDate(2026, 1, 5), "100000"), "FREQ=WEEKLY;BYDAY=MO");
-    const QByteArray rare = repeated(160, [](int i) { return event("y" + QByteArray::number(i), ":16000301T090000Z", kYearDay); });
+    const QByteArray rare =
+        repeated(160, [](int i) { return event("y" + QByteArray::number(i), ":16000301T090000Z", kYearDay); });
     const QByteArray walkedCheaply =
         repeated(10, [](int i) { return event("m" + QByteArray::number(i), ":20000131T090000Z", kMonthEnds); });
-    const QByteArray walkedDearly = repeated(
-        160, [](int i) { return event("c" + QByteArray::number(i), ":16000101T090000Z", kTwiceMonthly); });
+    const QByteArray walkedDearly =
+        repeated(160, [](int i) { return event("c" + QByteArray::number(i), ":16000101T090000Z", kTwiceMonthly); });
     // 200 000 minutes from 2026-01-05 09:00: the last is on 2026-05-24.
     const QByteArray minutely = repeated(4, [](int i) {
         return event("min" + QByteArray::number(i), berlin(QDate(2026, 1, 5)), "FREQ=MINUTELY;INTERVAL=1;COUNT=200000");
@@ -196,8 +197,9 @@ TEST_F(FileCost, EveryPlainInstanceOfTheDayShowsWhateverTheOtherEventsOfTheFileC
     const QByteArray weekly = repeated(300, [](int i) {
         return event("w" + QByteArray::number(i), berlin(QDate(2026, 1, 5), "110000"), "FREQ=WEEKLY;BYDAY=MO");
     });
-    const QString dearWalks = "event \"c0\" and 159 more in \"Work/work.ics\" - \"a repeat rule of it repeats too often "
-                              "to expand: only that rule's instances are left out\"";
+    const QString dearWalks =
+        "event \"c0\" and 159 more in \"Work/work.ics\" - \"a repeat rule of it repeats too often "
+        "to expand: only that rule's instances are left out\"";
 
     const struct {
         const char* name;
@@ -211,22 +213,33 @@ TEST_F(FileCost, EveryPlainInstanceOfTheDayShowsWhateverTheOtherEventsOfTheFileC
         // Tuesday 2026-03-03 is in the fortnight of the series from the second week, 03-10 of
         // those from the first; 03-31 is after the change to summer time (09:00 on the wall
         // still).
-        {"a thousand fortnightly series since 2010", fortnightly(), QDate(2026, 3, 3), fortnightlyOn(QDate(2026, 3, 3)), {}},
+        {"a thousand fortnightly series since 2010",
+         fortnightly(),
+         QDate(2026, 3, 3),
+         fortnightlyOn(QDate(2026, 3, 3)),
+         {}},
         {"the other fortnight", fortnightly(), QDate(2026, 3, 10), fortnightlyOn(QDate(2026, 3, 10)), {}},
         {"in summer time", fortnightly(), QDate(2026, 3, 31), fortnightlyOn(QDate(2026, 3, 31)), {}},
         {"a Monday of no fortnight", fortnightly(), QDate(2026, 3, 2), {}, {}},
         // The rare shape's years are counted, not walked; the walks that cost more than their
         // share of the file's leave out their own instances (2027-03-01 among them), and the
         // cheap walks are shown.
-        {"rare shapes and walks ahead of a weekly meeting, on day 60", rare + walkedDearly + walkedCheaply + teamMeeting,
-         QDate(2027, 3, 1), sorted(each("y", 160, "2027-03-01 10:00") << "team 2027-03-01 10:00"), dearWalks},
-        {"the Monday after", rare + walkedDearly + walkedCheaply + teamMeeting, QDate(2027, 3, 8),
-         {"team 2027-03-08 10:00"}, dearWalks},
+        {"rare shapes and walks ahead of a weekly meeting, on day 60",
+         rare + walkedDearly + walkedCheaply + teamMeeting, QDate(2027, 3, 1),
+         sorted(each("y", 160, "2027-03-01 10:00") << "team 2027-03-01 10:00"), dearWalks},
+        {"the Monday after",
+         rare + walkedDearly + walkedCheaply + teamMeeting,
+         QDate(2027, 3, 8),
+         {"team 2027-03-08 10:00"},
+         dearWalks},
         {"the last day of February", rare + walkedDearly + walkedCheaply + teamMeeting, QDate(2027, 2, 28),
          each("m", 10, "2027-02-28 10:00"), dearWalks},
         // Spent in May: nothing of them is walked in June.
-        {"four minutely series ahead of three hundred weekly ones, in June", minutely + weekly, QDate(2026, 6, 8),
-         each("w", 300, "2026-06-08 11:00"), {}},
+        {"four minutely series ahead of three hundred weekly ones, in June",
+         minutely + weekly,
+         QDate(2026, 6, 8),
+         each("w", 300, "2026-06-08 11:00"),
+         {}},
         // A day of 1 440 instances each is more than a rule may keep: their own are left out.
         {"while the minutely ones run", minutely + weekly, QDate(2026, 3, 2), each("w", 300, "2026-03-02 11:00"),
          "event \"min0\" and 3 more in \"Work/work.ics\" - \"a repeat rule of it repeats too often to expand: only "
@@ -246,13 +259,14 @@ TEST_F(FileCost, EveryPlainInstanceOfTheDayShowsWhateverTheOtherEventsOfTheFileC
 
 TEST_F(FileCost, ADayReadsTheSameWhateverWasReadBefore)
 {
-    // Every other day from 1600, 100 000 times; day 60 a Monday; walks cheap and dear; and a
-    // weekly meeting.
+    // Every other day from 1600, 100 000 times; day 60 a Monday; walks cheap and dear (four: each
+    // may cost a quarter of what the file's walks may, which the dear ones need some three
+    // times over to reach 2027); and a weekly meeting.
     const QByteArray text = calendar(
         event("d", ":16000101T090000Z", "FREQ=DAILY;INTERVAL=2;COUNT=100000") +
         repeated(20, [](int i) { return event("y" + QByteArray::number(i), ":16000301T090000Z", kYearDay); }) +
-        repeated(10, [](int i) { return event("m" + QByteArray::number(i), ":20000131T090000Z", kMonthEnds); }) +
-        repeated(20, [](int i) { return event("c" + QByteArray::number(i), ":16000101T090000Z", kTwiceMonthly); }) +
+        repeated(2, [](int i) { return event("m" + QByteArray::number(i), ":20000131T090000Z", kMonthEnds); }) +
+        repeated(2, [](int i) { return event("c" + QByteArray::number(i), ":16000101T090000Z", kTwiceMonthly); }) +
         event("team", berlin(QDate(2026, 1, 5), "100000"), "FREQ=WEEKLY;BYDAY=MO"));
     std::vector<QDate> days;
     for (QDate d(2027, 2, 25); d <= QDate(2027, 3, 3); d = d.addDays(1))
@@ -264,9 +278,9 @@ TEST_F(FileCost, ADayReadsTheSameWhateverWasReadBefore)
     // 156 014 days after it, the 78 008th instance).
     EXPECT_EQ(fresh[QDate(2027, 2, 25)], QStringList{"d 2027-02-25 10:00"});
     EXPECT_EQ(fresh[QDate(2027, 2, 26)], QStringList{});
-    EXPECT_EQ(fresh[QDate(2027, 2, 28)], each("m", 10, "2027-02-28 10:00"));
-    EXPECT_EQ(fresh[QDate(2027, 3, 1)],
-              sorted(each("y", 20, "2027-03-01 10:00") << "d 2027-03-01 10:00" << "team 2027-03-01 10:00"));
+    EXPECT_EQ(fresh[QDate(2027, 2, 28)], each("m", 2, "2027-02-28 10:00"));
+    EXPECT_EQ(fresh[QDate(2027, 3, 1)], sorted(each("y", 20, "2027-03-01 10:00") << "d 2027-03-01 10:00"
+                                                                                 << "team 2027-03-01 10:00"));
     EXPECT_EQ(fresh[QDate(2027, 3, 2)], QStringList{});
 
     // One process, the places of the rules kept from read to read: forward, then back, then a
