@@ -206,6 +206,9 @@ std::optional<StepBefore> lastStepBefore(const IcsTime& start, const IcsTime& ea
 struct CountedRestart {
     IcsTime start;
     int count = 0;
+    // Its days from there: `count` of them, the first that of `start`. They are the rule's
+    // instances, at the start's time of day; no iterator is made for them.
+    std::vector<QDate> days;
 };
 
 // Division rounding down, for days and weeks before an origin.
@@ -314,13 +317,17 @@ public:
         if (!next || !next->isValid()) return std::nullopt;
         const IcsTime at =
             start.withWall(next->year(), next->month(), next->day(), start.hour, start.minute, start.second);
-        if (*next > latest) return CountedRestart{at, 0};
+        if (*next > latest) return CountedRestart{at, 0, {}};
         const qint64 toBeRead = keptBetween(*next, latest.addDays(1));
-        if (rule.count == 0) return CountedRestart{at, int(std::min<qint64>(toBeRead, INT_MAX))};
-        // The start counts as the first instance whether the rule keeps its day or not.
-        const qint64 before = keptBetween(first_, *next) + (keptBetween(first_, first_.addDays(1)) == 0 ? 1 : 0);
-        const qint64 left = std::max<qint64>(rule.count - before, 0);
-        return CountedRestart{at, int(std::min(left, toBeRead))};
+        qint64 count = toBeRead;
+        if (rule.count > 0) {
+            // The start counts as the first instance whether the rule keeps its day or not.
+            const qint64 before = keptBetween(first_, *next) + (keptBetween(first_, first_.addDays(1)) == 0 ? 1 : 0);
+            count = std::min(std::max<qint64>(rule.count - before, 0), toBeRead);
+        }
+        CountedRestart out{at, 0, daysFrom(*next, latest, count)};
+        out.count = int(out.days.size());
+        return out;
     }
 
 private:
@@ -384,6 +391,42 @@ private:
                 kept += std::popcount(daysOf(year, month));
         }
         return kept;
+    }
+
+    // Whether a rule kept by the weekday alone keeps the day, in its step.
+    bool keepsByWeekday(qint64 julianDay) const
+    {
+        if (!(weekdayBits_ >> weekdayOfJulianDay(julianDay) & 1)) return false;
+        if (interval_ == 1) return true;
+        if (freq_ == ICAL_DAILY_RECURRENCE)
+            return (julianDay - julianDayOf(first_.year(), first_.month(), first_.day())) % interval_ == 0;
+        const qint64 week = floorDiv(julianDay - weekOrigin_, 7);
+        return week - floorDiv(week, interval_) * interval_ == 0;
+    }
+
+    // The days kept from `next` (one of them) to `latest`, `count` of them at most.
+    std::vector<QDate> daysFrom(QDate next, QDate latest, qint64 count) const
+    {
+        std::vector<QDate> out;
+        if (byWeekday_) {
+            for (qint64 day = next.toJulianDay(); day <= latest.toJulianDay() && qint64(out.size()) < count; ++day)
+                if (keepsByWeekday(day)) out.push_back(QDate::fromJulianDay(day));
+            return out;
+        }
+        for (int year = next.year(), month = next.month(); qint64(out.size()) < count;) {
+            for (quint64 days = daysOf(year, month); days; days &= days - 1) {
+                const QDate d(year, month, std::countr_zero(days));
+                if (d < next) continue;
+                if (d > latest || qint64(out.size()) >= count) return out;
+                out.push_back(d);
+            }
+            if (++month > 12) {
+                month = 1;
+                ++year;
+            }
+            if (QDate(year, month, 1) > latest) break;
+        }
+        return out;
     }
 
     std::optional<QDate> nextByWeekday(QDate from) const
@@ -793,24 +836,22 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
             // start; from a place, libical's COUNT already has what is left.
             const bool countedFromStart = rule.count > 0 && !restart && !jump && !lastStep && !placeWall;
             if (!over && !foreseenTooCostly && !budget->spend(kIteratorSteps)) return skip(tooMuch);
+            // The days of a restart are known: no iterator for them.
             std::optional<RecurrenceIterator> it;
-            if (check.problem.isEmpty() && !over && !foreseenTooCostly)
-                it.emplace(rule, wallTime(restart     ? restart->start
-                                          : lastStep  ? *lastStep
-                                          : placeWall ? *placeWall
-                                                      : e.start));
+            if (check.problem.isEmpty() && !over && !foreseenTooCostly && !restart)
+                it.emplace(rule, wallTime(lastStep ? *lastStep : placeWall ? *placeWall : e.start));
             if (over) {
                 // Its count was spent before the span.
             } else if (foreseenTooCostly) {
                 // Only this rule is given up: the event's start, its other rules and its added
                 // dates are still shown.
                 if (tooCostly) *tooCostly = true;
-            } else if (!it || !it->valid()) {
+            } else if (!restart && (!it || !it->valid())) {
                 // Shown by its start, beside its RDATEs and other rules, rather than not at all;
                 // the store says so once for the file.
                 if (notExpanded) *notExpanded = check.problem.isEmpty() ? QStringLiteral("refused") : check.problem;
             } else {
-                if (jump && !lastStep && !restart) {
+                if (it && jump && !lastStep) {
                     IcsTime midnight = earliest.withWall(earliest.year, earliest.month, earliest.day, 0, 0, 0);
                     midnight.isDate = e.start.isDate;
                     it->setStart(wallTime(midnight));
@@ -834,17 +875,27 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
                 // then took the first of its count.
                 int startTaken = 0;
                 icaltimetype lastBefore = icaltime_null_time();
+                size_t restartDay = 0;
+                auto next = [&]() {
+                    if (it) return it->next();
+                    if (restartDay >= restart->days.size()) return icaltime_null_time();
+                    const QDate d = restart->days[restartDay++];
+                    return wallTime(restart->start.withWall(d.year(), d.month(), d.day(), e.start.hour, e.start.minute,
+                                                            e.start.second));
+                };
+                auto looked = [&]() { return it ? it->looked() : 0; };
+                auto takeSteps = [&]() { return it ? it->takeSteps() : 0; };
                 while (!cut) {
-                    const icaltimetype tt = it->next();
+                    const icaltimetype tt = next();
                     if (!icaltime_is_null_time(tt)) ++given;
                     if (atPlace) {
                         atPlace = false;
-                        it->takeSteps();
-                        lookedFrom = place->looked - it->looked();
+                        takeSteps();
+                        lookedFrom = place->looked - looked();
                     } else {
-                        const qint64 looked = (lookedFrom + it->looked()) / kVisitsPerStep;
-                        const qint64 charge = 1 + looked - lookedCharged + it->takeSteps();
-                        lookedCharged = looked;
+                        const qint64 lookedSteps = (lookedFrom + looked()) / kVisitsPerStep;
+                        const qint64 charge = 1 + lookedSteps - lookedCharged + takeSteps();
+                        lookedCharged = lookedSteps;
                         if (!own.spend(charge)) {
                             cut = true;
                             break;
@@ -866,7 +917,7 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
                         lastBefore = tt;
                         givenAtLastBefore = given;
                         spentAtLastBefore = own.spent();
-                        lookedAtLastBefore = lookedFrom + it->looked();
+                        lookedAtLastBefore = lookedFrom + looked();
                         continue;
                     }
                     // The start, shown (or left out) above, is not shown or paid for twice.
