@@ -534,18 +534,6 @@ bool keepsItsPlace(const icalrecurrencetype& rule)
            none(rule.by_minute) && none(rule.by_second) && !HourlyExpansion::handles(rule);
 }
 
-// Whether the instances of a rule with COUNT must be walked from its start to reach a later
-// span: every shape whose place in the count is worked out (the plain shapes above, a fixed
-// step within a day, a yearly rule whose years are counted by their kind) is not; nor is one
-// without COUNT, which goes on from near the span.
-bool walkedFromItsStart(const icalrecurrencetype& rule, const IcsTime& start)
-{
-    if (rule.count <= 0) return false;
-    if (repeatsWithinADay(rule)) return HourlyExpansion::handles(rule) || start.isDate;
-    if (rule.freq == ICAL_YEARLY_RECURRENCE && expandsOnItsOwn(rule)) return false;
-    return !CountedDays::of(rule, start);
-}
-
 qint64 wallSeconds(const IcsTime& t)
 {
     return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), QTimeZone::utc())
@@ -609,11 +597,24 @@ private:
 
 } // namespace
 
+bool walkedFromItsStart(const icalrecurrencetype& rule, const IcsTime& start)
+{
+    if (rule.count <= 0) return false;
+    if (repeatsWithinADay(rule)) return HourlyExpansion::handles(rule) || start.isDate;
+    if (rule.freq == ICAL_YEARLY_RECURRENCE && expandsOnItsOwn(rule)) return false;
+    return !CountedDays::of(rule, start);
+}
+
 int walkedRules(const ParsedEvent& e)
 {
     int walked = 0;
     auto count = [&](const QString& text, const std::optional<RuleCheck>& check) {
         if (text.isEmpty() || (check && !check->problem.isEmpty())) return;
+        // The parse said; an event made otherwise is read now.
+        if (check) {
+            walked += check->walked ? 1 : 0;
+            return;
+        }
         const RecurrenceRule parsed(text.toUtf8());
         if (parsed.readable() && walkedFromItsStart(parsed.rule(), e.start)) ++walked;
     };

@@ -78,6 +78,9 @@ struct RuleCheck {
     int perYear = 0;         // about how many instances the rule gives a year
     bool overBudget = false; // not checked: its file had spent its budget
     qint64 steps = 1;        // what the check cost, in iterator steps
+    // Whether its instances must be walked from its start to reach a later span (see
+    // walkedFromItsStart), as the file was read.
+    bool walked = false;
 };
 
 // Whether a readable rule starting on `start` may be handed to libical's iterator: it gives an
