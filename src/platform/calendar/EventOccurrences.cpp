@@ -156,7 +156,9 @@ bool sameWall(const icaltimetype& a, const icaltimetype& b)
 // (a Wednesday of a weekly rule on Thursdays) takes one of the rule's COUNT.
 bool givesItsStart(icalrecurrencetype rule, const icaltimetype& start, RecurrenceBudget* budget)
 {
-    rule.count = 0;
+    // A rule expanded here keeps its COUNT, so that the same expansion is asked (a yearly rule
+    // without one would be libical's, which walks a rare one's years at great cost).
+    if (!expandsOnItsOwn(rule)) rule.count = 0;
     budget->spend(kIteratorSteps);
     RecurrenceIterator it(rule, start);
     if (!it.valid()) return false;
