@@ -686,6 +686,7 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
 
     // False once the file's budget is spent.
     auto consider = [&](const IcsTime& wall, Date start, const Span& length) {
+        const Date unmoved = start; // what `wall` names: the instance's key
         // The latest change made at or before this instance moves it (or takes it away).
         IcsTime shown = wall;
         Span shownLength = length;
@@ -709,7 +710,7 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
         EventOccurrence o{start, *end, e.start.isDate, {}, changedBy};
         if (repeats) {
             if (!budget->spend(kKeptInstanceSteps)) return false;
-            o.instanceKey = wall.instanceKey(current);
+            o.instanceKey = wall.instanceKey(current, unmoved);
             if (replacedKeys.contains(o.instanceKey)) return true;
         }
         out.push_back(std::move(o));
