@@ -433,7 +433,8 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
         for (const ParsedEvent& e : f.parsed().events)
             if (!e.cancelled) file.walkedRules += walkedRules(e);
     }
-    budget.walkShare = std::min<qint64>(kMaxStepsPerRule, kWalkSteps / std::max<qsizetype>(1, file.walkedRules));
+    budget.walkShare =
+        std::clamp<qint64>(kWalkSteps / std::max<qsizetype>(1, file.walkedRules), kLeastWalkShare, kMaxStepsPerRule);
     // Repeating events not expanded once the budget is spent (those the parse left out, the
     // file's events after that, and the one that spent it).
     qsizetype overBudget = f.parsed().repeatingLeftOut;

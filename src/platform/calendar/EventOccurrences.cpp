@@ -599,9 +599,8 @@ private:
 
 } // namespace
 
-bool walkedFromItsStart(const icalrecurrencetype& rule, const IcsTime& start)
+bool expandedByWalking(const icalrecurrencetype& rule, const IcsTime& start)
 {
-    if (rule.count <= 0) return false;
     if (repeatsWithinADay(rule)) return HourlyExpansion::handles(rule) || start.isDate;
     if (rule.freq == ICAL_YEARLY_RECURRENCE && expandsOnItsOwn(rule)) return false;
     return !CountedDays::of(rule, start);
@@ -618,7 +617,7 @@ int walkedRules(const ParsedEvent& e)
             return;
         }
         const RecurrenceRule parsed(text.toUtf8());
-        if (parsed.readable() && walkedFromItsStart(parsed.rule(), e.start)) ++walked;
+        if (parsed.readable() && expandedByWalking(parsed.rule(), e.start)) ++walked;
     };
     if (e.recurrenceId) return 0;
     count(e.rrule, e.ruleCheck);
@@ -744,11 +743,13 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
                             : RecurrenceIterator::check(rule, QDate(e.start.year, e.start.month, e.start.day),
                                                         QTime(e.start.hour, e.start.minute, e.start.second));
             if (!e.ruleCheck) budget->spend(check.steps);
-            // What expanding the rule costs is its own: a rule walked from its start gets its
-            // share of what the file's walks may cost, any other no more than a rule may spend.
-            // One that needs more gives none of its instances; the other rules and events of the
-            // file are not the poorer for it.
-            RecurrenceBudget own{walkedFromItsStart(rule, e.start) ? budget->walkShare : kMaxStepsPerRule};
+            // What expanding the rule costs is its own: a rule whose instances are found by
+            // walking gets its share of what the file's walks may cost, and that share alone pays
+            // for its walk; any other no more than a rule may spend, paid from the file's budget
+            // too (it costs about what reading its instances does). One that needs more gives
+            // none of its instances; the other rules and events of the file are not the poorer.
+            const bool walksItsOwn = expandedByWalking(rule, e.start);
+            RecurrenceBudget own{walksItsOwn ? budget->walkShare : kMaxStepsPerRule};
             // Instances whose day lies well before the span cannot reach it: skip them on wall
             // fields alone, without anchoring each one.
             const double reach = std::max({span.seconds + double(span.days) * 86400.0, longestChange, 0.0}) +
@@ -904,6 +905,7 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
                             cut = true;
                             break;
                         }
+                        if (!walksItsOwn && !budget->spend(charge)) break;
                     }
                     if (icaltime_is_null_time(tt)) {
                         finished = true;

@@ -48,13 +48,13 @@ struct RulePlace {
 // An event's places: its first RRULE's, then one for each of its other rules.
 using RulePlaces = std::vector<RulePlace>;
 
-// Whether the instances of a rule with COUNT starting at `start` must be walked from its start to
-// reach a later span: not when its place in the count is worked out (a plain shape, however
-// long its step; a fixed step within a day; a yearly rule, whose years are counted by their
-// kind), nor without COUNT (it goes on from near the span).
-bool walkedFromItsStart(const icalrecurrencetype& rule, const IcsTime& start);
-// How many of the event's rules must be walked so: the file shares what its walks may cost
-// among them (RecurrenceBudget::walkShare).
+// Whether the instances of a rule starting at `start` are found by walking its periods (from its
+// start, or without COUNT from near the span): not when they are worked out (a plain shape,
+// however long its step; a fixed step within a day; a yearly rule with COUNT, whose years are
+// counted by their kind).
+bool expandedByWalking(const icalrecurrencetype& rule, const IcsTime& start);
+// How many of the event's rules are expanded so: the file shares what its walks may cost among
+// them (RecurrenceBudget::walkShare).
 int walkedRules(const ParsedEvent& event);
 
 // The changes that `overrides` (events of the series' file with its UID) make to `series`'s

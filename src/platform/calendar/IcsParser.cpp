@@ -583,7 +583,7 @@ void readItem(icalcomponent* c, FileZones& zones, RecurrenceBudget& ruleBudget, 
                     r.check = RecurrenceIterator::check(rule, QDate(e.start.year, e.start.month, e.start.day),
                                                         QTime(e.start.hour, e.start.minute, e.start.second));
                     ruleBudget.spend(r.check->steps + kIteratorSteps);
-                    r.check->walked = walkedFromItsStart(rule, e.start);
+                    r.check->walked = expandedByWalking(rule, e.start);
                 }
                 if (e.rrule.isEmpty()) {
                     e.rrule = r.text;

@@ -15,10 +15,13 @@ namespace velk {
 // needs more to reach the span (FREQ=SECONDLY since 1990 and the like) is not expanded, and its
 // event shows the rest of its instances.
 constexpr qint64 kMaxStepsPerRule = 50000;
-// What the rules of one file that must be walked from their start (a COUNT whose place cannot be
-// worked out) may spend together: each has an equal share of it, and no more than a rule may
-// spend. The share is the file's alone, so no walk is cut short by the walks before it.
+// What the rules of one file whose instances are found by walking (a COUNT whose place is not
+// worked out, a rule without COUNT of no plain shape) may spend together: each has an equal share
+// of it, no more than a rule may spend and no less than a short walk needs (a file of tens of
+// thousands of them costs a few times as much). The share is the file's alone, so no walk is cut
+// short by the walks before it.
 constexpr qint64 kWalkSteps = 200000;
+constexpr qint64 kLeastWalkShare = 20;
 
 // What one file may spend on reading its repeat rules (iterators made, instances kept, rule
 // checks), shared by all of its events or time zones; and what one rule may spend on its own.
@@ -30,7 +33,7 @@ struct RecurrenceBudget {
     explicit RecurrenceBudget(qint64 steps) : remaining(steps) {}
 
     qint64 remaining = 200000;
-    // What each rule of the file walked from its start may spend on that (see kWalkSteps).
+    // What each rule of the file expanded by walking may spend on it (see kWalkSteps).
     qint64 walkShare = kMaxStepsPerRule;
 
     bool spend(qint64 steps)
@@ -78,8 +81,8 @@ struct RuleCheck {
     int perYear = 0;         // about how many instances the rule gives a year
     bool overBudget = false; // not checked: its file had spent its budget
     qint64 steps = 1;        // what the check cost, in iterator steps
-    // Whether its instances must be walked from its start to reach a later span (see
-    // walkedFromItsStart), as the file was read.
+    // Whether its instances are found by walking its periods (see expandedByWalking), as the
+    // file was read.
     bool walked = false;
 };
 

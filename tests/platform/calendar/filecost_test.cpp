@@ -197,6 +197,11 @@ TEST_F(FileCost, EveryPlainInstanceOfTheDayShowsWhateverTheOtherEventsOfTheFileC
     const QByteArray weekly = repeated(300, [](int i) {
         return event("w" + QByteArray::number(i), berlin(QDate(2026, 1, 5), "110000"), "FREQ=WEEKLY;BYDAY=MO");
     });
+    // Without COUNT, a leap day is looked for day by day from near the span: up to four years of
+    // days for each, more than a thousand such rules' shares allow.
+    const QByteArray leapDays = repeated(1000, [](int i) {
+        return event("l" + QByteArray::number(i), ":20240229T090000Z", "FREQ=DAILY;BYMONTH=2;BYMONTHDAY=29");
+    });
     const QString dearWalks =
         "event \"c0\" and 159 more in \"Work/work.ics\" - \"a repeat rule of it repeats too often "
         "to expand: only that rule's instances are left out\"";
@@ -234,6 +239,12 @@ TEST_F(FileCost, EveryPlainInstanceOfTheDayShowsWhateverTheOtherEventsOfTheFileC
          dearWalks},
         {"the last day of February", rare + walkedDearly + walkedCheaply + teamMeeting, QDate(2027, 2, 28),
          each("m", 10, "2027-02-28 10:00"), dearWalks},
+        {"a thousand leap days looked for ahead of a weekly meeting",
+         leapDays + teamMeeting,
+         QDate(2027, 3, 8),
+         {"team 2027-03-08 10:00"},
+         "event \"l0\" and 999 more in \"Work/work.ics\" - \"a repeat rule of it repeats too often to expand: only "
+         "that rule's instances are left out\""},
         // Spent in May: nothing of them is walked in June.
         {"four minutely series ahead of three hundred weekly ones, in June",
          minutely + weekly,
