@@ -15,6 +15,8 @@
 //               repeating as calendar programs write them (weekly with UNTIL, every other week
 //               with COUNT, the last weekday of the month, ...), some with EXDATEs and moved
 //               instances
+//   fortnightly 1 000 meetings FREQ=WEEKLY;INTERVAL=2;BYDAY=TU;COUNT=1000 from the first or second
+//               Tuesday of 2010 at 09:00 Berlin, read on a Tuesday of the fortnight (2026-12-15)
 #include "BenchSupport.h"
 #include "platform/calendar/CalendarAccess.h"
 #include "platform/calendar/CalendarStore.h"
@@ -40,8 +42,8 @@ const Date kMidnight = kNow.addingSeconds(-34200);
 // Friday 9999-12-10, 00:00 UTC: the day the zones file is read.
 const Date kFarMidnight = Date::fromUnix(253400400000.0);
 
-enum FileKind { week53, leapMonday, friday31, yearDay, zones, workExport };
-const char* const kFiles[] = {"week53", "leapmonday", "friday31", "yearday", "zones", "export"};
+enum FileKind { week53, leapMonday, friday31, yearDay, zones, workExport, fortnightly };
+const char* const kFiles[] = {"week53", "leapmonday", "friday31", "yearday", "zones", "export", "fortnightly"};
 
 QByteArray rareRules(int events, bool withRules, const QByteArray& start, const QByteArray& rule)
 {
@@ -123,6 +125,18 @@ QByteArray exportText(int events, bool withRules)
     return out;
 }
 
+QByteArray fortnightlyText(int events, bool withRules)
+{
+    QByteArray out;
+    for (int i = 0; i < events; ++i) {
+        out += "BEGIN:VEVENT\r\nUID:fortnightly-" + QByteArray::number(i) +
+               "\r\nDTSTAMP:20250101T000000Z\r\nSUMMARY:Meeting " + QByteArray::number(i) +
+               "\r\nDTSTART;TZID=Europe/Berlin:" + (i % 2 ? "20100112" : "20100105") + "T090000\r\nDURATION:PT1H\r\n" +
+               (withRules ? "RRULE:" : "SUMMARY:") + "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU;COUNT=1000\r\nEND:VEVENT\r\n";
+    }
+    return out;
+}
+
 QByteArray fileText(int kind, int events, bool withRules)
 {
     QByteArray out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bench//EN\r\n";
@@ -145,6 +159,9 @@ QByteArray fileText(int kind, int events, bool withRules)
         break;
     case workExport:
         out += exportText(events, withRules);
+        break;
+    case fortnightly:
+        out += fortnightlyText(events, withRules);
         break;
     }
     return out + "END:VCALENDAR\r\n";
@@ -179,6 +196,7 @@ Folder& folder(const benchmark::State& state)
 
 Date dayRead(const benchmark::State& state)
 {
+    if (state.range(0) == fortnightly) return kMidnight.addingSeconds(5 * 86400.0); // Tuesday 2026-12-15
     return state.range(0) == zones ? kFarMidnight : kMidnight;
 }
 
@@ -219,8 +237,9 @@ void BM_ReadOfTheNextDay(benchmark::State& state)
 void arguments(benchmark::internal::Benchmark* b)
 {
     b->ArgNames({"file", "rules", "events"})->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-    const std::pair<FileKind, int> files[] = {{week53, 2000},  {week53, 60000}, {leapMonday, 2000}, {friday31, 2000},
-                                              {yearDay, 2000}, {zones, 10000},  {workExport, 5000}};
+    const std::pair<FileKind, int> files[] = {{week53, 2000},     {week53, 60000},    {leapMonday, 2000},
+                                              {friday31, 2000},   {yearDay, 2000},    {zones, 10000},
+                                              {workExport, 5000}, {fortnightly, 1000}};
     for (const auto& [kind, events] : files)
         for (int rules : {1, 0})
             b->Args({kind, rules, events});

@@ -75,6 +75,9 @@ struct ParsedFile {
     // whose rules are walked from their start have one. Under eventsMutex; gone with the parse
     // when the file changes.
     mutable std::unordered_map<size_t, RulePlaces> places;
+    // How many of its rules must be walked from their start; -1: not counted yet. Under
+    // eventsMutex.
+    mutable qsizetype walkedRules = -1;
     // Whether the log was told that the file repeats more than its budget lets us expand, and
     // which of its repeating events cannot be expanded: each said once for the file as it is,
     // not for every span and event. `said` is under eventsMutex.
@@ -447,6 +450,14 @@ std::shared_ptr<const std::vector<CalendarEvent>> fileEvents(const LoadedFile& f
     }
 
     RecurrenceBudget budget; // one for the whole file
+    // Its walks share theirs equally, whatever the order of the events and whatever they cost.
+    if (file.walkedRules < 0) {
+        file.walkedRules = 0;
+        for (const ParsedEvent& e : f.parsed().events)
+            if (!e.cancelled) file.walkedRules += walkedRules(e);
+    }
+    budget.walkShare =
+        std::clamp<qint64>(kWalkSteps / std::max<qsizetype>(1, file.walkedRules), kLeastWalkShare, kMaxStepsPerRule);
     // Repeating events not expanded once the budget is spent (those the parse left out, the
     // file's events after that, and the one that spent it).
     qsizetype overBudget = f.parsed().repeatingLeftOut;

@@ -18,10 +18,6 @@ namespace velk {
 
 namespace {
 
-// One rule's share of its file's budget: a rule that needs more to reach the span
-// (FREQ=SECONDLY since 1990 and the like) is not expanded, and its event shows the rest of its
-// instances.
-constexpr qint64 kMaxStepsPerRule = 50000;
 // What an instance that reaches the span costs: it is anchored, named and kept. A file keeps at
 // most 5000 of them, far more than a day of any calendar shows.
 constexpr qint64 kKeptInstanceSteps = 40;
@@ -174,7 +170,9 @@ QString whyRefused(const icaltimetype& from)
 // (a Wednesday of a weekly rule on Thursdays) takes one of the rule's COUNT.
 bool givesItsStart(icalrecurrencetype rule, const icaltimetype& start, RecurrenceBudget* budget)
 {
-    rule.count = 0;
+    // A rule expanded here keeps its COUNT, so that the same expansion is asked (a yearly rule
+    // without one would be libical's, which walks a rare one's years at great cost).
+    if (!expandsOnItsOwn(rule)) rule.count = 0;
     budget->spend(kIteratorSteps);
     RecurrenceIterator it(rule, start);
     if (!it.valid()) return false;
@@ -186,7 +184,12 @@ bool givesItsStart(icalrecurrencetype rule, const icaltimetype& start, Recurrenc
 // The last step of a rule repeating within a day at or before midnight of `earliest`'s day,
 // worked out from the start with the rule's interval: the rule gives the same instances from
 // there as from its start. The steps are counted on wall fields, as the iterator counts them.
-std::optional<IcsTime> lastStepBefore(const IcsTime& start, const IcsTime& earliest, const icalrecurrencetype& rule)
+struct StepBefore {
+    IcsTime at;
+    qint64 steps = 0; // from the start to it: its place in the count, the start's being 0
+};
+
+std::optional<StepBefore> lastStepBefore(const IcsTime& start, const IcsTime& earliest, const icalrecurrencetype& rule)
 {
     const qint64 unit = rule.freq == ICAL_HOURLY_RECURRENCE ? 3600 : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60 : 1;
     const qint64 step = unit * std::max<qint64>(rule.interval, 1);
@@ -197,8 +200,9 @@ std::optional<IcsTime> lastStepBefore(const IcsTime& start, const IcsTime& earli
     const qint64 elapsed = from.secsTo(to);
     if (elapsed <= 0) return std::nullopt;
     const QDateTime at = from.addSecs(elapsed / step * step);
-    return start.withWall(at.date().year(), at.date().month(), at.date().day(), at.time().hour(), at.time().minute(),
-                          at.time().second());
+    return StepBefore{start.withWall(at.date().year(), at.date().month(), at.date().day(), at.time().hour(),
+                                     at.time().minute(), at.time().second()),
+                      elapsed / step};
 }
 
 // Where a rule that began long before the span goes on: the first day on or after `earliest` it
@@ -208,29 +212,48 @@ std::optional<IcsTime> lastStepBefore(const IcsTime& start, const IcsTime& earli
 // shapes whose instances are plainly the days from the start on that their filters keep, one a
 // day at the start's time of day: each day (DAILY), weekdays (DAILY or WEEKLY with BYDAY), days
 // of the month (MONTHLY with BYMONTHDAY or BYDAY, or both: the days of the month that are also
-// those weekdays), of some months (YEARLY); INTERVAL 1. The days kept before are counted by the
-// week, or by the month and, over whole years, by the kind of year (the weekday it starts on and
-// whether it is a leap year), where libical would step through every period since the start (a
-// rule on a Friday the 31st from 1600 passes five thousand months). Nothing for other shapes:
+// those weekdays), of some months (YEARLY); every INTERVAL-th day, week, month or year from the
+// start's (a week begins on WKST, and the start's week is the first). The days kept before are
+// counted by the weekday, or by the month and, over whole years, by the kind of year (the
+// weekday it starts on and whether it is a leap year), where libical would step through every
+// period since the start (a rule on a Friday the 31st from 1600 passes five thousand months, a
+// meeting every other Tuesday since 2010 four hundred fortnights). Nothing for other shapes:
 // they are walked from their start.
 struct CountedRestart {
     IcsTime start;
     int count = 0;
+    // Its days from there: `count` of them, the first that of `start`. They are the rule's
+    // instances, at the start's time of day; no iterator is made for them.
+    std::vector<QDate> days;
 };
+
+// Division rounding down, for days and weeks before an origin.
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
 
 class CountedDays {
 public:
     static std::optional<CountedDays> of(const icalrecurrencetype& rule, const IcsTime& start)
     {
         auto none = [](const short* values) { return values[0] == ICAL_RECURRENCE_ARRAY_MAX; };
-        if (rule.count < 0 || rule.interval > 1 || (rule.rscale && qstricmp(rule.rscale, "GREGORIAN") != 0) ||
-            rule.skip != ICAL_SKIP_OMIT || !none(rule.by_second) || !none(rule.by_minute) || !none(rule.by_hour) ||
-            !none(rule.by_year_day) || !none(rule.by_week_no) || !none(rule.by_set_pos))
+        if (rule.count < 0 || (rule.rscale && qstricmp(rule.rscale, "GREGORIAN") != 0) || rule.skip != ICAL_SKIP_OMIT ||
+            !none(rule.by_second) || !none(rule.by_minute) || !none(rule.by_hour) || !none(rule.by_year_day) ||
+            !none(rule.by_week_no) || !none(rule.by_set_pos))
             return std::nullopt;
         const QDate first(start.year, start.month, start.day);
         if (!first.isValid()) return std::nullopt;
         CountedDays d;
         d.first_ = first;
+        d.freq_ = rule.freq;
+        d.interval_ = std::max<int>(1, rule.interval);
+        // A monthly rule's months in step in a year are one of INTERVAL patterns, each counted
+        // once (see keptIn): a step of decades is walked.
+        if (rule.freq == ICAL_MONTHLY_RECURRENCE && d.interval_ > 120) return std::nullopt;
+        d.firstMonth_ = qint64(first.year()) * 12 + first.month() - 1;
+        d.weekOrigin_ = julianDayOf(first.year(), first.month(), first.day());
+        d.weekOrigin_ -= (weekdayOfJulianDay(d.weekOrigin_) - weekStartOf(rule) + 7) % 7;
         for (int i = 0; i < ICAL_BY_MONTH_SIZE && rule.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
             if (rule.by_month[i] < 1 || rule.by_month[i] > 12) return std::nullopt;
             d.months_ |= 1u << rule.by_month[i];
@@ -270,11 +293,13 @@ public:
         default:
             return std::nullopt;
         }
-        d.byWeekday_ = d.monthDays_.empty() && !positions && !d.months_;
+        // Monthly and yearly rules with a step are counted by the month, whatever their filters.
+        d.byWeekday_ = d.monthDays_.empty() && !positions && !d.months_ &&
+                       (d.interval_ == 1 || rule.freq == ICAL_DAILY_RECURRENCE || rule.freq == ICAL_WEEKLY_RECURRENCE);
         for (const auto& [weekday, position] : d.weekdays_)
             d.weekdayBits_ |= 1u << weekday;
         if (d.weekdays_.empty()) d.weekdayBits_ = 0xFE; // every day
-        d.yearKept_.fill(-1);
+        d.yearKept_.assign(size_t(14 * (rule.freq == ICAL_MONTHLY_RECURRENCE ? d.interval_ : 1)), -1);
         return d;
     }
 
@@ -291,8 +316,7 @@ public:
         // few decades (a 29th of February that is a Monday comes round in 28 or 40 years).
         std::optional<QDate> next;
         if (byWeekday_) {
-            for (QDate d = from; !next && d < from.addDays(7); d = d.addDays(1))
-                if (weekdayBits_ >> d.dayOfWeek() & 1) next = d;
+            next = nextByWeekday(from);
         } else {
             int year = from.year(), month = from.month();
             quint64 days = daysOf(year, month) & ~quint64(0) << from.day();
@@ -309,13 +333,17 @@ public:
         if (!next || !next->isValid()) return std::nullopt;
         const IcsTime at =
             start.withWall(next->year(), next->month(), next->day(), start.hour, start.minute, start.second);
-        if (*next > latest) return CountedRestart{at, 0};
+        if (*next > latest) return CountedRestart{at, 0, {}};
         const qint64 toBeRead = keptBetween(*next, latest.addDays(1));
-        if (rule.count == 0) return CountedRestart{at, int(std::min<qint64>(toBeRead, INT_MAX))};
-        // The start counts as the first instance whether the rule keeps its day or not.
-        const qint64 before = keptBetween(first_, *next) + (keptBetween(first_, first_.addDays(1)) == 0 ? 1 : 0);
-        const qint64 left = std::max<qint64>(rule.count - before, 0);
-        return CountedRestart{at, int(std::min(left, toBeRead))};
+        qint64 count = toBeRead;
+        if (rule.count > 0) {
+            // The start counts as the first instance whether the rule keeps its day or not.
+            const qint64 before = keptBetween(first_, *next) + (keptBetween(first_, first_.addDays(1)) == 0 ? 1 : 0);
+            count = std::min(std::max<qint64>(rule.count - before, 0), toBeRead);
+        }
+        CountedRestart out{at, 0, daysFrom(*next, latest, count)};
+        out.count = int(out.days.size());
+        return out;
     }
 
 private:
@@ -326,10 +354,19 @@ private:
         return month == 2 && leap ? 29 : kLengths[month - 1];
     }
 
+    // Whether the month (of a monthly or yearly rule) is one of the rule's periods.
+    bool inStep(int year, int month) const
+    {
+        if (interval_ == 1) return true;
+        if (freq_ == ICAL_YEARLY_RECURRENCE) return (year - first_.year()) % interval_ == 0;
+        return (qint64(year) * 12 + month - 1 - firstMonth_) % interval_ == 0;
+    }
+
     // The days of a month kept, as bits (bit d for day d).
     quint64 daysOf(int year, int month) const
     {
         if (months_ && !(months_ >> month & 1)) return 0;
+        if (!inStep(year, month)) return 0;
         const int length = daysInMonth(year, month);
         const int firstWeekday = weekdayOfJulianDay(julianDayOf(year, month, 1));
         quint64 byDay = 0;
@@ -353,12 +390,16 @@ private:
         return weekdays_.empty() ? byDay : byDay & byWeekday;
     }
 
-    // The days a whole year keeps: the same for every year that starts on the same weekday and
-    // is as long.
+    // The days a whole year keeps: the same for every year that starts on the same weekday, is
+    // as long and (for a monthly rule with a step) has its months in the same step.
     qint64 keptIn(int year) const
     {
+        if (freq_ == ICAL_YEARLY_RECURRENCE && !inStep(year, 1)) return 0;
         const int daysInYear = daysInMonth(year, 2) == 29 ? 366 : 365;
-        const size_t kind = size_t(weekdayOfJulianDay(julianDayOf(year, 1, 1)) - 1) * 2 + (daysInYear == 366 ? 1 : 0);
+        size_t kind = size_t(weekdayOfJulianDay(julianDayOf(year, 1, 1)) - 1) * 2 + (daysInYear == 366 ? 1 : 0);
+        if (freq_ == ICAL_MONTHLY_RECURRENCE && interval_ > 1)
+            kind = kind * size_t(interval_) +
+                   size_t((qint64(year) * 12 - firstMonth_) % interval_ + interval_) % size_t(interval_);
         qint64& kept = yearKept_[kind];
         if (kept < 0) {
             kept = 0;
@@ -368,14 +409,96 @@ private:
         return kept;
     }
 
-    // The days kept in [a, b).
+    // Whether a rule kept by the weekday alone keeps the day, in its step.
+    bool keepsByWeekday(qint64 julianDay) const
+    {
+        if (!(weekdayBits_ >> weekdayOfJulianDay(julianDay) & 1)) return false;
+        if (interval_ == 1) return true;
+        if (freq_ == ICAL_DAILY_RECURRENCE)
+            return (julianDay - julianDayOf(first_.year(), first_.month(), first_.day())) % interval_ == 0;
+        const qint64 week = floorDiv(julianDay - weekOrigin_, 7);
+        return week - floorDiv(week, interval_) * interval_ == 0;
+    }
+
+    // The days kept from `next` (one of them) to `latest`, `count` of them at most.
+    std::vector<QDate> daysFrom(QDate next, QDate latest, qint64 count) const
+    {
+        std::vector<QDate> out;
+        if (byWeekday_) {
+            for (qint64 day = next.toJulianDay(); day <= latest.toJulianDay() && qint64(out.size()) < count; ++day)
+                if (keepsByWeekday(day)) out.push_back(QDate::fromJulianDay(day));
+            return out;
+        }
+        for (int year = next.year(), month = next.month(); qint64(out.size()) < count;) {
+            for (quint64 days = daysOf(year, month); days; days &= days - 1) {
+                const QDate d(year, month, std::countr_zero(days));
+                if (d < next) continue;
+                if (d > latest || qint64(out.size()) >= count) return out;
+                out.push_back(d);
+            }
+            if (++month > 12) {
+                month = 1;
+                ++year;
+            }
+            if (QDate(year, month, 1) > latest) break;
+        }
+        return out;
+    }
+
+    std::optional<QDate> nextByWeekday(QDate from) const
+    {
+        const qint64 first = from.toJulianDay();
+        if (freq_ == ICAL_WEEKLY_RECURRENCE) {
+            // The rest of the week in step on or after this one, or else the whole next one.
+            qint64 week = floorDiv(floorDiv(first - weekOrigin_, 7) + interval_ - 1, interval_) * interval_;
+            for (int weeks = 0; weeks < 2; ++weeks, week += interval_) {
+                const qint64 begun = weekOrigin_ + 7 * week;
+                for (qint64 day = std::max(first, begun); day < begun + 7; ++day)
+                    if (weekdayBits_ >> weekdayOfJulianDay(day) & 1) return QDate::fromJulianDay(day);
+            }
+            return std::nullopt;
+        }
+        // Seven of the rule's days meet every weekday they will.
+        const qint64 origin = julianDayOf(first_.year(), first_.month(), first_.day());
+        const qint64 k = floorDiv(first - origin + interval_ - 1, interval_);
+        for (qint64 j = 0; j < 7; ++j) {
+            const qint64 day = origin + (k + j) * interval_;
+            if (weekdayBits_ >> weekdayOfJulianDay(day) & 1) return QDate::fromJulianDay(day);
+        }
+        return std::nullopt;
+    }
+
+    // The days kept in [a, b), `a` not before the start.
     qint64 keptBetween(QDate a, QDate b) const
     {
         if (byWeekday_) {
-            const qint64 days = a.daysTo(b);
-            qint64 kept = days / 7 * std::popcount(weekdayBits_);
-            for (QDate d = a.addDays(days / 7 * 7); d < b; d = d.addDays(1))
-                kept += weekdayBits_ >> d.dayOfWeek() & 1;
+            const qint64 from = a.toJulianDay(), to = b.toJulianDay();
+            if (to <= from) return 0;
+            qint64 kept = 0;
+            if (freq_ == ICAL_DAILY_RECURRENCE) {
+                // The rule's days are k = 0, 1, ... from the start; their weekdays come round
+                // every seven of them.
+                const qint64 origin = julianDayOf(first_.year(), first_.month(), first_.day());
+                const qint64 k0 = floorDiv(from - origin + interval_ - 1, interval_);
+                const qint64 k1 = floorDiv(to - origin + interval_ - 1, interval_);
+                int inCycle = 0;
+                for (int j = 0; j < 7; ++j)
+                    inCycle += weekdayBits_ >> weekdayOfJulianDay(origin + (k0 + j) * interval_) & 1;
+                kept = (k1 - k0) / 7 * inCycle;
+                for (qint64 k = k0 + (k1 - k0) / 7 * 7; k < k1; ++k)
+                    kept += weekdayBits_ >> weekdayOfJulianDay(origin + k * interval_) & 1;
+                return kept;
+            }
+            // Weekly: each weekday kept comes once a week, its weeks one after another; those in
+            // step are every INTERVAL-th from the start's.
+            for (int weekday = 1; weekday <= 7; ++weekday) {
+                if (!(weekdayBits_ >> weekday & 1)) continue;
+                const qint64 firstDay = from + (weekday - weekdayOfJulianDay(from) + 7) % 7;
+                if (firstDay >= to) continue;
+                const qint64 weeks = (to - firstDay + 6) / 7;
+                const qint64 week = floorDiv(firstDay - weekOrigin_, 7);
+                kept += floorDiv(week + weeks - 1, interval_) - floorDiv(week - 1, interval_);
+            }
             return kept;
         }
         // Taken apart once: QDate works its fields out afresh each time.
@@ -400,14 +523,18 @@ private:
     }
 
     QDate first_;
-    unsigned months_ = 0; // bit m for month m; 0: every month
+    icalrecurrencetype_frequency freq_ = ICAL_NO_RECURRENCE;
+    int interval_ = 1;
+    qint64 firstMonth_ = 0; // the start's, in months from January of the year 0
+    qint64 weekOrigin_ = 0; // the Julian day the start's week begins on
+    unsigned months_ = 0;   // bit m for month m; 0: every month
     std::vector<int> monthDays_;
     std::vector<std::pair<int, int>> weekdays_; // Qt's weekday (Monday = 1), position in the month
     unsigned weekdayBits_ = 0;                  // bit w for weekday w
     bool byWeekday_ = false;                    // kept by the weekday alone
-    // The days kept in a year, by the weekday it starts on and whether it is a leap year; -1:
-    // not counted yet.
-    mutable std::array<qint64, 14> yearKept_{};
+    // The days kept in a year, by the weekday it starts on and whether it is a leap year (and for
+    // a monthly rule with a step, which of its months are in step); -1: not counted yet.
+    mutable std::vector<qint64> yearKept_;
 };
 
 // Whether the iterator, started at one of a rule's instances with what is left of its count,
@@ -486,6 +613,33 @@ private:
 
 } // namespace
 
+bool expandedByWalking(const icalrecurrencetype& rule, const IcsTime& start)
+{
+    if (repeatsWithinADay(rule)) return HourlyExpansion::handles(rule) || start.isDate;
+    if (rule.freq == ICAL_YEARLY_RECURRENCE && expandsOnItsOwn(rule)) return false;
+    return !CountedDays::of(rule, start);
+}
+
+int walkedRules(const ParsedEvent& e)
+{
+    int walked = 0;
+    auto count = [&](const QString& text, const std::optional<RuleCheck>& check) {
+        if (text.isEmpty() || (check && !check->problem.isEmpty())) return;
+        // The parse said; an event made otherwise is read now.
+        if (check) {
+            walked += check->walked ? 1 : 0;
+            return;
+        }
+        const RecurrenceRule parsed(text.toUtf8());
+        if (parsed.readable() && expandedByWalking(parsed.rule(), e.start)) ++walked;
+    };
+    if (e.recurrenceId) return 0;
+    count(e.rrule, e.ruleCheck);
+    for (const ParsedRule& r : e.otherRules)
+        count(r.text, r.check);
+    return walked;
+}
+
 std::vector<FutureChange> futureChanges(const ParsedEvent& series, const std::vector<const ParsedEvent*>& overrides,
                                         const TimeZone& current)
 {
@@ -545,6 +699,7 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
 
     // False once the file's budget is spent.
     auto consider = [&](const IcsTime& wall, Date start, const Span& length) {
+        const Date unmoved = start; // what `wall` names: the instance's key
         // The latest change made at or before this instance moves it (or takes it away).
         IcsTime shown = wall;
         Span shownLength = length;
@@ -568,7 +723,7 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
         EventOccurrence o{start, *end, e.start.isDate, {}, changedBy};
         if (repeats) {
             if (!budget->spend(kKeptInstanceSteps)) return false;
-            o.instanceKey = wall.instanceKey(current);
+            o.instanceKey = wall.instanceKey(current, unmoved);
             if (replacedKeys.contains(o.instanceKey)) return true;
         }
         out.push_back(std::move(o));
@@ -602,6 +757,13 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
                             : RecurrenceIterator::check(rule, QDate(e.start.year, e.start.month, e.start.day),
                                                         QTime(e.start.hour, e.start.minute, e.start.second));
             if (!e.ruleCheck) budget->spend(check.steps);
+            // What expanding the rule costs is its own: a rule whose instances are found by
+            // walking gets its share of what the file's walks may cost, and that share alone pays
+            // for its walk; any other no more than a rule may spend, paid from the file's budget
+            // too (it costs about what reading its instances does). One that needs more gives
+            // none of its instances; the other rules and events of the file are not the poorer.
+            const bool walksItsOwn = expandedByWalking(rule, e.start);
+            RecurrenceBudget own{walksItsOwn ? budget->walkShare : kMaxStepsPerRule};
             // Instances whose day lies well before the span cannot reach it: skip them on wall
             // fields alone, without anchoring each one.
             const double reach = std::max({span.seconds + double(span.days) * 86400.0, longestChange, 0.0}) +
@@ -612,12 +774,39 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
             // A yearly rule expanded here with COUNT counts the years it passes over.
             const bool countsOn = rule.freq == ICAL_YEARLY_RECURRENCE && expandsOnItsOwn(rule);
             const bool jump = (rule.count == 0 || countsOn) && wallDay(e.start) < wallDay(earliest);
-            // A rule repeating within a day is started afresh at its last step before that day:
-            // the iterator's own restart counts such a rule's interval from the start's time of
-            // day on the day it restarts, out of step with the rule. Longer rules keep their
-            // interval in step when restarted at midnight of the day.
+            bool over = false;
+            // A rule repeating within a day without filters is started afresh at its last step
+            // before that day, what is left of its COUNT counted from its place in it: the
+            // iterator's own restart counts such a rule's interval from the start's time of day
+            // on the day it restarts, out of step with the rule. Longer rules keep their interval
+            // in step when restarted at midnight of the day.
             std::optional<IcsTime> lastStep;
-            if (jump && repeatsWithinADay(rule) && !e.start.isDate) lastStep = lastStepBefore(e.start, earliest, rule);
+            if (repeatsWithinADay(rule) && !e.start.isDate && check.problem.isEmpty() &&
+                !HourlyExpansion::handles(rule) && wallDay(e.start) < wallDay(earliest) && (jump || rule.count > 0)) {
+                if (const std::optional<StepBefore> step = lastStepBefore(e.start, earliest, rule)) {
+                    lastStep = step->at;
+                    if (rule.count > 0 && step->steps >= rule.count)
+                        over = true;
+                    else if (rule.count > 0)
+                        rule.count -= int(step->steps);
+                }
+            }
+            // Its steps are counted, and so is what reading them would cost: a rule that would
+            // cost more than it may is given up before a step is taken (every second of a day).
+            bool foreseenTooCostly = false;
+            if (lastStep && !over) {
+                const qint64 unit = rule.freq == ICAL_HOURLY_RECURRENCE     ? 3600
+                                    : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60
+                                                                            : 1;
+                const double stepSeconds = double(unit * std::max<qint64>(rule.interval, 1));
+                double walkedSteps = (to.secondsSince(from) + reach + 86400.0) / stepSeconds + 1;
+                double keptSteps = to.secondsSince(from) / stepSeconds + 1;
+                if (rule.count > 0) {
+                    walkedSteps = std::min(walkedSteps, double(rule.count));
+                    keptSteps = std::min(keptSteps, double(rule.count));
+                }
+                foreseenTooCostly = walkedSteps + keptSteps * kKeptInstanceSteps > double(own.remaining);
+            }
             // A rule of a plain shape goes on from near the span with what is left of its count
             // and no more instances than the span can show, or not at all once that is spent or
             // when no day it keeps falls in the span.
@@ -629,15 +818,15 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
             }
             // Nothing is left to read once the rule's UNTIL lies before the span (a series that
             // ended): no iterator is made for it.
-            bool over = (restart && restart->count == 0) ||
-                        (wallDay(e.start) < wallDay(earliest) && until.endsBefore(earliest));
+            over = over || (restart && restart->count == 0) ||
+                   (wallDay(e.start) < wallDay(earliest) && until.endsBefore(earliest));
             // The start, shown above, is the first of the count whether the rule gives it or not.
             // The walk from the start below sees which; a rule that goes on from near the span
             // is asked first (the restart's count has the start in it).
             if (restart) {
                 rule.count = restart->count;
-            } else if (!over && rule.count > 0 && jump && check.problem.isEmpty() &&
-                       !givesItsStart(rule, wallTime(e.start), budget)) {
+            } else if (!over && !foreseenTooCostly && !lastStep && rule.count > 0 && jump && check.problem.isEmpty() &&
+                       !givesItsStart(rule, wallTime(e.start), &own)) {
                 if (rule.count == 1)
                     over = true;
                 else
@@ -645,9 +834,11 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
             }
             // A rule still walked from its start goes on from the place an earlier read of the
             // parse left it at, when that lies before the span. A place's count of instances
-            // given has the start in it, whether the rule gave it or not.
-            const bool walked = places && check.problem.isEmpty() && !over && !restart && !jump && rule.count > 0 &&
-                                wallDay(e.start) < wallDay(earliest) && keepsItsPlace(rule);
+            // given has the start in it, whether the rule gave it or not; and what the walk had
+            // cost up to it is charged again, so that the read gives what a walk from the start
+            // would, a walk too costly for its share included.
+            const bool walked = places && check.problem.isEmpty() && !over && !restart && !jump && !lastStep &&
+                                rule.count > 0 && wallDay(e.start) < wallDay(earliest) && keepsItsPlace(rule);
             const int walkCount = rule.count;
             std::optional<IcsTime> placeWall;
             int givenBefore = 0; // by the walk before the place
@@ -662,16 +853,14 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
             }
             // Walked from the start itself, the rule's first instance tells whether it gives the
             // start; from a place, libical's COUNT already has what is left.
-            const bool countedFromStart = rule.count > 0 && !restart && !jump && !placeWall;
-            if (!over && !budget->spend(kIteratorSteps)) return skip(tooMuch);
+            const bool countedFromStart = rule.count > 0 && !restart && !jump && !lastStep && !placeWall;
+            if (!over && !foreseenTooCostly && !budget->spend(kIteratorSteps)) return skip(tooMuch);
+            // The days of a restart are known: no iterator for them.
             std::optional<RecurrenceIterator> it;
-            icaltimetype itStart = wallTime(restart     ? restart->start
-                                            : lastStep  ? *lastStep
-                                            : placeWall ? *placeWall
-                                                        : e.start);
-            if (check.problem.isEmpty() && !over) {
+            icaltimetype itStart = wallTime(lastStep ? *lastStep : placeWall ? *placeWall : e.start);
+            if (check.problem.isEmpty() && !over && !foreseenTooCostly && !restart) {
                 it.emplace(rule, itStart);
-                if (it->valid() && jump && !lastStep && !restart) {
+                if (it->valid() && jump && !lastStep) {
                     IcsTime midnight = earliest.withWall(earliest.year, earliest.month, earliest.day, 0, 0, 0);
                     midnight.isDate = e.start.isDate;
                     itStart = wallTime(midnight);
@@ -680,33 +869,61 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
             }
             if (over) {
                 // Its count was spent before the span.
-            } else if (!it || !it->valid()) {
+            } else if (foreseenTooCostly) {
+                // Only this rule is given up: the event's start, its other rules and its added
+                // dates are still shown.
+                if (tooCostly) *tooCostly = true;
+            } else if (!restart && (!it || !it->valid())) {
                 // Shown by its start, beside its RDATEs and other rules, rather than not at all;
                 // the store says so once for the file.
                 if (notExpanded) *notExpanded = check.problem.isEmpty() ? whyRefused(itStart) : check.problem;
             } else {
-                bool finished = false;
+                bool finished = false, cut = false;
                 const size_t beforeRule = out.size();
                 // Each instance costs a step, and so does what the expansion looked at to find
-                // it: a yearly rule on week 53 may look at years without one.
-                qint64 lookedCharged = 0;
+                // it: a yearly rule on week 53 may look at years without one. Counted as a walk
+                // from the start counts them: from a place, what the walk had looked at up to it
+                // is where the count goes on (the place itself was paid for then).
+                qint64 lookedFrom = 0, lookedCharged = 0;
+                bool atPlace = false;
+                if (placeWall) {
+                    cut = !own.spend(place->spent);
+                    lookedCharged = place->looked / kVisitsPerStep;
+                    atPlace = true;
+                }
                 int given = 0, givenAtLastBefore = 0;
+                qint64 spentAtLastBefore = 0, lookedAtLastBefore = 0;
                 // 1 when the walk from the start found the rule does not give the start, which
                 // then took the first of its count.
                 int startTaken = 0;
                 icaltimetype lastBefore = icaltime_null_time();
-                for (qint64 step = 0; step < kMaxStepsPerRule && budget->spend(1); ++step) {
-                    const icaltimetype tt = it->next();
+                size_t restartDay = 0;
+                auto next = [&]() {
+                    if (it) return it->next();
+                    if (restartDay >= restart->days.size()) return icaltime_null_time();
+                    const QDate d = restart->days[restartDay++];
+                    return wallTime(restart->start.withWall(d.year(), d.month(), d.day(), e.start.hour, e.start.minute,
+                                                            e.start.second));
+                };
+                auto looked = [&]() { return it ? it->looked() : 0; };
+                auto takeSteps = [&]() { return it ? it->takeSteps() : 0; };
+                while (!cut) {
+                    const icaltimetype tt = next();
                     if (!icaltime_is_null_time(tt)) ++given;
-                    const qint64 looked = it->looked() / kVisitsPerStep - lookedCharged;
-                    if (looked > 0) {
-                        lookedCharged += looked;
-                        step += looked;
-                        if (!budget->spend(looked)) break;
+                    if (atPlace) {
+                        atPlace = false;
+                        takeSteps();
+                        lookedFrom = place->looked - looked();
+                    } else {
+                        const qint64 lookedSteps = (lookedFrom + looked()) / kVisitsPerStep;
+                        const qint64 charge = 1 + lookedSteps - lookedCharged + takeSteps();
+                        lookedCharged = lookedSteps;
+                        if (!own.spend(charge)) {
+                            cut = true;
+                            break;
+                        }
+                        if (!walksItsOwn && !budget->spend(charge)) break;
                     }
-                    const qint64 searched = it->takeSteps();
-                    step += searched;
-                    if (!budget->spend(searched)) break;
                     if (icaltime_is_null_time(tt)) {
                         finished = true;
                         break;
@@ -722,6 +939,8 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
                     if (wallDay(wall) < wallDay(earliest)) {
                         lastBefore = tt;
                         givenAtLastBefore = given;
+                        spentAtLastBefore = own.spent();
+                        lookedAtLastBefore = lookedFrom + looked();
                         continue;
                     }
                     // The start, shown (or left out) above, is not shown or paid for twice.
@@ -740,17 +959,28 @@ occurrencesOfOneRule(const ParsedEvent& e, Date from, Date to, const TimeZone& c
                         finished = true;
                         break;
                     }
-                    if (!excluded.contains(wall, *start) && !consider(wall, *start, span)) break;
+                    if (excluded.contains(wall, *start)) continue;
+                    const size_t kept = out.size();
+                    if (!consider(wall, *start, span)) break;
+                    // The instances it shows are its own cost too: a rule that gives thousands
+                    // a day gives up its own, not the file's.
+                    if (out.size() > kept && !own.spend(kKeptInstanceSteps)) {
+                        cut = true;
+                        break;
+                    }
                 }
+                // The place a read of a later span goes on from, with what the walk had cost up
+                // to it.
                 if (walked && !icaltime_is_null_time(lastBefore)) {
                     if (places->size() <= ruleIndex) places->resize(ruleIndex + 1);
                     (*places)[ruleIndex] = {walkCount,         givenBefore + givenAtLastBefore + startTaken,
                                             lastBefore.year,   lastBefore.month,
                                             lastBefore.day,    lastBefore.hour,
-                                            lastBefore.minute, lastBefore.second};
+                                            lastBefore.minute, lastBefore.second,
+                                            spentAtLastBefore, lookedAtLastBefore};
                 }
                 if (!finished) {
-                    if (budget->remaining == 0) return skip(tooMuch);
+                    if (!cut && budget->remaining == 0) return skip(tooMuch);
                     // Only this rule is given up: the event's start, its other rules and its
                     // added dates are still shown.
                     out.erase(out.begin() + qsizetype(beforeRule), out.end());

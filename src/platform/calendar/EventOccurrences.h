@@ -40,9 +40,22 @@ struct RulePlace {
     int count = 0; // the COUNT the walk began with; 0: no place yet
     int given = 0; // the instances up to the place, its own and the start included
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0; // the place, on the wall clock
+    // What the walk had cost up to the place, charged again to a read that goes on from it: such
+    // a read gives what a walk from the start would, one cut short by its share included.
+    qint64 spent = 0;  // of the rule's share, in steps
+    qint64 looked = 0; // the periods and days the expansion had looked at
 };
 // An event's places: its first RRULE's, then one for each of its other rules.
 using RulePlaces = std::vector<RulePlace>;
+
+// Whether the instances of a rule starting at `start` are found by walking its periods (from its
+// start, or without COUNT from near the span): not when they are worked out (a plain shape,
+// however long its step; a fixed step within a day; a yearly rule with COUNT, whose years are
+// counted by their kind).
+bool expandedByWalking(const icalrecurrencetype& rule, const IcsTime& start);
+// How many of the event's rules are expanded so: the file shares what its walks may cost among
+// them (RecurrenceBudget::walkShare).
+int walkedRules(const ParsedEvent& event);
 
 // The changes that `overrides` (events of the series' file with its UID) make to `series`'s
 // later instances, by `from`.

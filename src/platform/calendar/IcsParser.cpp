@@ -1,5 +1,6 @@
 #include "platform/calendar/IcsParser.h"
 
+#include "platform/calendar/EventOccurrences.h"
 #include "platform/calendar/GroupedMessages.h"
 #include "platform/calendar/RecurrenceCheck.h"
 #include "platform/calendar/RecurrenceIterator.h"
@@ -606,6 +607,7 @@ void readItem(icalcomponent* c, FileZones& zones, RecurrenceBudget& ruleBudget, 
                     r.check = RecurrenceIterator::check(rule, QDate(e.start.year, e.start.month, e.start.day),
                                                         QTime(e.start.hour, e.start.minute, e.start.second));
                     ruleBudget.spend(r.check->steps + kIteratorSteps);
+                    r.check->walked = expandedByWalking(rule, e.start);
                 }
                 if (e.rrule.isEmpty()) {
                     e.rrule = r.text;

@@ -194,12 +194,12 @@ IcsTime IcsTime::wallAt(Date moment, const TimeZone& current) const
     return withWall(w.date.year(), w.date.month(), w.date.day(), w.hour, w.minute, w.second);
 }
 
-QString IcsTime::instanceKey(const TimeZone& current) const
+QString IcsTime::instanceKey(const TimeZone& current, std::optional<Date> resolved) const
 {
     if (isDate) return QString::asprintf("%04d%02d%02d", year, month, day);
     if (anchor == Anchor::floating)
         return QString::asprintf("%04d%02d%02dT%02d%02d%02d", year, month, day, hour, minute, second);
-    const std::optional<Date> d = resolve(current);
+    const std::optional<Date> d = resolved ? resolved : resolve(current);
     return d ? utcKey(*d) : QString();
 }
 

@@ -81,7 +81,8 @@ struct IcsTime {
 
     // The key that names a recurrence instance: "20250307" for a date, the wall time
     // "20250307T093000" for a floating time, else the moment in UTC as "20250307T093000Z".
-    QString instanceKey(const TimeZone& current) const;
+    // `resolved`: the moment this time names in `current`, when already worked out.
+    QString instanceKey(const TimeZone& current, std::optional<Date> resolved = std::nullopt) const;
 };
 
 // A tz database zone for a TZID as calendar programs write it: an identifier ("Europe/Paris"),

@@ -11,23 +11,46 @@
 
 namespace velk {
 
-// What one file may spend on expanding its repeat rules (iterator steps and rule checks), shared
-// by all of its events or time zones, so a thousand costly rules cost no more than a few. Each
-// piece of work is charged what it costs, counted in steps of libical's iterator (a few
-// microseconds each): a file of thousands of cheap rules fits, one of thousands of costly ones
-// stops.
+// What one rule may spend on its own expansion, in steps of libical's iterator: a rule that
+// needs more to reach the span (FREQ=SECONDLY since 1990 and the like) is not expanded, and its
+// event shows the rest of its instances.
+constexpr qint64 kMaxStepsPerRule = 50000;
+// What the rules of one file whose instances are found by walking (a COUNT whose place is not
+// worked out, a rule without COUNT of no plain shape) may spend together: each has an equal share
+// of it, no more than a rule may spend and no less than a short walk needs (a file of tens of
+// thousands of them costs a few times as much). The share is the file's alone, so no walk is cut
+// short by the walks before it.
+constexpr qint64 kWalkSteps = 200000;
+constexpr qint64 kLeastWalkShare = 20;
+
+// What one file may spend on reading its repeat rules (iterators made, instances kept, rule
+// checks), shared by all of its events or time zones; and what one rule may spend on its own.
+// Each piece of work is charged what it costs, counted in steps of libical's iterator (a few
+// microseconds each): a file of thousands of cheap rules fits, one of a hundred thousand
+// instances a day stops.
 struct RecurrenceBudget {
+    RecurrenceBudget() = default;
+    explicit RecurrenceBudget(qint64 steps) : remaining(steps) {}
+
     qint64 remaining = 200000;
+    // What each rule of the file expanded by walking may spend on it (see kWalkSteps).
+    qint64 walkShare = kMaxStepsPerRule;
 
     bool spend(qint64 steps)
     {
         if (remaining < steps) {
+            spent_ += remaining;
             remaining = 0;
             return false;
         }
         remaining -= steps;
+        spent_ += steps;
         return true;
     }
+    qint64 spent() const { return spent_; }
+
+private:
+    qint64 spent_ = 0;
 };
 
 // What making libical's iterator for a rule costs, about as much as five of its steps: the least
@@ -58,6 +81,9 @@ struct RuleCheck {
     int perYear = 0;         // about how many instances the rule gives a year
     bool overBudget = false; // not checked: its file had spent its budget
     qint64 steps = 1;        // what the check cost, in iterator steps
+    // Whether its instances are found by walking its periods (see expandedByWalking), as the
+    // file was read.
+    bool walked = false;
 };
 
 // Whether a readable rule starting on `start` may be handed to libical's iterator: it gives an

@@ -65,7 +65,9 @@ bool expandsOnItsOwn(const icalrecurrencetype& rule)
         // every such rule is expanded here, its weeks counted from the start's.
         return setPositions || (rule.interval > 1 && (weekStartOf(rule) != 1 || listsPlainWeekdays(rule)));
     case ICAL_YEARLY_RECURRENCE:
-        return rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX;
+        // With COUNT, too: the years before a span are then counted by their kind, where
+        // libical steps through each (a 60th day of the year that is a Monday, from 1600).
+        return rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX || rule.count > 0;
     default:
         return false;
     }

@@ -4,8 +4,10 @@
 // daily ones, counts the weeks of a weekly rule with an INTERVAL from the wrong week (when they
 // start on another day than Monday, or from the week after the start's: BYDAY=SU from a Monday),
 // and numbers BYWEEKNO's weeks neither from WKST nor with the days of the year's edges. These
-// shapes are expanded here as the rule reads: each period's days that the filters keep, at the
-// times BYHOUR, BYMINUTE and BYSECOND give, less what BYSETPOS leaves out, from the start on.
+// shapes, and yearly rules with COUNT (whose years before a span are counted here by their kind
+// rather than stepped through), are expanded here as the rule reads: each period's days that the
+// filters keep, at the times BYHOUR, BYMINUTE and BYSECOND give, less what BYSETPOS leaves out,
+// from the start on.
 #include "platform/calendar/DayFilter.h"
 
 #include <QDate>

@@ -71,8 +71,48 @@ TEST(CountedRepeats, EachInstanceOnItsDayAndNoneAfterTheLast)
         {"19880229",
          "FREQ=YEARLY;COUNT=3;BYMONTH=2;BYMONTHDAY=29;BYDAY=MO",
          {"1988-02-29", "2016-02-29", "2044-02-29"}},
-        // Walked from the start (every other week): read day after day, a read goes on from
-        // where the one before left the rule.
+        // Every INTERVAL-th day, week, month or year from the start's, counted from it; the weeks
+        // begin on WKST (3.8.5.3's example: WKST alone changes the instances).
+        {"19970902",
+         "FREQ=DAILY;INTERVAL=10;COUNT=5",
+         {"1997-09-02", "1997-09-12", "1997-09-22", "1997-10-02", "1997-10-12"}},
+        {"19970902",
+         "FREQ=WEEKLY;INTERVAL=2;BYDAY=TU;COUNT=5",
+         {"1997-09-02", "1997-09-16", "1997-09-30", "1997-10-14", "1997-10-28"}},
+        {"19970805",
+         "FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=MO",
+         {"1997-08-05", "1997-08-10", "1997-08-19", "1997-08-24"}},
+        {"19970805",
+         "FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=SU",
+         {"1997-08-05", "1997-08-17", "1997-08-19", "1997-08-31"}},
+        // Every other day from a Tuesday, kept on Mondays, Wednesdays and Fridays: the start, then
+        // the 8th, 10th, 12th and 22nd.
+        {"19970902",
+         "FREQ=DAILY;INTERVAL=2;BYDAY=MO,WE,FR;COUNT=5",
+         {"1997-09-02", "1997-09-08", "1997-09-10", "1997-09-12", "1997-09-22"}},
+        {"19970910",
+         "FREQ=MONTHLY;INTERVAL=18;COUNT=10;BYMONTHDAY=10,11,12,13,14,15",
+         {"1997-09-10", "1997-09-11", "1997-09-12", "1997-09-13", "1997-09-14", "1997-09-15", "1999-03-10",
+          "1999-03-11", "1999-03-12", "1999-03-13"}},
+        {"19970310",
+         "FREQ=YEARLY;INTERVAL=2;COUNT=10;BYMONTH=1,2,3",
+         {"1997-03-10", "1999-01-10", "1999-02-10", "1999-03-10", "2001-01-10", "2001-02-10", "2001-03-10",
+          "2003-01-10", "2003-02-10", "2003-03-10"}},
+        {"19970101",
+         "FREQ=YEARLY;INTERVAL=3;COUNT=10;BYYEARDAY=1,100,200",
+         {"1997-01-01", "1997-04-10", "1997-07-19", "2000-01-01", "2000-04-09", "2000-07-18", "2003-01-01",
+          "2003-04-10", "2003-07-19", "2006-01-01"}},
+        // A step within a day, its place in the count worked out from the time passed.
+        {"19970902",
+         "FREQ=HOURLY;INTERVAL=24;COUNT=5",
+         {"1997-09-02", "1997-09-03", "1997-09-04", "1997-09-05", "1997-09-06"}},
+        // Walked from the start (a daily rule kept on days of the month has no count worked out):
+        // read day after day, a read goes on from where the one before left the rule.
+        {"19970902",
+         "FREQ=DAILY;BYMONTHDAY=2,15;COUNT=6",
+         {"1997-09-02", "1997-09-15", "1997-10-02", "1997-10-15", "1997-11-02", "1997-11-15"}},
+        {"19970903", "FREQ=DAILY;BYMONTHDAY=2,15;COUNT=4", {"1997-09-03", "1997-09-15", "1997-10-02", "1997-10-15"}},
+        // Every other week, counted.
         {"19970902",
          "FREQ=WEEKLY;INTERVAL=2;COUNT=12;WKST=SU;BYDAY=TU,TH",
          {"1997-09-02", "1997-09-04", "1997-09-16", "1997-09-18", "1997-09-30", "1997-10-02", "1997-10-14",
@@ -81,9 +121,8 @@ TEST(CountedRepeats, EachInstanceOnItsDayAndNoneAfterTheLast)
         // its count (3.3.10): a Wednesday, then the rule's days.
         {"20260107", "FREQ=WEEKLY;COUNT=3;BYDAY=TH", {"2026-01-07", "2026-01-08", "2026-01-15"}},
         {"20260107", "FREQ=MONTHLY;COUNT=4;BYDAY=1FR", {"2026-01-07", "2026-02-06", "2026-03-06", "2026-04-03"}},
-        // Walked from a start the rule does not give (a Wednesday of a rule on Tuesdays and
-        // Thursdays every other week): the start takes the first of the count on that road too,
-        // and a read that goes on from an earlier one's place counts it all the same.
+        // A start the rule does not give (a Wednesday of a rule on Tuesdays and Thursdays every
+        // other week) takes the first of the count on that road too.
         {"19970903",
          "FREQ=WEEKLY;INTERVAL=2;COUNT=8;WKST=SU;BYDAY=TU,TH",
          {"1997-09-03", "1997-09-04", "1997-09-16", "1997-09-18", "1997-09-30", "1997-10-02", "1997-10-14",

@@ -271,21 +271,20 @@ TEST_F(HostileFiles, PlainRepeatsAllShowWhereCostlyFilesStopAndSaySoOncePerParse
          500 + 261 + 1, false},
         {"three thousand daily events", daily(3000, "r-d") + single, day, nextDay, 3000 + 1, false},
         {"rules that never come round", never + single, day, nextDay, 1, false},
-        // The rules repeating every second spend the file's budget: the event before them keeps
-        // its instance, the ones after are passed over.
-        {"a thousand rules every second for decades", early + seconds + late + single, day, nextDay, 1 + 1, true},
+        // The rules repeating every second would give 86 400 instances each: each leaves out its
+        // own, worked out before a step is taken, and the events before and after them show.
+        {"a thousand rules every second for decades", early + seconds + late + single, day, nextDay, 1 + 1 + 1, false},
         {"twenty thousand daily events", daily(20000, "r-d") + single, day, nextDay, -1, true},
         // Read from their last Thursday of week 53 (2020-12-31) on.
         {"two thousand rules on week 53 since 1908", weekNo + single, utc("2020-12-31T00:00:00"), nextDay, 2000 + 1,
          false},
-        // Those counted by the month and the kind of year show in full; the one libical walks year
-        // by year costs each year it looks at, and stops at the file's budget.
+        // Counted by the month and the kind of year, all show in full.
         {"two thousand rules on a 29th of February that is a Monday, since 1616", leapMondays + single,
          utc("2016-01-01T00:00:00"), nextDay, 2000 + 1, false},
         {"two thousand rules on a Friday the 31st, since 1600", fridays31 + single, utc("1901-05-01T00:00:00"), nextDay,
          2000 + 1, false},
         {"two thousand rules on the 60th day of a year when a Monday, since 1600", yearDayMondays + single,
-         utc("2021-01-01T00:00:00"), nextDay, -1, true},
+         utc("2021-01-01T00:00:00"), nextDay, 2000 + 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -447,10 +446,12 @@ TEST_F(HostileFiles, ARuleNotExpandedIsSaidOfTheEventsShownWithoutIt)
 TEST_F(HostileFiles, EachProblemIsSaidOnceOnTheFirstReadThatMeetsIt)
 {
     const TimeZonePin zone{QStringLiteral("UTC")};
-    // A plain weekly rule, fine until it is read past 2582 (the last year libical works out);
-    // one the standard forbids; dates that name no day, one of them in each of a thousand events.
+    // A plain weekly rule, counted to any year; a daily one at two hours of the day, fine until
+    // it is read past 2582 (the last year libical works out); one the standard forbids; dates
+    // that name no day, one of them in each of a thousand events.
     const QString path = root_ + "/Bad/said.ics";
     ASSERT_TRUE(write(path, calendar(event("weekly", ":20260302T090000Z", "RRULE:FREQ=WEEKLY;BYDAY=MO\r\n") +
+                                     event("twice", ":20260313T120000Z", "RRULE:FREQ=DAILY;BYHOUR=9,17\r\n") +
                                      event("forbidden", ":20260302T100000Z", "RRULE:FREQ=WEEKLY;BYMONTHDAY=3\r\n") +
                                      event("dates", ":20260302T110000Z",
                                            "RRULE:FREQ=DAILY;COUNT=3\r\nRDATE:20260230T110000Z\r\n"
@@ -487,19 +488,19 @@ TEST_F(HostileFiles, EachProblemIsSaidOnceOnTheFirstReadThatMeetsIt)
     EXPECT_EQ(titles(utc("2026-03-09T00:00:00"), utc("2026-03-10T00:00:00")), QStringList{"weekly/20260309T090000Z"});
     EXPECT_TRUE(log.taken().isEmpty());
 
-    // Past 2582 the weekly rule cannot be expanded: said on the first read that meets it, and
-    // not as the forbidden rule is.
-    EXPECT_EQ(titles(utc("2600-03-01T00:00:00"), utc("2600-03-08T00:00:00")), QStringList{});
+    // Past 2582 the weekly rule is still counted, but the daily one cannot be expanded: said on
+    // the first read that meets it, and not as the forbidden rule is.
+    EXPECT_EQ(titles(utc("2600-06-08T00:00:00"), utc("2600-06-15T00:00:00")), QStringList{"weekly/26000609T090000Z"});
     said = log.taken();
     all = said.join('\n');
     EXPECT_EQ(said.size(), 1) << all.toStdString();
-    EXPECT_EQ(said.filter("event \"weekly\"" + in +
+    EXPECT_EQ(said.filter("event \"twice\"" + in +
                           "its repeat rule cannot be expanded (it is read past the year 2582, the last its instances "
                           "are worked out for); only its first instance is shown\"")
                   .size(),
               1)
         << all.toStdString();
-    titles(utc("2600-03-08T00:00:00"), utc("2600-03-15T00:00:00"));
+    titles(utc("2601-02-09T00:00:00"), utc("2601-02-16T00:00:00"));
     EXPECT_TRUE(log.taken().isEmpty());
 
     // A new version of the file says its problems again.
