@@ -52,10 +52,15 @@ int main(int argc, char** argv)
     // (Qt would end it with an abort, or wait for ever on a compositor that never answers). An
     // X server slow to answer is waited for, as any X11 program waits, and said.
     RoadChoice road;
+    // The placements' hold is taken as that wait begins and kept through it, so that
+    // `velk-widgets quit` finds a host that waits (it has no name on the bus until Qt runs).
+    std::unique_ptr<QLockFile> hold;
     if (desktop) {
-        road = chooseTileRoad(QProcessEnvironment::systemEnvironment(), RoadNeeds::tiles, {}, [](const QString& line) {
-            std::fprintf(stderr, "velk-widgets: %s\n", qPrintable(line));
-        });
+        road = chooseTileRoad(QProcessEnvironment::systemEnvironment(), RoadNeeds::tiles, {},
+                              [&hold](const QString& line) {
+                                  std::fprintf(stderr, "velk-widgets: %s\n", qPrintable(line));
+                                  if (!hold) hold = PlacementStore().holdIfFree();
+                              });
         if (!road.failure.isEmpty()) {
             std::fprintf(stderr, "velk-widgets: %s\n", qPrintable(road.failure));
             return kExitFailed;
@@ -77,7 +82,7 @@ int main(int argc, char** argv)
     }
     switch (line.command.verb) {
     case Verb::host:
-        return runDesktopHost(plugin.bundle, velk::intents::IntentRegistry::shared(), err, road.road);
+        return runDesktopHost(plugin.bundle, velk::intents::IntentRegistry::shared(), err, road.road, std::move(hold));
     case Verb::add:
     case Verb::remove:
     case Verb::placed:
