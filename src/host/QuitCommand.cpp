@@ -84,10 +84,12 @@ std::unique_ptr<Process> waitingHost()
     if (!name.open(QIODevice::ReadOnly) || name.readAll().trimmed() != "velk-widgets") return nullptr;
     QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
     if (!environment.open(QIODevice::ReadOnly)) return nullptr;
-    const QByteArray ours = "DBUS_SESSION_BUS_ADDRESS=" + qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    const QList<QByteArray> variables = environment.readAll().split('\0');
-    if (!variables.contains(ours)) return nullptr;
-    return process;
+    // Its bus as it was started (the address, or none where the bus library finds it itself).
+    const QByteArray variable = "DBUS_SESSION_BUS_ADDRESS=";
+    QByteArray theirs;
+    for (const QByteArray& set : environment.readAll().split('\0'))
+        if (set.startsWith(variable)) theirs = set.mid(variable.size());
+    return theirs == qgetenv("DBUS_SESSION_BUS_ADDRESS") ? std::move(process) : nullptr;
 }
 
 } // namespace
