@@ -107,7 +107,7 @@ QString missingDisplay(const QProcessEnvironment& env)
 }
 
 int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRegistry& registry, QTextStream& err,
-                   TileRoad road)
+                   TileRoad road, std::unique_ptr<QLockFile> heldBefore)
 {
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt on X11 drops a window's ConfigureNotify when another for the same window waits in its
@@ -130,7 +130,7 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     std::unique_ptr<LayerShellConnection> layers;
     // The placements' hold, for as long as the host runs; taken later where it could not be made
     // at first (see below).
-    std::unique_ptr<QLockFile> hold;
+    std::unique_ptr<QLockFile> hold = std::move(heldBefore);
     const PlacementStore store;
     WidgetHost host(bundle, registry, store);
     // Whether another host runs is known first, and said before anything of this one's start:
@@ -148,7 +148,7 @@ int runDesktopHost(const timeline::WidgetBundle& bundle, const intents::IntentRe
     // not draw the same placements again. No other host answers on this bus now.
     QString notice;
     bool cannotMake = false;
-    hold = store.holdAsHost(kHoldWaitMs, &error, &notice, &cannotMake);
+    if (!hold) hold = store.holdAsHost(kHoldWaitMs, &error, &notice, &cannotMake);
     if (!hold && !cannotMake) {
         err << "velk-widgets: " << error << '\n';
         err.flush();

@@ -15,6 +15,21 @@ namespace velk::host {
 
 namespace {
 constexpr int kBusTimeoutMs = kSessionBusAnswerMs;
+
+// Whether the one who asked for a change still waits for the answer. A call waits in the host's
+// queue while the host cannot come to it (its display stopped, say); the command that made it
+// gives up after a while, says nothing was changed and leaves the bus. Made then, the change
+// would be one nobody was told of: a user who tries again would get it twice.
+bool callerWaits(const QDBusConnection& bus, const QString& caller)
+{
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    ask.setArguments({caller});
+    const QDBusMessage reply = bus.call(ask, QDBus::Block, kBusTimeoutMs);
+    return !(reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+             !reply.arguments().first().toBool());
+}
 } // namespace
 
 HostService::HostService(WidgetHost* host) : QObject(host), host_(host)
@@ -112,18 +127,38 @@ void HostService::ReloadAllTimelines()
 {
     host_->reloadAllTimelines();
 }
+bool HostService::callerGaveUp()
+{
+    if (!calledFromDBus() || callerWaits(connection(), message().service())) return false;
+    sendErrorReply(timeline::WidgetCenter::kNotSavedError, QStringLiteral("asked too long ago; nothing was changed"));
+    return true;
+}
 QString HostService::AddWidget(const QString& kind)
 {
+    if (callerGaveUp()) return {};
     QString error;
-    QString id = host_->addWidget(kind, std::nullopt, &error);
-    if (!error.isEmpty() && calledFromDBus()) sendErrorReply(timeline::WidgetCenter::kNotSavedError, error);
+    const bool asked = calledFromDBus();
+    // Answered as soon as it is saved: the tile is made next, and that waits on the display,
+    // which may not answer for a while (an X server stopped).
+    QString id = host_->addWidget(kind, std::nullopt, &error, [&](const QString& saved) {
+        if (!asked) return;
+        setDelayedReply(true);
+        connection().send(message().createReply(saved));
+    });
+    if (!error.isEmpty() && asked) sendErrorReply(timeline::WidgetCenter::kNotSavedError, error);
     return id;
 }
 bool HostService::RemoveWidget(const QString& id)
 {
+    if (callerGaveUp()) return false;
     QString error;
-    const bool removed = host_->removeWidget(id, &error);
-    if (!error.isEmpty() && calledFromDBus()) sendErrorReply(timeline::WidgetCenter::kNotSavedError, error);
+    const bool asked = calledFromDBus();
+    const bool removed = host_->removeWidget(id, &error, [&] {
+        if (!asked) return;
+        setDelayedReply(true);
+        connection().send(message().createReply(true));
+    });
+    if (!error.isEmpty() && asked) sendErrorReply(timeline::WidgetCenter::kNotSavedError, error);
     return removed;
 }
 void HostService::Quit()

@@ -51,6 +51,10 @@ private slots:
     void disconnected();
 
 private:
+    // For a change asked over the bus whose asker has left it meanwhile: answered with an error,
+    // and not made.
+    bool callerGaveUp();
+
     WidgetHost* host_;
     QDBusConnection bus_{QString()};
     bool toldStalled_ = false;

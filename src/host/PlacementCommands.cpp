@@ -12,6 +12,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QScopeGuard>
+#include <memory>
 
 namespace velk::host {
 
@@ -64,27 +66,41 @@ int runPlacementCommand(const HostCommand& c, const timeline::WidgetBundle& bund
                     QStringLiteral("unknown widget kind \"%1\" (velk-widgets list shows the kinds)").arg(c.target));
 
     if (useBus && hostRuns()) {
-        ComHarrowcrestVelkWidgetHostInterface host(timeline::WidgetCenter::kService, timeline::WidgetCenter::kPath,
-                                                   QDBusConnection::sessionBus());
-        host.setTimeout(kBusTimeoutMs);
+        // A connection of the command's own, so that it can leave the bus before it says the host
+        // did not answer: the host makes no change asked by one who has left (see HostService).
+        static const QString kAsking = QStringLiteral("velk-widgets-command");
+        const auto leave = qScopeGuard([] { QDBusConnection::disconnectFromBus(kAsking); });
+        auto host = std::make_unique<ComHarrowcrestVelkWidgetHostInterface>(
+            timeline::WidgetCenter::kService, timeline::WidgetCenter::kPath,
+            QDBusConnection::connectToBus(QDBusConnection::SessionBus, kAsking));
+        host->setTimeout(kBusTimeoutMs);
         auto noAnswer = [&](const QDBusError& e) {
             if (e.name() == timeline::WidgetCenter::kNotSavedError)
                 return fail(err, kExitFailed, e.message() + QStringLiteral("; nothing was changed"));
-            return fail(err, kExitFailed, QStringLiteral("the widget host did not answer: %1").arg(e.message()));
+            if (c.verb == Verb::placed || (e.type() != QDBusError::NoReply && e.type() != QDBusError::Timeout &&
+                                           e.type() != QDBusError::TimedOut))
+                return fail(err, kExitFailed, QStringLiteral("the widget host did not answer: %1").arg(e.message()));
+            // Gone from the bus first: a host that comes to the call later finds its asker gone.
+            host.reset();
+            QDBusConnection::disconnectFromBus(kAsking);
+            return fail(err, kExitFailed,
+                        QStringLiteral("the widget host did not answer within %1 s (its display may not be answering); "
+                                       "nothing was changed")
+                            .arg(kBusTimeoutMs / 1000));
         };
         if (c.verb == Verb::add) {
-            QDBusReply<QString> id = host.AddWidget(c.target);
+            QDBusReply<QString> id = host->AddWidget(c.target);
             if (!id.isValid()) return noAnswer(id.error());
             if (id.value().isEmpty())
                 return fail(err, kExitFailed, QStringLiteral("the host refused %1").arg(c.target));
             out << id.value() << '\n';
         } else if (c.verb == Verb::remove) {
-            QDBusReply<bool> removed = host.RemoveWidget(c.target);
+            QDBusReply<bool> removed = host->RemoveWidget(c.target);
             if (!removed.isValid()) return noAnswer(removed.error());
             if (!removed.value())
                 return fail(err, kExitUsage, QStringLiteral("no placed widget has the id %1").arg(c.target));
         } else {
-            QDBusReply<QString> placed = host.PlacedWidgets();
+            QDBusReply<QString> placed = host->PlacedWidgets();
             if (!placed.isValid()) return noAnswer(placed.error());
             out << placedListing(parsePlacements(placed.value().toUtf8(), nullptr).value_or(std::vector<Placement>{}));
         }

@@ -421,6 +421,29 @@ std::unique_ptr<QLockFile> PlacementStore::holdAsHost(int waitMs, QString* error
     return nullptr;
 }
 
+std::unique_ptr<QLockFile> PlacementStore::holdIfFree() const
+{
+    const QString file = path_ + QStringLiteral(".host");
+    if (!makePrivateDir(QFileInfo(path_).absolutePath()) || !notALockFile(file).isEmpty() ||
+        QFileInfo(file).isSymLink())
+        return nullptr;
+    auto hold = std::make_unique<QLockFile>(file);
+    hold->setStaleLockTime(0);
+    QString reason;
+    if (!tryLockFile(*hold, 0, &reason)) return nullptr;
+    return ownerOnly(std::move(hold), file);
+}
+
+qint64 PlacementStore::holder() const
+{
+    const QString file = path_ + QStringLiteral(".host");
+    if (judgeHold(file).hold != FileHold::held) return 0;
+    QLockFile hold(file);
+    qint64 pid = 0;
+    QString hostName, app;
+    return hold.getLockInfo(&pid, &hostName, &app) && runsHere(pid, hostName) ? pid : 0;
+}
+
 bool PlacementStore::takeOver(QLockFile& hold, const QString& file,
                               const std::function<void(const QString&)>& say) const
 {

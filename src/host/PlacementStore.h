@@ -101,6 +101,13 @@ public:
     // host is known to hold the placements then, and none can be kept out.
     std::unique_ptr<QLockFile> holdAsHost(int waitMs, QString* error = nullptr, QString* notice = nullptr,
                                           bool* cannotMake = nullptr) const;
+    // The hold as it is taken before the host waits for its display (an X server or compositor
+    // that took the connection and does not answer yet), so that `velk-widgets quit` finds a host
+    // that waits: taken only when it is free now, else null (holdAsHost does the rest once the
+    // bus has said whether another host runs).
+    std::unique_ptr<QLockFile> holdIfFree() const;
+    // The process holding the host's hold now, or 0 when none does or it cannot be told.
+    qint64 holder() const;
     // For tests: called while a hold nobody holds is taken over, once it has been judged free
     // and before it is replaced.
     void setTakeOverHook(std::function<void()> hook) { takeOverHook_ = std::move(hook); }

@@ -113,6 +113,9 @@ void WidgetHost::saveWhatWaits()
 
 QString WidgetHost::start()
 {
+    // Watched before it is read: a command that writes it in between (`velk-widgets add` while
+    // this host waited for its display, with no name on the bus yet) is seen.
+    watchFile();
     // Writers replace the file whole, so it can be read without the lock.
     PlacementStore::Loaded loaded = store_.load();
     placements_ = std::move(loaded.placements);
@@ -419,7 +422,8 @@ void WidgetHost::rememberScreen()
     saveOrLog();
 }
 
-QString WidgetHost::addWidget(const QString& kind, std::optional<QPoint> position, QString* error)
+QString WidgetHost::addWidget(const QString& kind, std::optional<QPoint> position, QString* error,
+                              const std::function<void(const QString&)>& saved)
 {
     if (error) error->clear();
     const timeline::WidgetDefinition* widget = bundle_.widget(kind);
@@ -436,12 +440,13 @@ QString WidgetHost::addWidget(const QString& kind, std::optional<QPoint> positio
         refuse(error);
         return {};
     }
+    if (saved) saved(p.id);
     armTrim();
     show(p);
     return p.id;
 }
 
-bool WidgetHost::removeWidget(const QString& id, QString* error)
+bool WidgetHost::removeWidget(const QString& id, QString* error, const std::function<void()>& saved)
 {
     if (error) error->clear();
     const auto it =
@@ -457,6 +462,7 @@ bool WidgetHost::removeWidget(const QString& id, QString* error)
             placements_.insert(placements_.begin() + std::min<std::ptrdiff_t>(index, std::ssize(placements_)), removed);
         return refuse(error);
     }
+    if (saved) saved();
     hide(id);
     return true;
 }

@@ -44,10 +44,13 @@ public:
     //
     // Places a new widget at `position`, or at the first free spot; answers its id, or an
     // empty string for a kind the bundle does not offer (`error` then empty) or a placement
-    // that could not be saved.
-    QString addWidget(const QString& kind, std::optional<QPoint> position = std::nullopt, QString* error = nullptr);
+    // that could not be saved. `saved`, when given, is called with the id once the file holds
+    // it, before the tile is made (which waits on a display that does not answer).
+    QString addWidget(const QString& kind, std::optional<QPoint> position = std::nullopt, QString* error = nullptr,
+                      const std::function<void(const QString&)>& saved = {});
     // False for an id not placed (`error` then empty) or a removal that could not be saved.
-    bool removeWidget(const QString& id, QString* error = nullptr);
+    // `saved`, when given, is called once the file no longer holds it, before the tile goes.
+    bool removeWidget(const QString& id, QString* error = nullptr, const std::function<void()>& saved = {});
     void moveWidget(const QString& id, QPoint position);
     void setScale(const QString& id, qreal scale);
     void setConfiguration(const QString& id, const QJsonObject& configuration);

@@ -53,10 +53,15 @@ int main(int argc, char** argv)
     // display slow to answer (X server or compositor) is waited for, as any program waits for
     // its display, and said.
     RoadChoice road;
+    // The placements' hold is taken as that wait begins and kept through it, so that
+    // `velk-widgets quit` finds a host that waits (it has no name on the bus until Qt runs).
+    std::unique_ptr<QLockFile> hold;
     if (desktop) {
-        road = chooseTileRoad(QProcessEnvironment::systemEnvironment(), RoadNeeds::tiles, {}, [](const QString& line) {
-            std::fprintf(stderr, "velk-widgets: %s\n", qPrintable(line));
-        });
+        road = chooseTileRoad(QProcessEnvironment::systemEnvironment(), RoadNeeds::tiles, {},
+                              [&hold](const QString& line) {
+                                  std::fprintf(stderr, "velk-widgets: %s\n", qPrintable(line));
+                                  if (!hold) hold = PlacementStore().holdIfFree();
+                              });
         if (!road.failure.isEmpty()) {
             std::fprintf(stderr, "velk-widgets: %s\n", qPrintable(road.failure));
             return kExitFailed;
@@ -78,7 +83,7 @@ int main(int argc, char** argv)
     }
     switch (line.command.verb) {
     case Verb::host:
-        return runDesktopHost(plugin.bundle, velk::intents::IntentRegistry::shared(), err, road.road);
+        return runDesktopHost(plugin.bundle, velk::intents::IntentRegistry::shared(), err, road.road, std::move(hold));
     case Verb::add:
     case Verb::remove:
     case Verb::placed:

@@ -14,6 +14,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -179,6 +182,15 @@ QString placedOverTheBus()
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
                ? reply.arguments().first().toString()
                : QString();
+}
+
+// The ids of the widgets in a placement file's JSON, in order, separated by spaces.
+std::string placedIds(const QByteArray& json)
+{
+    QStringList ids;
+    for (const QJsonValue& widget : QJsonDocument::fromJson(json).object().value("widgets").toArray())
+        ids << widget.toObject().value("id").toString();
+    return ids.join(' ').toStdString();
 }
 
 } // namespace
@@ -842,7 +854,8 @@ TEST(ProgramTest, ASessionBusThatStopsDuringTheStartHoldsNoPaint)
 
 // An X server too busy to answer as the host starts (here stopped for 5 s) took the connection:
 // it is there, and on X11 there is no other road. The host waits for it as any X11 program
-// would, says so once, and shows the placed widgets once it answers.
+// would, says so once, and shows the placed widgets once it answers. Widgets added meanwhile
+// (the host has no name on the bus yet) are saved, said done, and shown once each.
 TEST(ProgramTest, AnXServerStoppedAsTheHostStartsIsWaitedFor)
 {
 #ifndef VELK_HAVE_XCB
@@ -877,6 +890,15 @@ TEST(ProgramTest, AnXServerStoppedAsTheHostStartsIsWaitedFor)
         },
         velk::test::kWaitLimitMs))
         << said.data();
+    QStringList added;
+    for (int i = 0; i < 2; ++i) {
+        const Result add = velkWidgets({"add", "velk.clock.analogClassic"}, env);
+        EXPECT_EQ(add.status, 0) << add.err.toStdString();
+        added << add.out.trimmed();
+    }
+    const Result listed = velkWidgets({"placed"}, env);
+    for (const QString& id : added)
+        EXPECT_TRUE(listed.out.contains(id + "\tvelk.clock.analogClassic\t")) << listed.out.toStdString();
     // The rest of the five seconds the server is stopped: the host keeps waiting (ended early
     // only if it gives up, which the check below reports).
     EXPECT_TRUE(QTest::qWaitFor([&] { return stopped.elapsed() >= 5000 || host.state() == QProcess::NotRunning; },
@@ -898,10 +920,104 @@ TEST(ProgramTest, AnXServerStoppedAsTheHostStartsIsWaitedFor)
         << said.data();
     EXPECT_EQ(said.count(slow), 1) << said.data();
     EXPECT_FALSE(said.contains("no display can be reached")) << said.data();
+    EXPECT_EQ(placedIds(placedOverTheBus().toUtf8()), (QStringList{"KEPT-1"} + added).join(' ').toStdString());
     const Result quit = velkWidgets({"quit"}, env);
     EXPECT_EQ(quit.status, 0) << quit.err.toStdString();
     EXPECT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
     EXPECT_EQ(host.exitCode(), 0) << (said + host.readAllStandardError()).data();
+#endif
+}
+
+// A host waiting for a stopped X server has no name on the bus yet: `quit` finds it by the
+// placements it holds, and ends it at once.
+TEST(ProgramTest, QuitEndsAHostThatWaitsForAStoppedXServer)
+{
+#ifndef VELK_HAVE_XCB
+    GTEST_SKIP() << "built without xcb";
+#else
+    XServer x;
+    if (x.display().isEmpty()) GTEST_SKIP() << "no Xvfb";
+    const QTemporaryDir home;
+    placeOneWidget(home);
+    QProcessEnvironment env = hostEnvironment(home);
+    x.use(env);
+    x.stop();
+    const auto resume = qScopeGuard([&] { x.resume(); });
+    QProcess host;
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+    const auto end = qScopeGuard([&] {
+        host.kill();
+        host.waitForFinished();
+    });
+    QByteArray said;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            said += host.readAllStandardError();
+            return said.contains("is slow to answer; waiting for it") || host.state() == QProcess::NotRunning;
+        },
+        velk::test::kWaitLimitMs))
+        << said.data();
+    ASSERT_EQ(host.state(), QProcess::Running) << said.data();
+    const Result quit = velkWidgets({"quit"}, env);
+    // Said once the host has ended.
+    EXPECT_EQ(quit.status, 0) << quit.err.toStdString();
+    EXPECT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
+    QLockFile free(home.filePath("config/velk/widgets.json.host"));
+    EXPECT_TRUE(free.tryLock(0));
+    // Nothing else to end.
+    EXPECT_EQ(lastLine(velkWidgets({"quit"}, env).err), "velk-widgets: no widget host is running in this session");
+#endif
+}
+
+// A running host whose X server stops waits on it, and cannot answer the bus meanwhile. An `add`
+// it cannot answer in time says nothing was changed, and the host does not make it later; one it
+// answers is saved and shown once the server is back: one widget per add that said it was done.
+// `quit` ends the host even while it cannot answer.
+TEST(ProgramTest, CommandsToAHostWhoseXServerStops)
+{
+#ifndef VELK_HAVE_XCB
+    GTEST_SKIP() << "built without xcb";
+#else
+    XServer x;
+    if (x.display().isEmpty()) GTEST_SKIP() << "no Xvfb";
+    const QTemporaryDir home;
+    placeOneWidget(home);
+    QProcessEnvironment env = hostEnvironment(home);
+    x.use(env);
+    QProcess host;
+    host.setProcessEnvironment(env);
+    host.start(QStringLiteral(VELK_WIDGETS_PROGRAM), {});
+    auto resume = qScopeGuard([&] { x.resume(); });
+    const auto end = qScopeGuard([&] {
+        host.kill();
+        host.waitForFinished();
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return placedOverTheBus().contains("KEPT-1"); }, velk::test::kWaitLimitMs))
+        << host.readAllStandardError().data();
+    x.stop();
+    QStringList done;
+    for (int i = 0; i < 3; ++i) {
+        const Result add = velkWidgets({"add", "velk.clock.analogClassic"}, env);
+        if (add.status == 0) {
+            done << add.out.trimmed();
+        } else {
+            EXPECT_EQ(add.status, 1);
+            EXPECT_TRUE(lastLine(add.err).endsWith("nothing was changed")) << add.err.toStdString();
+        }
+    }
+    x.resume();
+    // Back: the host answers again, with every call it had waiting taken up.
+    const std::string expected = (QStringList{"KEPT-1"} + done).join(' ').toStdString();
+    QString placed;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !(placed = placedOverTheBus()).isEmpty(); }, velk::test::kWaitLimitMs));
+    EXPECT_EQ(placedIds(placed.toUtf8()), expected) << host.readAllStandardError().data();
+    EXPECT_EQ(placedIds(contents(home.filePath("config/velk/widgets.json"))), expected);
+    x.stop();
+    const Result quit = velkWidgets({"quit"}, env);
+    EXPECT_EQ(quit.status, 0) << quit.err.toStdString();
+    EXPECT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
+    EXPECT_EQ(placedIds(contents(home.filePath("config/velk/widgets.json"))), expected);
 #endif
 }
 
