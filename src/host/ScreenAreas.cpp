@@ -82,15 +82,8 @@ QPoint droppedPlace(QPoint at, QSize size, const std::vector<QRect>& others, con
     TakenRects taken;
     for (const QRect& o : others)
         taken.add(o, o);
-    // Kept inside, it covers more of another than where it was dropped: the bar's doing, not
-    // the user's (one dropped on another is left on it as far as the user put it there).
-    const QRect keptRect(kept, size);
-    auto covered = [](QRect a, QRect b) {
-        const QRect both = a & b;
-        return qint64(both.width()) * both.height();
-    };
-    if (!taken.meets(keptRect, [&](const QRect& other) { return covered(keptRect, other) > covered(dropped, other); }))
-        return kept;
+    // One dropped on another is left on it, as shownPlaces leaves two the user put on each other.
+    if (!taken.meets(QRect(kept, size), [&](const QRect& other) { return !other.intersects(dropped); })) return kept;
     return taken.roomFor(size, *nearestArea(at, areas)).value_or(kept);
 }
 

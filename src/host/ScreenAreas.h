@@ -25,10 +25,9 @@ QPoint keptOnScreen(QPoint at, QSize size, const std::vector<QRect>& areas);
 // shown at the same places. A tile that is not pushed is shown where it is stored.
 std::vector<QPoint> shownPlaces(const std::vector<QRect>& stored, const std::vector<QRect>& areas);
 // Where a tile of `size` the user drops at `at` is stored, among other tiles shown at `others`:
-// where the screens show it (keptOnScreen), or, where that moves it over more of one of the
-// others than where it was dropped, at the first free place of that screen's area (roomFor)
-// where it has one. A drop into a bar's band is stored clear of the bar and of the tiles beside
-// it, and shown there.
+// where the screens show it (keptOnScreen), or, where that moves it onto one of the others it
+// was not dropped on, at the first free place of that screen's area (roomFor) where it has one.
+// A drop into a bar's band is stored clear of the bar and of the tiles beside it, and shown there.
 QPoint droppedPlace(QPoint at, QSize size, const std::vector<QRect>& others, const std::vector<QRect>& areas);
 
 // The least a bar may leave of a screen: room for one small widget. A bar that claims more is
