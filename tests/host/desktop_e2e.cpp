@@ -1440,6 +1440,31 @@ TEST_F(TwoScreensTest, APanelOnOneScreenKeepsTilesClearOfItThereOnly)
     }
 }
 
+// New widgets fill the main screen (the first, at 0,0) in rows, then go on to the one beside it
+// once it is full: never over the first ones.
+TEST_F(TwoScreensTest, NewWidgetsGoOnToTheSecondScreenOnceTheMainOneIsFull)
+{
+    ASSERT_EQ(QGuiApplication::primaryScreen(), left);
+    auto host = startHost();
+    const QRect l = left->geometry(), r = right->geometry();
+    std::vector<QRect> placed;
+    // Three medium widgets to a row and four rows on 1280x800.
+    for (int i = 0; i < 12; ++i) {
+        const QString id = host->addWidget("velk.test.other");
+        ASSERT_FALSE(id.isEmpty());
+        placed.emplace_back(host->placement(id)->position, QSize(344, 160));
+        EXPECT_TRUE(l.contains(placed.back())) << i;
+    }
+    for (const QPoint at : {r.topLeft() + QPoint(16, 16), r.topLeft() + QPoint(16 + 344 + 16, 16)}) {
+        const QString id = host->addWidget("velk.test.other");
+        EXPECT_EQ(host->placement(id)->position, at);
+        placed.emplace_back(host->placement(id)->position, QSize(344, 160));
+    }
+    for (size_t i = 0; i < placed.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(placed[i].intersects(placed[j])) << i << " and " << j;
+}
+
 // A 40 pixel panel along the bottom of the screen, under openbox (which publishes the work area
 // it leaves) and a tile just above its band: another dragged into the band below that tile's
 // column is stored and shown where the screen has room for it, not under that tile.
