@@ -14,9 +14,12 @@ QPoint freePlace(QSize size, QRect area, const std::vector<QRect>& taken)
     return inside.topLeft() + QPoint(step, step);
 }
 
-QPoint freePlace(QSize size, const std::vector<QRect>& areas, const std::vector<QRect>& taken)
+QPoint freePlace(QSize size, const std::vector<QRect>& areas, const std::vector<QRect>& taken,
+                 const std::vector<QRect>& alsoClear)
 {
-    const TakenRects rects(taken);
+    TakenRects rects(taken);
+    for (const QRect& r : alsoClear)
+        rects.add(r);
     for (const QRect& area : areas)
         if (const std::optional<QPoint> room = rects.roomFor(size, area)) return *room;
     return freePlace(size, areas.empty() ? kFallbackScreenArea : areas.front(), taken);

@@ -24,9 +24,10 @@ inline constexpr QRect kFallbackScreenArea(0, 0, 1920, 1080);
 // widget, so new tiles line up with the old ones in rows.
 QPoint freePlace(QSize size, QRect area, const std::vector<QRect>& taken);
 // The place for a widget of `size` on screens of `areas` (their available areas, the main one
-// first): the first free place of the first that has room; where none has, it cascades on the
-// main one.
-QPoint freePlace(QSize size, const std::vector<QRect>& areas, const std::vector<QRect>& taken);
+// first): the first free place of the first that has room, clear of `taken` and of `alsoClear`;
+// where none has, it cascades on the main one.
+QPoint freePlace(QSize size, const std::vector<QRect>& areas, const std::vector<QRect>& taken,
+                 const std::vector<QRect>& alsoClear = {});
 // The same place, none where the area is full.
 std::optional<QPoint> roomFor(QSize size, QRect area, const std::vector<QRect>& taken);
 

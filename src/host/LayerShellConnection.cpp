@@ -338,10 +338,13 @@ void LayerShellConnection::workOutPlaces()
 
 QPoint LayerShellConnection::droppedAt(const LayerTile* tile, const wayland::WaylandOutput* output, QPoint at)
 {
-    std::vector<QRect> others;
+    std::vector<QRect> shown, stored;
     for (const LayerTile* t : tilesOn(output))
-        if (t != tile) others.emplace_back(shownAt(t, output, t->tilePosition()), t->tileSize());
-    return droppedPlace(at, tile->tileSize(), others, {clearArea(output)});
+        if (t != tile) {
+            shown.emplace_back(shownAt(t, output, t->tilePosition()), t->tileSize());
+            stored.emplace_back(t->tilePosition(), t->tileSize());
+        }
+    return droppedPlace(at, tile->tileSize(), shown, stored, {clearArea(output)});
 }
 
 void LayerShellConnection::tilesChanged()

@@ -74,15 +74,21 @@ std::vector<QPoint> shownPlaces(const std::vector<QRect>& stored, const std::vec
     return shown;
 }
 
-QPoint droppedPlace(QPoint at, QSize size, const std::vector<QRect>& others, const std::vector<QRect>& areas)
+QPoint droppedPlace(QPoint at, QSize size, const std::vector<QRect>& shown, const std::vector<QRect>& stored,
+                    const std::vector<QRect>& areas)
 {
     const QPoint kept = keptOnScreen(at, size, areas);
     if (kept == at) return at;
     const QRect dropped(at, size);
+    // Each other tile where it is shown and where it is stored, with where it is shown: one
+    // stored over another's place is shown over it once the bar goes, or the bar's push takes
+    // it there (shownPlaces leaves two stored on each other so).
     TakenRects taken;
-    for (const QRect& o : others)
-        taken.add(o, o);
-    // One dropped on another is left on it, as shownPlaces leaves two the user put on each other.
+    for (size_t i = 0; i < shown.size(); ++i) {
+        taken.add(shown[i], shown[i]);
+        if (i < stored.size() && stored[i] != shown[i]) taken.add(stored[i], shown[i]);
+    }
+    // One dropped on another, as the user sees it, is left on it.
     if (!taken.meets(QRect(kept, size), [&](const QRect& other) { return !other.intersects(dropped); })) return kept;
     return taken.roomFor(size, *nearestArea(at, areas)).value_or(kept);
 }

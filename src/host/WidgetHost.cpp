@@ -402,18 +402,24 @@ QPoint WidgetHost::freeSpot(QSizeF size, const std::vector<Placement>& around) c
     std::vector<QRect> placed = placedRects(around, bundle_);
     // The placed tiles count where they are shown: one placed under a bar or past a screen's
     // edge is shown clear of it (and off another it would land on there), and a new one must
-    // not land on it. In the order of their ids, as the tiles are settled.
+    // not land on it. Nor on where it is placed: it would be shown over the new one once the
+    // bar goes, and the bar's push would take it there. In the order of their ids, as the tiles
+    // are settled.
     std::vector<size_t> order(placed.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return around[a].id < around[b].id; });
-    std::vector<QRect> stored;
-    stored.reserve(order.size());
+    std::vector<QRect> ordered;
+    ordered.reserve(order.size());
     for (const size_t i : order)
-        stored.push_back(placed[i]);
-    const std::vector<QPoint> shown = shownPlaces(stored, areas);
+        ordered.push_back(placed[i]);
+    const std::vector<QPoint> shown = shownPlaces(ordered, areas);
+    std::vector<QRect> pushedFrom;
     for (size_t k = 0; k < order.size(); ++k)
-        placed[order[k]].moveTopLeft(shown[k]);
-    return freePlace(size.toSize(), areas, placed);
+        if (shown[k] != ordered[k].topLeft()) {
+            placed[order[k]].moveTopLeft(shown[k]);
+            pushedFrom.push_back(ordered[k]);
+        }
+    return freePlace(size.toSize(), areas, placed, pushedFrom);
 }
 
 void WidgetHost::rememberScreen()

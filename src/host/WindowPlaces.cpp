@@ -116,11 +116,15 @@ QPoint WindowPlaces::droppedAt(const WidgetWindow* tile, QPoint at)
 {
     const std::vector<QRect> now = areas();
     if (due_ || now != areasSeen_) workOut(now);
-    std::vector<QRect> others;
-    others.reserve(tiles_.size());
+    std::vector<QRect> shown, stored;
+    shown.reserve(tiles_.size());
+    stored.reserve(tiles_.size());
     for (const WidgetWindow* t : tiles_)
-        if (t != tile) others.emplace_back(shownAt(t, now), t->tileSize());
-    return droppedPlace(at, tile->tileSize(), others, now);
+        if (t != tile) {
+            shown.emplace_back(shownAt(t, now), t->tileSize());
+            stored.emplace_back(t->tilePosition(), t->tileSize());
+        }
+    return droppedPlace(at, tile->tileSize(), shown, stored, now);
 }
 
 void WindowPlaces::settle()

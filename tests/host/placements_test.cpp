@@ -381,9 +381,19 @@ TEST(FreePlaceTest, ADropIntoABarsBandIsStoredClearOfItAndOfTheTilesBesideIt)
         std::vector<QRect> others;
         QPoint at;
         QPoint stored;
+        std::vector<QRect> othersStored = {}; // where they are shown, where not given
     };
+    // A bar along the top keeping 30 (a layer shell's zone, kept clear of at the bottom too): a
+    // tile stored under it at 400,0 is shown in free room at 192,46.
+    const std::vector<QRect> topBar = {QRect(0, 30, 1280, 740)};
     const std::vector<Case> cases = {
         {"into the band below the other's column: the first free place", docked, {column}, {600, 770}, {16, 16}},
+        {"into a top bar's band above a column: free room clear of where a pushed tile is stored too",
+         topBar,
+         {{{16, 46}, small}, {{192, 46}, small}, {{800, 170}, small}},
+         {800, 0},
+         {576, 46},
+         {{{16, 46}, small}, {{400, 0}, small}, {{800, 170}, small}}},
         {"partly on the other: kept above the bar, on it, as the user put it there",
          docked,
          {column},
@@ -400,7 +410,7 @@ TEST(FreePlaceTest, ADropIntoABarsBandIsStoredClearOfItAndOfTheTilesBesideIt)
         {"no screen known: where dropped", {}, {column}, {600, 770}, {600, 770}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(droppedPlace(c.at, small, c.others, c.areas), c.stored) << c.what;
+        EXPECT_EQ(droppedPlace(c.at, small, c.others, c.othersStored, c.areas), c.stored) << c.what;
 }
 
 TEST(FreePlaceTest, ALayerShellsZonesAreKeptClearOfOnBothEdgesOfTheirDimension)
