@@ -288,7 +288,7 @@ QPoint LayerShellConnection::shownAt(const LayerTile* tile, const wayland::Wayla
         workOutPlaces();
     } else if (placesDue_) {
         // Once in a burst: each of thousands of tiles working it out again made the start grow
-        // with the cube of their number. The settle that ends the burst shows it where it
+        // nearly with the cube of their number. The settle that ends the burst shows it where it
         // belongs.
         if (workedOutInBurst_) return known == pushedShown_.end() ? kept : known->second;
         workOutPlaces();

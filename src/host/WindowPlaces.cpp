@@ -82,7 +82,7 @@ QPoint WindowPlaces::shownAt(const WidgetWindow* tile, const std::vector<QRect>&
         workOut(now);
     } else if (due_) {
         // Worked out once in a burst: each tile of thousands started at once working it out
-        // again made the start grow with the cube of their number. The settle that ends the
+        // again made the start grow nearly with the cube of their number. The settle that ends the
         // burst shows it where it belongs.
         if (workedOutInBurst_) return known == pushedShown_.end() ? kept : known->second;
         workOut(now);
