@@ -4,7 +4,9 @@
 #include "calendar.h"
 #include "extension/VelkWidgetsBundle.h"
 #include "host/PlacementStore.h"
+#include "host/ScreenAreas.h"
 #include "host/WidgetTimeline.h"
+#include "host/WidgetWindow.h"
 #include "host/Worker.h"
 #include "platform/core/Clock.h"
 #include "platform/view/Layout.h"
@@ -17,6 +19,8 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <vector>
 
 using namespace velk;
 using namespace velk::host;
@@ -140,6 +144,74 @@ BENCHMARK(BM_ReloadWave)
     ->Args({100, 500})
     ->MeasureProcessCPUTime()
     ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The grid bench/host_measure.py writes thousands of widgets on (60 places, the tiles piled on
+// them), the small, medium and large sizes in turn: on a 1920x1080 screen the last column and
+// row reach past its edges, and the screen pushes those tiles back inside, onto others.
+std::vector<QRect> pilesOnTheGrid(int count)
+{
+    const QSize sizes[] = {{160, 160}, {344, 160}, {344, 344}};
+    std::vector<QRect> rects;
+    rects.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        rects.emplace_back(QPoint(i % 10 * 180, i / 10 % 6 * 180), sizes[i % 3]);
+    return rects;
+}
+
+// Where every tile is shown, worked out once for all (what a settle does after a change).
+void BM_ShownPlacesOfPushedTiles(benchmark::State& state)
+{
+    const std::vector<QRect> stored = pilesOnTheGrid(int(state.range(0)));
+    const std::vector<QRect> screen = {QRect(0, 0, 1920, 1080)};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(shownPlaces(stored, screen));
+}
+BENCHMARK(BM_ShownPlacesOfPushedTiles)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// The window road's tiles made one after another on that grid, each asking where it is shown as
+// it is made (as a start makes them), and the burst settled, then all of them gone. The
+// offscreen platform's one screen is 800x600: the screen pushes nearly all of them.
+void BM_PushedTilesMadeOneByOne(benchmark::State& state)
+{
+    static const timeline::WidgetBundle bundle = VelkWidgetsBundle{}.body();
+    const QStringList kinds = {"velk.clock.matrixSmall", "velk.clock.matrixMedium", "velk.calendar.monthGrid"};
+    std::vector<const timeline::WidgetDefinition*> widgets;
+    for (const QString& kind : kinds) {
+        widgets.push_back(bundle.widget(kind));
+        if (!widgets.back()) {
+            state.SkipWithError("the bundle lacks a kind of the grid");
+            return;
+        }
+    }
+    const std::vector<QRect> grid = pilesOnTheGrid(int(state.range(0)));
+    WorkerPool pool;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<WidgetTimeline>> timelines;
+        std::vector<std::unique_ptr<WidgetWindow>> tiles;
+        timelines.reserve(grid.size());
+        tiles.reserve(grid.size());
+        for (size_t i = 0; i < grid.size(); ++i) {
+            const timeline::WidgetDefinition& widget = *widgets[i % widgets.size()];
+            timelines.push_back(
+                std::make_unique<WidgetTimeline>(widget, QJsonObject(), timeline::designSize(widget.family()), &pool));
+            const Placement p{QString("S%1").arg(i, 5, 10, QChar('0')), widget.kind(), grid[i].topLeft(), 1, {}};
+            tiles.push_back(std::make_unique<WidgetWindow>(p, timelines.back().get()));
+        }
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        tiles.clear();
+        timelines.clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PushedTilesMadeOneByOne)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Arg(8000)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -93,6 +93,7 @@ LayerShellConnection::LayerShellConnection(std::unique_ptr<wayland::WaylandConne
     settleSoon_.setSingleShot(true);
     settleSoon_.setInterval(0);
     QObject::connect(&settleSoon_, &QTimer::timeout, this, [this] {
+        workedOutInBurst_ = false;
         for (LayerTile* t : std::vector<LayerTile*>(tiles_))
             t->settle();
     });
@@ -222,6 +223,7 @@ void LayerShellConnection::addTile(LayerTile* tile)
 void LayerShellConnection::removeTile(LayerTile* tile)
 {
     std::erase(tiles_, tile);
+    pushedShown_.erase(tile);
     tilesChanged();
     cancelSurface(tile);
     pointer_->tileGone(tile);
@@ -262,28 +264,92 @@ QRect LayerShellConnection::clearArea(const wayland::WaylandOutput* output) cons
     return free ? areaClearOfZones(output->area(), *free) : output->area();
 }
 
-QPoint LayerShellConnection::shownAt(const LayerTile* tile, const wayland::WaylandOutput* output, QPoint place) const
+QPoint LayerShellConnection::shownAt(const LayerTile* tile, const wayland::WaylandOutput* output, QPoint place)
 {
     const QRect area = clearArea(output);
     const QPoint kept = keptOnScreen(place, tile->tileSize(), {area});
     if (kept == place) return kept;
-    // The tiles of the same output, by their ids where their places are alike (as the X11 road
-    // settles them).
-    std::vector<const LayerTile*> here = {tile};
+    if (place != tile->tilePosition()) {
+        // Not where the tile is placed: worked out for this place alone.
+        std::vector<const LayerTile*> here = tilesOn(output);
+        if (std::find(here.begin(), here.end(), tile) == here.end()) here.push_back(tile);
+        std::sort(here.begin(), here.end(),
+                  [](const LayerTile* a, const LayerTile* b) { return a->placementId() < b->placementId(); });
+        std::vector<QRect> stored;
+        stored.reserve(here.size());
+        for (const LayerTile* t : here)
+            stored.emplace_back(t == tile ? place : t->tilePosition(), t->tileSize());
+        const std::vector<QPoint> shown = shownPlaces(stored, {area});
+        return shown[size_t(std::find(here.begin(), here.end(), tile) - here.begin())];
+    }
+    const bool seen = std::find(areasSeen_.begin(), areasSeen_.end(), std::pair(output, area)) != areasSeen_.end();
+    const auto known = pushedShown_.find(tile);
+    if (!seen) {
+        workOutPlaces();
+    } else if (placesDue_) {
+        // Once in a burst: each of thousands of tiles working it out again made the start grow
+        // nearly with the cube of their number. The settle that ends the burst shows it where it
+        // belongs.
+        if (workedOutInBurst_) return known == pushedShown_.end() ? kept : known->second;
+        workOutPlaces();
+    }
+    const auto it = pushedShown_.find(tile);
+    return it == pushedShown_.end() ? kept : it->second;
+}
+
+std::vector<const LayerTile*> LayerShellConnection::tilesOn(const wayland::WaylandOutput* output) const
+{
+    std::vector<const LayerTile*> here;
     for (const LayerTile* t : tiles_)
-        if (t != tile && outputFor(QRect(t->tilePosition(), t->tileSize())) == output) here.push_back(t);
+        if (outputFor(QRect(t->tilePosition(), t->tileSize())) == output) here.push_back(t);
+    // By their ids where their places are alike (as the X11 road settles them).
     std::sort(here.begin(), here.end(),
               [](const LayerTile* a, const LayerTile* b) { return a->placementId() < b->placementId(); });
-    std::vector<QRect> stored;
-    stored.reserve(here.size());
-    for (const LayerTile* t : here)
-        stored.emplace_back(t == tile ? place : t->tilePosition(), t->tileSize());
-    const std::vector<QPoint> shown = shownPlaces(stored, {area});
-    return shown[size_t(std::find(here.begin(), here.end(), tile) - here.begin())];
+    return here;
+}
+
+void LayerShellConnection::workOutPlaces()
+{
+    // The tiles of each output together, each output's in the order of their ids.
+    std::unordered_map<const wayland::WaylandOutput*, std::vector<const LayerTile*>> byOutput;
+    for (const LayerTile* t : tiles_)
+        if (const wayland::WaylandOutput* o = outputFor(QRect(t->tilePosition(), t->tileSize())))
+            byOutput[o].push_back(t);
+    pushedShown_.clear();
+    areasSeen_.clear();
+    for (const wayland::WaylandOutput* o : outputs_->outputs()) {
+        const QRect area = clearArea(o);
+        areasSeen_.emplace_back(o, area);
+        std::vector<const LayerTile*>& here = byOutput[o];
+        std::sort(here.begin(), here.end(),
+                  [](const LayerTile* a, const LayerTile* b) { return a->placementId() < b->placementId(); });
+        std::vector<QRect> stored;
+        stored.reserve(here.size());
+        for (const LayerTile* t : here)
+            stored.emplace_back(t->tilePosition(), t->tileSize());
+        const std::vector<QPoint> shown = shownPlaces(stored, {area});
+        for (size_t i = 0; i < here.size(); ++i)
+            if (shown[i] != stored[i].topLeft()) pushedShown_[here[i]] = shown[i];
+    }
+    placesDue_ = false;
+    // A burst lasts until the settle due for it.
+    workedOutInBurst_ = settleSoon_.isActive();
+}
+
+QPoint LayerShellConnection::droppedAt(const LayerTile* tile, const wayland::WaylandOutput* output, QPoint at)
+{
+    std::vector<QRect> shown, stored;
+    for (const LayerTile* t : tilesOn(output))
+        if (t != tile) {
+            shown.emplace_back(shownAt(t, output, t->tilePosition()), t->tileSize());
+            stored.emplace_back(t->tilePosition(), t->tileSize());
+        }
+    return droppedPlace(at, tile->tileSize(), shown, stored, {clearArea(output)});
 }
 
 void LayerShellConnection::tilesChanged()
 {
+    placesDue_ = true;
     if (!settleSoon_.isActive()) settleSoon_.start();
 }
 
@@ -295,8 +361,28 @@ std::optional<QRect> LayerShellConnection::primaryClearArea() const
     return clearArea(output);
 }
 
+std::vector<QRect> LayerShellConnection::clearAreas() const
+{
+    const std::optional<QRect> primary = primaryArea();
+    const wayland::WaylandOutput* first = primary ? outputFor(*primary) : nullptr;
+    std::vector<const wayland::WaylandOutput*> others;
+    for (const wayland::WaylandOutput* o : outputs_->outputs())
+        if (o != first && !o->area().isEmpty()) others.push_back(o);
+    std::sort(others.begin(), others.end(), [](const wayland::WaylandOutput* a, const wayland::WaylandOutput* b) {
+        return std::pair(a->area().x(), a->area().y()) < std::pair(b->area().x(), b->area().y());
+    });
+    std::vector<QRect> areas;
+    if (first) areas.push_back(clearArea(first));
+    for (const wayland::WaylandOutput* o : others)
+        areas.push_back(clearArea(o));
+    return areas;
+}
+
 void LayerShellConnection::freeAreaChanged()
 {
+    // Worked out anew at the first tile asked.
+    placesDue_ = true;
+    workedOutInBurst_ = false;
     // A bar came, went or changed its zone: tiles under it are shown clear of it.
     for (LayerTile* t : std::vector<LayerTile*>(tiles_))
         t->areaChanged();
@@ -305,6 +391,8 @@ void LayerShellConnection::freeAreaChanged()
 
 void LayerShellConnection::outputChanged(const wayland::WaylandOutput* output)
 {
+    placesDue_ = true;
+    workedOutInBurst_ = false;
     freeAreas_->follow(output);
     // Any tile may belong elsewhere now (a tile kept inside another output goes back to this
     // one when it covers its place again).
@@ -315,6 +403,8 @@ void LayerShellConnection::outputChanged(const wayland::WaylandOutput* output)
 
 void LayerShellConnection::outputRemoved(const wayland::WaylandOutput* output)
 {
+    placesDue_ = true;
+    workedOutInBurst_ = false;
     freeAreas_->forget(output);
     // Its tiles move to the outputs that are left (the tracker no longer lists it).
     for (LayerTile* t : std::vector<LayerTile*>(tiles_))

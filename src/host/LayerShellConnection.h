@@ -19,6 +19,8 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct wl_callback;
@@ -51,6 +53,8 @@ public:
     // logical area; the first output's, for placing new tiles.
     QRect clearArea(const wayland::WaylandOutput* output) const;
     std::optional<QRect> primaryClearArea() const;
+    // The clear areas of every output, the first one's first, then the others from the left.
+    std::vector<QRect> clearAreas() const;
     // The output a tile at `rect` belongs on: the one holding its top-left corner, else the
     // nearest.
     const wayland::WaylandOutput* outputFor(QRect rect) const { return outputs_->outputFor(rect); }
@@ -73,8 +77,14 @@ public:
     void addTile(LayerTile* tile);
     void removeTile(LayerTile* tile);
     // Where `tile`, placed at `place`, is shown on `output`: inside its clear area, and off the
-    // tiles there that a bar would otherwise push it onto (see shownPlaces).
-    QPoint shownAt(const LayerTile* tile, const wayland::WaylandOutput* output, QPoint place) const;
+    // tiles there that a bar would otherwise push it onto (see shownPlaces). Worked out for all
+    // the tiles at once after a change, and once in a burst of changes (thousands of tiles
+    // made at the start): a pushed tile asked about again in the burst is shown where it was
+    // last worked out to be, or where its output keeps it, until the settle that ends it.
+    QPoint shownAt(const LayerTile* tile, const wayland::WaylandOutput* output, QPoint place);
+    // Where `tile`, dropped at `at` on `output`, is stored: inside its clear area and off the
+    // tiles there that it would otherwise be put on (droppedPlace).
+    QPoint droppedAt(const LayerTile* tile, const wayland::WaylandOutput* output, QPoint at);
     // A tile's place or size changed: the others are shown again where that moves them.
     void tilesChanged();
     LayerTile* tileOf(const wl_surface* surface) const;
@@ -94,6 +104,10 @@ private:
     void outputChanged(const wayland::WaylandOutput* output);
     void outputRemoved(const wayland::WaylandOutput* output);
     void freeAreaChanged();
+    // Where the pushed tiles of every output are shown, for the outputs' clear areas now.
+    void workOutPlaces();
+    // The tiles that belong on `output` (by their places), in the order of their ids.
+    std::vector<const LayerTile*> tilesOn(const wayland::WaylandOutput* output) const;
 
     // Declared first, so that it goes last: everything below is made on it.
     std::unique_ptr<wayland::WaylandConnection> connection_;
@@ -111,6 +125,12 @@ private:
     std::vector<LayerTile*> tiles_;
     std::deque<LayerTile*> wantSurface_;
     QTimer settleSoon_; // once for a burst of tiles' changes
+    // Where the pushed tiles are shown, worked out for the clear areas seen and left so until a
+    // change of a tile or an output.
+    bool placesDue_ = true;
+    bool workedOutInBurst_ = false; // since the last settle
+    std::vector<std::pair<const wayland::WaylandOutput*, QRect>> areasSeen_;
+    std::unordered_map<const LayerTile*, QPoint> pushedShown_;
     std::unique_ptr<LayerMenu> menu_;
     bool lost_ = false;
 };

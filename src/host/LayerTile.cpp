@@ -336,6 +336,12 @@ void LayerTile::released(bool lost)
     pressAt_.reset();
     if (dragging_) {
         dragging_ = false;
+        // Stored where it is shown, and shown clear of the tiles beside a bar's band it was
+        // dropped in, where keeping it inside its output would put it on one.
+        if (connection_ && output_) {
+            shownAt_ = connection_->droppedAt(this, output_, dragStart_ + dragged_.toPoint());
+            if (surface_) setMargins();
+        }
         position_ = shownAt_;
         if (connection_) connection_->tilesChanged();
         emit notifier()->moved(position_);

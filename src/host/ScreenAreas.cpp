@@ -45,12 +45,16 @@ QPoint keptOnScreen(QPoint at, QSize size, const std::vector<QRect>& areas)
 std::vector<QPoint> shownPlaces(const std::vector<QRect>& stored, const std::vector<QRect>& areas)
 {
     std::vector<QPoint> shown(stored.size());
-    std::vector<bool> settled(stored.size());
     std::vector<size_t> pushed;
+    // The tiles settled so far where they are shown, each with where it is stored. Those not
+    // pushed first: they are shown where they are stored.
+    TakenRects settled;
     for (size_t i = 0; i < stored.size(); ++i) {
         shown[i] = keptOnScreen(stored[i].topLeft(), stored[i].size(), areas);
-        settled[i] = shown[i] == stored[i].topLeft();
-        if (!settled[i]) pushed.push_back(i);
+        if (shown[i] == stored[i].topLeft())
+            settled.add(stored[i], stored[i]);
+        else
+            pushed.push_back(i);
     }
     std::stable_sort(pushed.begin(), pushed.end(), [&](size_t a, size_t b) {
         const QPoint pa = stored[a].topLeft(), pb = stored[b].topLeft();
@@ -58,23 +62,35 @@ std::vector<QPoint> shownPlaces(const std::vector<QRect>& stored, const std::vec
     });
     for (const size_t i : pushed) {
         const QRect at(shown[i], stored[i].size());
-        std::vector<QRect> taken;
-        bool lands = false;
-        for (size_t j = 0; j < stored.size(); ++j) {
-            if (j == i || !settled[j]) continue;
-            const QRect other(shown[j], stored[j].size());
-            taken.push_back(other);
-            // Two the user put on each other stay so: that is not the bar's doing.
-            lands = lands || (other.intersects(at) && !stored[j].intersects(stored[i]));
-        }
+        // Two the user put on each other stay so: that is not the bar's doing.
+        const bool lands = settled.meets(at, [&](const QRect& other) { return !other.intersects(stored[i]); });
         if (lands) {
             // Where there is none, left where pushed: cascading it would cover others.
             const QRect& area = *nearestArea(stored[i].topLeft(), areas);
-            shown[i] = roomFor(stored[i].size(), area, taken).value_or(shown[i]);
+            shown[i] = settled.roomFor(stored[i].size(), area).value_or(shown[i]);
         }
-        settled[i] = true;
+        settled.add(QRect(shown[i], stored[i].size()), stored[i]);
     }
     return shown;
+}
+
+QPoint droppedPlace(QPoint at, QSize size, const std::vector<QRect>& shown, const std::vector<QRect>& stored,
+                    const std::vector<QRect>& areas)
+{
+    const QPoint kept = keptOnScreen(at, size, areas);
+    if (kept == at) return at;
+    const QRect dropped(at, size);
+    // Each other tile where it is shown and where it is stored, with where it is shown: one
+    // stored over another's place is shown over it once the bar goes, or the bar's push takes
+    // it there (shownPlaces leaves two stored on each other so).
+    TakenRects taken;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        taken.add(shown[i], shown[i]);
+        if (i < stored.size() && stored[i] != shown[i]) taken.add(stored[i], shown[i]);
+    }
+    // One dropped on another, as the user sees it, is left on it.
+    if (!taken.meets(QRect(kept, size), [&](const QRect& other) { return !other.intersects(dropped); })) return kept;
+    return taken.roomFor(size, *nearestArea(at, areas)).value_or(kept);
 }
 
 QSize leastClearArea()

@@ -24,6 +24,14 @@ QPoint keptOnScreen(QPoint at, QSize size, const std::vector<QRect>& areas);
 // clear of every tile settled before it and of those not pushed, so the same tiles are always
 // shown at the same places. A tile that is not pushed is shown where it is stored.
 std::vector<QPoint> shownPlaces(const std::vector<QRect>& stored, const std::vector<QRect>& areas);
+// Where a tile of `size` the user drops at `at` is stored, among other tiles shown at `shown`
+// and stored at `stored` (the same tiles in the same order): where the screens show it
+// (keptOnScreen), or, where that moves it onto one of the others it was not dropped on (where
+// shown or stored), at the first free place of that screen's area (roomFor), clear of both, where
+// it has one. A drop into a bar's band is stored clear of the bar and of the tiles beside it, and
+// shown there.
+QPoint droppedPlace(QPoint at, QSize size, const std::vector<QRect>& shown, const std::vector<QRect>& stored,
+                    const std::vector<QRect>& areas);
 
 // The least a bar may leave of a screen: room for one small widget. A bar that claims more is
 // not believed (a dock whose strut leaves a pixel would push every tile to the screen's edge).

@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <malloc.h>
+#include <numeric>
 #include <utility>
 
 namespace velk::host {
@@ -357,14 +358,29 @@ bool WidgetHost::save()
 
 QRect WidgetHost::screenArea() const
 {
-    if (layers_) {
-        if (const std::optional<QRect> area = layers_->primaryClearArea()) return *area;
+    return screenAreas().front();
+}
+
+std::vector<QRect> WidgetHost::screenAreas() const
+{
+    std::vector<QRect> areas;
+    if (layers_) areas = layers_->clearAreas();
+    if (areas.empty()) {
+        // On X11 also clear of bars where the window manager publishes no work area.
+        const X11WorkArea* bars = layers_ ? nullptr : X11WorkArea::instance();
+        const QScreen* primary = QGuiApplication::primaryScreen();
+        std::vector<const QScreen*> screens;
+        for (const QScreen* s : QGuiApplication::screens())
+            if (s != primary) screens.push_back(s);
+        std::sort(screens.begin(), screens.end(), [](const QScreen* a, const QScreen* b) {
+            return std::pair(a->geometry().x(), a->geometry().y()) < std::pair(b->geometry().x(), b->geometry().y());
+        });
+        if (primary) screens.insert(screens.begin(), primary);
+        for (const QScreen* s : screens)
+            areas.push_back(bars ? bars->clearArea(s) : s->availableGeometry());
     }
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return screenArea_.value_or(kFallbackScreenArea);
-    // On X11 also clear of bars where the window manager publishes no work area.
-    if (const X11WorkArea* bars = layers_ ? nullptr : X11WorkArea::instance()) return bars->clearArea(screen);
-    return screen->availableGeometry();
+    if (areas.empty()) areas.push_back(screenArea_.value_or(kFallbackScreenArea));
+    return areas;
 }
 
 Placement* WidgetHost::findPlacement(const QString& id)
@@ -390,27 +406,28 @@ bool WidgetHost::refuse(QString* error)
 
 QPoint WidgetHost::freeSpot(QSizeF size, const std::vector<Placement>& around) const
 {
-    const QRect area = screenArea();
-    std::vector<QRect> taken = placedRects(around, bundle_);
-    // The tiles on this screen count where they are shown: one placed under a bar is shown
-    // clear of it (and off another it would land on there), and a new one must not land on it.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const std::optional<QRect> whole = layers_ && layers_->primaryArea() ? layers_->primaryArea()
-                                       : screen                          ? std::optional(screen->geometry())
-                                                                         : area;
-    // In the order of their ids, as the tiles are settled.
-    std::vector<size_t> here;
-    for (size_t i = 0; i < taken.size(); ++i)
-        if (whole->contains(taken[i].topLeft())) here.push_back(i);
-    std::sort(here.begin(), here.end(), [&](size_t a, size_t b) { return around[a].id < around[b].id; });
-    std::vector<QRect> stored;
-    stored.reserve(here.size());
-    for (const size_t i : here)
-        stored.push_back(taken[i]);
-    const std::vector<QPoint> shown = shownPlaces(stored, {area});
-    for (size_t k = 0; k < here.size(); ++k)
-        taken[here[k]].moveTopLeft(shown[k]);
-    return freePlace(size.toSize(), area, taken);
+    const std::vector<QRect> areas = screenAreas();
+    std::vector<QRect> placed = placedRects(around, bundle_);
+    // The placed tiles count where they are shown: one placed under a bar or past a screen's
+    // edge is shown clear of it (and off another it would land on there), and a new one must
+    // not land on it. Nor on where it is placed: it would be shown over the new one once the
+    // bar goes, and the bar's push would take it there. In the order of their ids, as the tiles
+    // are settled.
+    std::vector<size_t> order(placed.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return around[a].id < around[b].id; });
+    std::vector<QRect> ordered;
+    ordered.reserve(order.size());
+    for (const size_t i : order)
+        ordered.push_back(placed[i]);
+    const std::vector<QPoint> shown = shownPlaces(ordered, areas);
+    std::vector<QRect> pushedFrom;
+    for (size_t k = 0; k < order.size(); ++k)
+        if (shown[k] != ordered[k].topLeft()) {
+            placed[order[k]].moveTopLeft(shown[k]);
+            pushedFrom.push_back(ordered[k]);
+        }
+    return freePlace(size.toSize(), areas, placed, pushedFrom);
 }
 
 void WidgetHost::rememberScreen()

@@ -140,6 +140,8 @@ private:
     void rememberScreen();
     // Where the primary screen's free area is, for placing new widgets.
     QRect screenArea() const;
+    // The free areas of every screen, the primary one first, then the others from the left.
+    std::vector<QRect> screenAreas() const;
 
     const timeline::WidgetBundle& bundle_;
     const intents::IntentRegistry& registry_;

@@ -412,9 +412,9 @@ void WidgetWindow::mouseReleaseEvent(QMouseEvent* event)
         dragMoveDue_ = false;
         const QPoint before = place_;
         // Dropped past an edge or under a bar: stored where the screen shows it, inside the
-        // screens and clear of the bars, as the layer road stores it. A tile pushed aside by a
-        // bar that was shown where this one lands moves on.
-        place_ = WindowPlaces::keptOnScreen(startPos_ + (event->globalPosition() - *pressAt_).toPoint(), tileSize());
+        // screens and clear of the bars and of the tiles that would put it on, as the layer road
+        // stores it. A tile pushed aside by a bar that was shown where this one lands moves on.
+        place_ = WindowPlaces::instance().droppedAt(this, startPos_ + (event->globalPosition() - *pressAt_).toPoint());
         pressAt_.reset();
         WindowPlaces::instance().changed();
         showAt(place_);

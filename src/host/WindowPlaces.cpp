@@ -77,29 +77,59 @@ QPoint WindowPlaces::shownAt(const WidgetWindow* tile, const std::vector<QRect>&
     const QPoint place = tile->tilePosition();
     const QPoint kept = host::keptOnScreen(place, tile->tileSize(), now);
     if (kept == place) return kept;
-    if (due_ || now != areasSeen_) {
-        // By their ids where stored places are alike, so that the same tiles come out alike
-        // whichever was made first.
-        std::vector<const WidgetWindow*> ordered(tiles_.begin(), tiles_.end());
-        std::sort(ordered.begin(), ordered.end(),
-                  [](const WidgetWindow* a, const WidgetWindow* b) { return a->placementId() < b->placementId(); });
-        std::vector<QRect> stored;
-        stored.reserve(ordered.size());
-        for (const WidgetWindow* t : ordered)
-            stored.emplace_back(t->tilePosition(), t->tileSize());
-        const std::vector<QPoint> shown = shownPlaces(stored, now);
-        pushedShown_.clear();
-        for (size_t i = 0; i < ordered.size(); ++i)
-            if (shown[i] != stored[i].topLeft()) pushedShown_[ordered[i]] = shown[i];
-        areasSeen_ = now;
-        due_ = false;
+    const auto known = pushedShown_.find(tile);
+    if (now != areasSeen_) {
+        workOut(now);
+    } else if (due_) {
+        // Worked out once in a burst: each tile of thousands started at once working it out
+        // again made the start grow nearly with the cube of their number. The settle that ends the
+        // burst shows it where it belongs.
+        if (workedOutInBurst_) return known == pushedShown_.end() ? kept : known->second;
+        workOut(now);
     }
     const auto it = pushedShown_.find(tile);
     return it == pushedShown_.end() ? kept : it->second;
 }
 
+void WindowPlaces::workOut(const std::vector<QRect>& now)
+{
+    // By their ids where stored places are alike, so that the same tiles come out alike
+    // whichever was made first.
+    std::vector<const WidgetWindow*> ordered(tiles_.begin(), tiles_.end());
+    std::sort(ordered.begin(), ordered.end(),
+              [](const WidgetWindow* a, const WidgetWindow* b) { return a->placementId() < b->placementId(); });
+    std::vector<QRect> stored;
+    stored.reserve(ordered.size());
+    for (const WidgetWindow* t : ordered)
+        stored.emplace_back(t->tilePosition(), t->tileSize());
+    const std::vector<QPoint> shown = shownPlaces(stored, now);
+    pushedShown_.clear();
+    for (size_t i = 0; i < ordered.size(); ++i)
+        if (shown[i] != stored[i].topLeft()) pushedShown_[ordered[i]] = shown[i];
+    areasSeen_ = now;
+    due_ = false;
+    // A burst lasts until the settle due for it.
+    workedOutInBurst_ = settleSoon_.isActive();
+}
+
+QPoint WindowPlaces::droppedAt(const WidgetWindow* tile, QPoint at)
+{
+    const std::vector<QRect> now = areas();
+    if (due_ || now != areasSeen_) workOut(now);
+    std::vector<QRect> shown, stored;
+    shown.reserve(tiles_.size());
+    stored.reserve(tiles_.size());
+    for (const WidgetWindow* t : tiles_)
+        if (t != tile) {
+            shown.emplace_back(shownAt(t, now), t->tileSize());
+            stored.emplace_back(t->tilePosition(), t->tileSize());
+        }
+    return droppedPlace(at, tile->tileSize(), shown, stored, now);
+}
+
 void WindowPlaces::settle()
 {
+    workedOutInBurst_ = false;
     const std::vector<QRect> now = areas();
     for (WidgetWindow* tile : tiles_)
         tile->settle(shownAt(tile, now));

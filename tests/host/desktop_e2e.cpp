@@ -1440,6 +1440,152 @@ TEST_F(TwoScreensTest, APanelOnOneScreenKeepsTilesClearOfItThereOnly)
     }
 }
 
+// New widgets fill the main screen (the first, at 0,0) in rows, then go on to the one beside it
+// once it is full: never over the first ones.
+TEST_F(TwoScreensTest, NewWidgetsGoOnToTheSecondScreenOnceTheMainOneIsFull)
+{
+    ASSERT_EQ(QGuiApplication::primaryScreen(), left);
+    auto host = startHost();
+    const QRect l = left->geometry(), r = right->geometry();
+    std::vector<QRect> placed;
+    // Three medium widgets to a row and four rows on 1280x800.
+    for (int i = 0; i < 12; ++i) {
+        const QString id = host->addWidget("velk.test.other");
+        ASSERT_FALSE(id.isEmpty());
+        placed.emplace_back(host->placement(id)->position, QSize(344, 160));
+        EXPECT_TRUE(l.contains(placed.back())) << i;
+    }
+    for (const QPoint at : {r.topLeft() + QPoint(16, 16), r.topLeft() + QPoint(16 + 344 + 16, 16)}) {
+        const QString id = host->addWidget("velk.test.other");
+        EXPECT_EQ(host->placement(id)->position, at);
+        placed.emplace_back(host->placement(id)->position, QSize(344, 160));
+    }
+    for (size_t i = 0; i < placed.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(placed[i].intersects(placed[j])) << i << " and " << j;
+}
+
+// A 40 pixel panel along the bottom of the screen, under openbox (which publishes the work area
+// it leaves) and a tile just above its band: another dragged into the band below that tile's
+// column is stored and shown where the screen has room for it, not under that tile.
+TEST_F(BarTest, ADropIntoAPanelsBandIsStoredClearOfItAndOfTheTileAboveIt)
+{
+    if (!useWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
+    XServer x;
+    ASSERT_TRUE(x.ok());
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect g = screen->geometry();
+    const Panel panel(x, QRect(g.left(), g.bottom() - 39, g.width(), 40),
+                      {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, uint32_t(g.left()), uint32_t(g.right())});
+    const QRect clear = g.adjusted(0, 0, 0, -40);
+    X11WorkArea* bars = X11WorkArea::instance();
+    ASSERT_TRUE(bars);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bars->clearArea(screen) == clear; }, kWaitLimitMs));
+
+    auto host = startHost();
+    auto shownAt = [&](const QString& id) {
+        WidgetWindow* w = windowOf(*host, id);
+        return w && w->isExposed() ? x.rootPosition(xcb_window_t(w->winId())) : std::nullopt;
+    };
+    auto waitShown = [&](const QString& id, QPoint at) {
+        return QTest::qWaitFor([&] { return shownAt(id) == at; }, kWaitLimitMs);
+    };
+    const QPoint above(600, clear.bottom() + 1 - 160 - 16);
+    const QPoint start(100, 100);
+    const QString column = host->addWidget("velk.test.counter", above);
+    const QString dropped = host->addWidget("velk.test.counter", start);
+    ASSERT_TRUE(waitShown(column, above));
+    ASSERT_TRUE(waitShown(dropped, start));
+
+    // Dropped with its top 10 pixels into the band, straight below the other: inside the screen
+    // it would lie over that one.
+    WidgetWindow* w = windowOf(*host, dropped);
+    const QPoint drag = QPoint(above.x(), clear.bottom() + 1 + 10) - start;
+    mouse(w, start, QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton, Qt::LeftButton);
+    mouse(w, start, QEvent::MouseMove, QPoint(20, 20) + drag, Qt::NoButton, Qt::LeftButton);
+    mouse(w, start, QEvent::MouseButtonRelease, QPoint(20, 20) + drag, Qt::LeftButton, Qt::NoButton);
+    const QPoint corner = clear.topLeft() + QPoint(16, 16);
+    EXPECT_EQ(host->placement(dropped)->position, corner);
+    EXPECT_TRUE(waitShown(dropped, corner))
+        << "shown at " << shownAt(dropped).value_or(QPoint()).x() << "," << shownAt(dropped).value_or(QPoint()).y();
+    EXPECT_TRUE(waitShown(column, above));
+    EXPECT_EQ(host->placement(column)->position, above);
+    const std::vector<Placement> file = store->load().placements;
+    ASSERT_EQ(file.size(), 2u);
+    EXPECT_EQ(file[1].position, corner);
+}
+
+// openbox with a 300 pixel dock on the left is killed, and the dock goes: the work area openbox
+// published stays on the root, naming a manager that is gone. Tiles are not kept out of the band
+// it leaves out, nor new widgets; it counts again only while a running manager lists it, and not
+// once the manager that runs lists what it supports without it.
+TEST_F(BarTest, AWorkAreaLeftByAManagerThatDiedKeepsNoBandClosed)
+{
+    if (!useWindowManager("openbox")) GTEST_SKIP() << "openbox is not installed";
+    XServer x;
+    ASSERT_TRUE(x.ok());
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect g = screen->geometry();
+    const QRect leftOut = g.adjusted(300, 0, 0, 0);
+    X11WorkArea* bars = X11WorkArea::instance();
+    ASSERT_TRUE(bars);
+    xcb_connection_t* c = x.connection();
+    const xcb_window_t root = x.screen()->root;
+    {
+        const Panel dock(x, QRect(g.left(), g.top(), 300, g.height()),
+                         {300, 0, 0, 0, uint32_t(g.top()), uint32_t(g.bottom()), 0, 0, 0, 0, 0, 0});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bars->clearArea(screen) == leftOut; }, kWaitLimitMs));
+        killWindowManager();
+    }
+    const std::vector<uint32_t> left = property32(c, root, "_NET_WORKAREA");
+    ASSERT_GE(left.size(), 4u);
+    ASSERT_EQ(left[0], 300u) << "the work area openbox published is not on the root any more";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bars->clearArea(screen) == g; }, kWaitLimitMs))
+        << "kept clear of " << bars->clearArea(screen).x();
+
+    auto host = startHost();
+    auto shownAt = [&](const QString& id) {
+        WidgetWindow* w = windowOf(*host, id);
+        return w && w->isExposed() ? x.rootPosition(xcb_window_t(w->winId())) : std::nullopt;
+    };
+    auto waitShown = [&](const QString& id, QPoint at) {
+        return QTest::qWaitFor([&] { return shownAt(id) == at; }, kWaitLimitMs);
+    };
+    const QPoint inBand(100, 100);
+    const QString id = host->addWidget("velk.test.counter", inBand);
+    EXPECT_TRUE(waitShown(id, inBand)) << "shown at x " << shownAt(id).value_or(QPoint()).x();
+    // Beside it, in the band.
+    const QString added = host->addWidget("velk.test.counter");
+    EXPECT_EQ(host->placement(added)->position, g.topLeft() + QPoint(100 + 160 + 16, 16));
+    ASSERT_TRUE(host->removeWidget(added));
+
+    // A manager of the test's own announces itself, listing the work area: it counts.
+    const xcb_window_t check = x.map({-10, -10, 1, 1}, Qt::black, "_NET_WM_WINDOW_TYPE_NORMAL");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, check, atomNamed(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 32,
+                        1, &check);
+    auto supports = [&](std::vector<uint32_t> atoms) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atomNamed(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 32,
+                            uint32_t(atoms.size()), atoms.data());
+        xcb_flush(c);
+    };
+    const uint32_t state = atomNamed(c, "_NET_WM_STATE");
+    supports({state, atomNamed(c, "_NET_WORKAREA")});
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atomNamed(c, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 32,
+                        1, &check);
+    xcb_flush(c);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bars->clearArea(screen) == leftOut; }, kWaitLimitMs));
+    EXPECT_TRUE(waitShown(id, QPoint(300, 100)));
+    // Its list without it (as a manager that replaced the one that published it): it does not.
+    supports({state});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bars->clearArea(screen) == g; }, kWaitLimitMs));
+    EXPECT_TRUE(waitShown(id, inBand));
+    EXPECT_EQ(host->placement(id)->position, inBand);
+    host.reset();
+    xcb_delete_property(c, root, atomNamed(c, "_NET_SUPPORTING_WM_CHECK"));
+    xcb_delete_property(c, root, atomNamed(c, "_NET_SUPPORTED"));
+    xcb_flush(c);
+}
+
 // openbox restarts itself (what its Restart menu item does) and is replaced by i3 and back, then
 // each dies and the other is started: each leaving manager lets go of the windows it had
 // (unmapping or moving them on its way out, or the server hands them back) while it may still

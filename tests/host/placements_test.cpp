@@ -333,6 +333,86 @@ TEST(FreePlaceTest, TilesPushedAsideByABarNeverLandOnEachOther)
         EXPECT_EQ(shownPlaces(c.stored, c.areas), c.shown) << c.what;
 }
 
+// A new widget looks at every screen, the main one first, and cascades on the main one only
+// where every screen is full.
+TEST(FreePlaceTest, NewWidgetsGoToTheNextScreenWithRoomWhenTheMainOneIsFull)
+{
+    const QSize small(160, 160), large(344, 344);
+    const QRect main(0, 0, 800, 600), beside(800, 0, 1920, 1080);
+    const std::vector<QRect> twoLarge = {{{16, 16}, large}, {{376, 16}, large}};
+    struct Case {
+        const char* what;
+        std::vector<QRect> areas;
+        std::vector<QRect> taken;
+        QSize size;
+        QPoint place;
+    };
+    const std::vector<Case> cases = {
+        {"a full main screen beside an empty one: on the one beside", {main, beside}, twoLarge, large, {816, 16}},
+        {"the next one beside the first there",
+         {main, beside},
+         {twoLarge[0], twoLarge[1], {{816, 16}, large}},
+         large,
+         {1176, 16}},
+        {"room left on the main one for a smaller one: there", {main, beside}, twoLarge, small, {16, 376}},
+        {"the main one to the right of the other: still first", {beside, main}, {}, small, {816, 16}},
+        {"every screen full: cascades on the main one",
+         {QRect(0, 0, 400, 400), QRect(400, 0, 150, 150)},
+         {{{16, 16}, small}, {{192, 16}, small}, {{16, 192}, small}, {{192, 192}, small}},
+         small,
+         {16 + 96, 16 + 96}},
+        {"no screen known: the assumed one", {}, {}, small, {16, 16}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(freePlace(c.size, c.areas, c.taken), c.place) << c.what;
+}
+
+// A 40 pixel bar along the bottom of a 1280x800 screen, a tile above its band at 600,584: a tile
+// dropped into the band is stored where it is shown, clear of the bar, and not over that tile.
+TEST(FreePlaceTest, ADropIntoABarsBandIsStoredClearOfItAndOfTheTilesBesideIt)
+{
+    const QSize small(160, 160);
+    const std::vector<QRect> docked = {QRect(0, 0, 1280, 760)};
+    const std::vector<QRect> twoScreens = {QRect(0, 0, 1280, 800), QRect(1280, 0, 1280, 760)};
+    const QRect column({600, 584}, small);
+    struct Case {
+        const char* what;
+        std::vector<QRect> areas;
+        std::vector<QRect> others;
+        QPoint at;
+        QPoint stored;
+        std::vector<QRect> othersStored = {}; // where they are shown, where not given
+    };
+    // A bar along the top keeping 30 (a layer shell's zone, kept clear of at the bottom too): a
+    // tile stored under it at 400,0 is shown in free room at 192,46.
+    const std::vector<QRect> topBar = {QRect(0, 30, 1280, 740)};
+    const std::vector<Case> cases = {
+        {"into the band below the other's column: the first free place", docked, {column}, {600, 770}, {16, 16}},
+        {"into a top bar's band above a column: free room clear of where a pushed tile is stored too",
+         topBar,
+         {{{16, 46}, small}, {{192, 46}, small}, {{800, 170}, small}},
+         {800, 0},
+         {576, 46},
+         {{{16, 46}, small}, {{400, 0}, small}, {{800, 170}, small}}},
+        {"partly on the other: kept above the bar, on it, as the user put it there",
+         docked,
+         {column},
+         {620, 700},
+         {620, 600}},
+        {"into the band beside it: kept above the bar", docked, {column}, {100, 770}, {100, 600}},
+        {"inside the screen, on the other: where dropped", docked, {column}, {650, 500}, {650, 500}},
+        {"no room anywhere: kept above the bar", {QRect(0, 0, 400, 200)}, {{{100, 16}, small}}, {120, 150}, {120, 40}},
+        {"into the band of the second screen: free room there",
+         twoScreens,
+         {{{1400, 584}, small}},
+         {1400, 770},
+         {1296, 16}},
+        {"no screen known: where dropped", {}, {column}, {600, 770}, {600, 770}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(droppedPlace(c.at, small, c.others, c.othersStored, c.areas), c.stored) << c.what;
+}
+
 TEST(FreePlaceTest, ALayerShellsZonesAreKeptClearOfOnBothEdgesOfTheirDimension)
 {
     const QRect output(1280, 0, 1280, 800);

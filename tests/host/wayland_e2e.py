@@ -314,7 +314,8 @@ def check_bar(W, H):
     """A bar along the top that keeps 30 for itself (a layer surface with that exclusive zone,
     as a panel asks): a tile placed under it is shown just below it, its place kept in the file;
     a widget added lands clear of it; one placed where the first is shown moves it on, not under
-    it; and once the bar is gone the tile is back at its place."""
+    it; one dropped into the bar's band above another's column is stored and shown clear of both;
+    and once the bar is gone the tile is back at its place."""
     BAR = (200, 40, 40)
     bar = Pointer(W, H)
     if bar.do("bar %d %d %d 30" % BAR) != "ok":
@@ -343,10 +344,25 @@ def check_bar(W, H):
             check(wait_for(lambda: tile_shown(Screen(), nx, ny, *SMALL)), "the new widget is shown there")
         # One placed where the tile under the bar is shown: that one moves on to free room rather
         # than lie on it, its place kept.
-        s.write(dict({i: p + SMALL for i, p in s.placed().items()}, low=(400, 170) + SMALL))
+        s.write(dict({i: p + SMALL for i, p in s.placed().items()}, low=(400, 170) + SMALL, column=(800, 170) + SMALL))
         check(wait_for(lambda: tile_shown(Screen(), 400, 170, *SMALL)),
               "a tile the bar pushes is not shown on one placed where it is pushed")
         check(s.placed().get("under") == (400, 0), "its place is still kept in the file (%s)" % (s.placed(),))
+        # Dropped at 800,0, in the bar's band straight above "column": kept below the bar it
+        # would lie over that one, so it is stored and shown in free room instead.
+        check(wait_for(lambda: tile_shown(Screen(), 800, 170, *SMALL)), "the column's tile is shown")
+        pointer = Pointer(W, H)
+        try:
+            pointer.drag((440, 210), (400, -170))
+        finally:
+            pointer.close()
+        moved = wait_for(lambda: (s.placed() or {}).get("low") not in (None, (400, 170)) and s.placed()["low"])
+        if check(bool(moved), "the drop into the band is stored (file has %s)" % ((s.placed() or {}).get("low"),)):
+            dx, dy = moved
+            check(dy >= 30 and (dx + 160 <= 800 or dx >= 960 or dy + 160 <= 170 or dy >= 330),
+                  "the drop is stored clear of the bar and of the column's tile: %s" % ((dx, dy),))
+            check(wait_for(lambda: tile_shown(Screen(), dx, dy, *SMALL)), "the drop is shown where it is stored")
+        check(s.placed().get("column") == (800, 170), "the column's place is kept (%s)" % (s.placed(),))
         bar.close()
         check(wait_for(lambda: tile_shown(Screen(), 400, 0, *SMALL)), "with the bar gone the tile is back at its place")
     finally:

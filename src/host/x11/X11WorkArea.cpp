@@ -72,6 +72,8 @@ X11WorkArea::X11WorkArea(xcb_connection_t* connection) : connection_(connection)
     strutPartialAtom_ = atomNamed(c, "_NET_WM_STRUT_PARTIAL");
     typeAtom_ = atomNamed(c, "_NET_WM_WINDOW_TYPE");
     dockAtom_ = atomNamed(c, "_NET_WM_WINDOW_TYPE_DOCK");
+    supportedAtom_ = atomNamed(c, "_NET_SUPPORTED");
+    checkAtom_ = atomNamed(c, "_NET_SUPPORTING_WM_CHECK");
     // Windows mapped, unmapped, framed or gone on the root, and the root's own properties.
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
@@ -124,7 +126,9 @@ void X11WorkArea::readEvents()
             break;
         case XCB_PROPERTY_NOTIFY: {
             const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e.get());
-            if (p->atom == workAreaAtom_ || p->atom == strutAtom_ || p->atom == strutPartialAtom_) rereadSoon();
+            if (p->atom == workAreaAtom_ || p->atom == strutAtom_ || p->atom == strutPartialAtom_ ||
+                p->atom == supportedAtom_ || p->atom == checkAtom_)
+                rereadSoon();
             break;
         }
         default:
@@ -145,7 +149,8 @@ void X11WorkArea::reread()
         rootSize_ = QSize(g->width, g->height);
     const auto w = xcbReply(
         xcb_get_property_reply(c, xcb_get_property(c, 0, root_, workAreaAtom_, XCB_ATOM_CARDINAL, 0, 4), nullptr));
-    published_ = w && w->format == 32 && xcb_get_property_value_length(w.get()) >= 16;
+    published_ =
+        w && w->format == 32 && xcb_get_property_value_length(w.get()) >= 16 && runningManagerLists(workAreaAtom_);
     struts_.clear();
     // The manager's work area holds the bars' claims as it weighs them, on one screen. It is
     // one rectangle for the whole root, and Qt gives each of several screens that rectangle's
@@ -228,6 +233,43 @@ void X11WorkArea::reread()
 #endif
 }
 
+bool X11WorkArea::runningManagerLists(uint32_t atom)
+{
+#ifdef VELK_HAVE_XCB
+    xcb_connection_t* c = connection_;
+    auto listed = [&](const XcbReply<xcb_get_property_reply_t>& p) {
+        const std::vector<uint32_t> atoms = cardinals(p);
+        return std::find(atoms.begin(), atoms.end(), atom) != atoms.end();
+    };
+    const xcb_get_property_cookie_t checkAsked = xcb_get_property(c, 0, root_, checkAtom_, XCB_ATOM_WINDOW, 0, 1);
+    // A list of a few hundred atoms at most.
+    const xcb_get_property_cookie_t rootAsked = xcb_get_property(c, 0, root_, supportedAtom_, XCB_ATOM_ATOM, 0, 1024);
+    const auto checkReply = xcbReply(xcb_get_property_reply(c, checkAsked, nullptr));
+    const bool onRoot = listed(xcbReply(xcb_get_property_reply(c, rootAsked, nullptr)));
+    const std::vector<uint32_t> check = cardinals(checkReply);
+    if (check.empty() || check[0] == XCB_NONE) return false;
+    // What a manager that died set stays on the root, its check window gone with it: asking
+    // that window fails.
+    xcb_generic_error_t* gone = nullptr;
+    const auto own = xcbReply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, check[0], supportedAtom_, XCB_ATOM_ATOM, 0, 1024), &gone));
+    if (gone) {
+        free(gone);
+        return false;
+    }
+    // Its end is followed where it is not the root's own child (whose end the root tells).
+    if (checkWindow_ != check[0]) {
+        const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, check[0], XCB_CW_EVENT_MASK, &structure);
+        checkWindow_ = check[0];
+    }
+    return onRoot || listed(own);
+#else
+    (void)atom;
+    return false;
+#endif
+}
+
 bool X11WorkArea::strutsPerScreen() const
 {
     return !published_ || QGuiApplication::screens().size() > 1;
@@ -237,8 +279,9 @@ QRect X11WorkArea::clearArea(const QScreen* screen) const
 {
     if (!screen) return {};
     if (!strutsPerScreen()) return screen->availableGeometry();
-    // Several screens and no bar: each whole, whatever a work area takes off it.
-    if (struts_.empty()) return published_ ? screen->geometry() : screen->availableGeometry();
+    // No bar: each screen whole, whatever a work area takes off it (one several screens share,
+    // or one a manager that died left behind; Qt gives that as the available geometry).
+    if (struts_.empty()) return screen->geometry();
     // Struts are in the server's pixels; the screen's corner is too, its size logical.
     return logicalAreaLeft(screen->geometry(), screen->devicePixelRatio(), rootSize_, struts_);
 }
