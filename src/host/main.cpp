@@ -59,8 +59,9 @@ int main(int argc, char** argv)
     if (desktop) {
         road = chooseTileRoad(QProcessEnvironment::systemEnvironment(), RoadNeeds::tiles, {},
                               [&hold](const QString& line) {
-                                  std::fprintf(stderr, "velk-widgets: %s\n", qPrintable(line));
+                                  // Held before it is said: whoever reads the line finds the host.
                                   if (!hold) hold = PlacementStore().holdIfFree();
+                                  std::fprintf(stderr, "velk-widgets: %s\n", qPrintable(line));
                               });
         if (!road.failure.isEmpty()) {
             std::fprintf(stderr, "velk-widgets: %s\n", qPrintable(road.failure));

@@ -309,8 +309,11 @@ TEST(ProgramTest, AWaitForADisplayEndsAtOnceOnASignal)
             EXPECT_TRUE(host.waitForFinished(velk::test::kWaitLimitMs));
             said += host.readAllStandardError();
             EXPECT_EQ(said, c.said);
-            // Nothing started: no host holds the placements.
-            EXPECT_FALSE(QFileInfo::exists(home.filePath("config/velk/widgets.json.host")));
+            // The waiting host held the placements (that is how quit finds it); ended, it holds
+            // them no more.
+            QLockFile hold(home.filePath("config/velk/widgets.json.host"));
+            hold.setStaleLockTime(0);
+            EXPECT_TRUE(hold.tryLock(0));
         }
     }
 }
