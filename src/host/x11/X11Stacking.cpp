@@ -475,6 +475,9 @@ void X11Stacking::rootEvent(const void* message)
             checkWindow_ = XCB_NONE;
             rereadSoon_.start();
         }
+        // The manager that dropped the state is gone: a later one may be given the same window
+        // id by the server (fvwm started again is), and is judged anew.
+        if (droppedBy_ != XCB_NONE && e->window == droppedBy_) droppedBy_ = XCB_NONE;
         break;
     }
     case XCB_CONFIGURE_NOTIFY: {
