@@ -984,6 +984,9 @@ TEST_P(WindowManagerTest, TilesStayBelowUnfocusedAndWhereTheUserPutThem)
         // Back in place, as the host sees it.
         EXPECT_TRUE(QTest::qWaitFor([&] { return settled; }, kWaitLimitMs));
         QObject::disconnect(settling);
+        // A manager that frames the tiles is taken at its word again as it comes back, until
+        // they are read back from it: a drag before then would be cut short as they change road.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keepsBelow() == manager.managed; }, kWaitLimitMs));
         // Past its start, where it focuses what it takes in: it answers the map of a new window.
         ASSERT_TRUE(windowManagerMapsWindows());
         auto aTile = [&](xcb_window_t window) {
