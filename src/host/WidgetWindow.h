@@ -114,12 +114,13 @@ private:
     QPoint place_;              // where the user put it; shown inside the screens
     QPoint askedAt_;            // where the window was last asked to be (logical pixels)
     bool placeChecked_ = false; // since it was last shown
-    // Looked at as soon as it is mapped, then whether the manager kept it below unframed once it
-    // has had time to take it in, and twice more for a manager that moves a window inside its
-    // frame without a word (the move of one that says it, as ICCCM asks, is followed at once:
-    // on a loaded machine awesome has been seen to place a new window more than 2.5 s after its
-    // map).
-    static constexpr int kPlaceLookMs[] = {0, 300, 2500, 10000};
+    // Looked at as soon as it is mapped, then while a busy manager may still be placing it (on a
+    // loaded machine awesome has been seen to place a new window more than 2.5 s after its map),
+    // and whether the manager kept it below unframed once it has had time to take it in. A move
+    // the manager says it made (ICCCM's word to the window) is followed at once; these looks are
+    // for one that moves it inside its frame without a word, and cost a round trip for all the
+    // tiles mapped together.
+    static constexpr int kPlaceLookMs[] = {0, 300, 1000, 2500, 5000, 10000};
     int placeLooks_ = 0;
     QTimer placeLook_;
     // A manager that answers each request with its own place again (as one that keeps the
