@@ -684,11 +684,21 @@ bool WidgetWindow::askAgain(QRect at, int border)
     // take the place asked for the place the window has. The size too: a tiling manager that held
     // the window gives it the size of its cell, and the window keeps it after the manager has
     // gone (or let it go), a whole screen of it shown where a compositor drops the tile's shape.
-    const uint32_t geometry[] = {uint32_t(asked.x()), uint32_t(asked.y()), uint32_t(asked.width()),
-                                 uint32_t(asked.height()), 0};
-    uint16_t mask = XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
-    if (ownBorder) mask |= XCB_CONFIG_WINDOW_BORDER_WIDTH;
-    xcb_configure_window(c, xcb_window_t(winId()), mask, geometry);
+    // Only what differs: a manager may take a request with a size for one to lay the window out
+    // anew by its rules (awesome then keeps it off its bar's band, its place asked or not).
+    uint32_t values[5] = {uint32_t(asked.x()), uint32_t(asked.y())};
+    int n = 2;
+    uint16_t mask = XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
+    if (at.size() != asked.size()) {
+        mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+        values[n++] = uint32_t(asked.width());
+        values[n++] = uint32_t(asked.height());
+    }
+    if (ownBorder && border != 0) {
+        mask |= XCB_CONFIG_WINDOW_BORDER_WIDTH;
+        values[n++] = 0;
+    }
+    xcb_configure_window(c, xcb_window_t(winId()), mask, values);
     xcb_flush(c);
     return true;
 #else
