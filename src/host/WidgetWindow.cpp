@@ -653,6 +653,10 @@ void WidgetWindow::keepPlace(QRect at, int border)
 void WidgetWindow::configured(QRect at, int border, bool synthetic)
 {
     if (!isVisible() || pressAt_) return;
+    // A manager that holds the window answers a move asked back with its placing rules again
+    // (awesome keeps a tile off its bar's band that way): where it moved the window only, the
+    // place is left to the looks after the map, as the manager has settled.
+    if (!(flags() & Qt::BypassWindowManagerHint) && at.size() == askedGeometry().size()) return;
     const bool framed = framedWindow_ == uint32_t(winId());
     if (synthetic || !framed) {
         // On the root: what the server says is where the window is. A manager that keeps putting
