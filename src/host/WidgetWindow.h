@@ -116,16 +116,15 @@ private:
     bool placeChecked_ = false; // since it was last shown
     // Looked at as soon as it is mapped, then while a busy manager may still be placing it (on a
     // loaded machine awesome has been seen to place a new window more than 2.5 s after its map),
-    // and whether the manager kept it below unframed once it has had time to take it in. A move
-    // the manager says it made (ICCCM's word to the window) is followed at once; these looks are
-    // for one that moves it inside its frame without a word, and cost a round trip for all the
-    // tiles mapped together.
+    // and whether the manager kept it below unframed once it has had time to take it in. Each
+    // costs one round trip for all the tiles mapped together (see TileLooks). A size not its own,
+    // and any move of a tile no manager holds, is answered at once from the server's word.
     static constexpr int kPlaceLookMs[] = {0, 300, 1000, 2500, 5000, 10000};
     int placeLooks_ = 0;
     QTimer placeLook_;
-    // A manager that answers each request with its own place again (as one that keeps the
-    // window where it wants says it) is asked this many times at most after each map or move
-    // the host makes.
+    // A manager that answers each request with its own geometry again (as one that keeps the
+    // window as it wants says it) is asked this many times at most after each map or move the
+    // host makes.
     static constexpr int kAsksAfterMove = 8;
     int asksLeft_ = kAsksAfterMove;
     uint32_t framedWindow_ = 0;      // the X11 window, while it is in a manager's frame
