@@ -1,6 +1,6 @@
 #pragma once
 // Where the server shows tiles, read for many at once. A tile looks at its place as it is mapped
-// and a few times after (whether the manager kept it below, unframed), and where a manager moved
+// and a few times after (whether the manager kept it below, unframed), and where a manager resized
 // it inside its frame; each look on its own would wait for the server on the main thread, and a
 // start maps dozens of tiles together. The looks asked for within a tenth of a second are made
 // together: every question sent, then every answer read, one round trip for all of them (and one
