@@ -7,6 +7,7 @@
 #include "host/x11/CompositorWatch.h"
 #include "host/x11/ManagerChangeCheck.h"
 #include "host/x11/TileFocus.h"
+#include "host/x11/TileLooks.h"
 #include "host/x11/TileRegistry.h"
 #include "host/x11/TileWithdrawal.h"
 #include "host/x11/X11Stacking.h"
@@ -172,6 +173,7 @@ void WidgetWindow::settle(QPoint shown)
 void WidgetWindow::showAt(QPoint at)
 {
     askedAt_ = at;
+    asksLeft_ = kAsksAfterMove;
     setPosition(at);
 }
 
@@ -347,6 +349,7 @@ void WidgetWindow::takeDepth()
 void WidgetWindow::mapped(uint16_t sequence)
 {
     mapSequence_ = sequence;
+    asksLeft_ = kAsksAfterMove;
     claimEveryDesktop();
     if (!placeChecked_) {
         placeChecked_ = true;
@@ -623,37 +626,89 @@ void WidgetWindow::chooseStacking()
 void WidgetWindow::checkPlace()
 {
     if (!isVisible()) return;
-    // A manager may finish placing a window it has mapped only later: awesome places a new
-    // window clear of the others (its no_overlap placement) in its next refresh, whatever place
-    // the window gives as the user's own (USPosition, which Qt sets). Looked at again a few
-    // times, and moved back each time the manager has put it elsewhere.
     if (++placeLooks_ < int(std::size(kPlaceLookMs)))
         placeLook_.start(kPlaceLookMs[placeLooks_] - kPlaceLookMs[placeLooks_ - 1]);
     // While the user drags it, the place asked follows the pointer: the drag's own to judge.
     if (pressAt_) return;
-    if (const std::optional<QPoint> at = serverPosition()) keepPlace(*at);
+    TileLooks* looks = TileLooks::instance();
+    if (!looks) return;
     // Whether the manager kept it below and unframed, as it said it would: looked at once it
     // has had time to take the window in.
-    X11Stacking* stacking = X11Stacking::instance();
-    if (stacking && placeLooks_ > 1 && !(flags() & Qt::BypassWindowManagerHint))
-        stacking->checkKeptBelow(uint32_t(winId()));
+    looks->lookSoon(uint32_t(winId()), placeLooks_ > 1 && !(flags() & Qt::BypassWindowManagerHint));
 }
 
-void WidgetWindow::keepPlace(QPoint at)
+QRect WidgetWindow::askedGeometry() const
+{
+    // In server pixels (screens scaled alike, their corners at multiples of the scale).
+    const qreal dpr = devicePixelRatio();
+    return {(QPointF(askedAt_) * dpr).toPoint(), (QSizeF(tileSize()) * dpr).toSize()};
+}
+
+void WidgetWindow::keepPlace(QRect at, int border)
+{
+    // A drag asks its own places.
+    if (!pressAt_) askAgain(at, border);
+}
+
+void WidgetWindow::configured(QRect at, int border, bool synthetic)
+{
+    if (!isVisible() || pressAt_) return;
+    // A manager that holds the window answers a move asked back with its placing rules again
+    // (awesome keeps a tile off its bar's band that way): where it moved the window only, the
+    // place is left to the looks after the map, as the manager has settled.
+    if (!(flags() & Qt::BypassWindowManagerHint) && at.size() == askedGeometry().size()) return;
+    const bool framed = framedWindow_ == uint32_t(winId());
+    if (synthetic || !framed) {
+        // On the root: what the server says is where the window is. A manager that keeps putting
+        // it back where it wants is asked only so often.
+        if (asksLeft_ > 0 && askAgain(at, border)) --asksLeft_;
+        return;
+    }
+    // Moved or resized inside the manager's frame: where that shows it is asked, with the looks
+    // of any other tile the manager moves with it.
+    if (TileLooks* looks = TileLooks::instance()) looks->lookSoon(uint32_t(winId()), false);
+}
+
+void WidgetWindow::reparented(bool framed)
+{
+    framedWindow_ = framed ? uint32_t(winId()) : 0;
+}
+
+bool WidgetWindow::askAgain(QRect at, int border)
 {
 #ifdef VELK_HAVE_XCB
+    const QRect asked = askedGeometry();
+    // A manager that holds the window may draw its border on it; one that let it go (a tiling
+    // manager's 1 px) leaves it behind, round a tile it no longer keeps.
+    const bool ownBorder = flags() & Qt::BypassWindowManagerHint;
+    if (asked.isEmpty() || (at == asked && (border == 0 || !ownBorder))) return false;
     xcb_connection_t* c = xserver::applicationConnection();
-    if (!c) return;
-    // In the server's pixels (screens scaled alike, their corners at multiples of the scale).
-    const QPoint asked = (QPointF(askedAt_) * devicePixelRatio()).toPoint();
-    if (at == asked) return;
+    if (!c) return false;
     // Asked of the server directly: Qt may not have heard of the manager's move yet, and would
-    // take the place asked for the place the window has.
-    const uint32_t xy[] = {uint32_t(asked.x()), uint32_t(asked.y())};
-    xcb_configure_window(c, xcb_window_t(winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, xy);
+    // take the place asked for the place the window has. The size too: a tiling manager that held
+    // the window gives it the size of its cell, and the window keeps it after the manager has
+    // gone (or let it go), a whole screen of it shown where a compositor drops the tile's shape.
+    // Only what differs: a manager may take a request with a size for one to lay the window out
+    // anew by its rules (awesome then keeps it off its bar's band, its place asked or not).
+    uint32_t values[5] = {uint32_t(asked.x()), uint32_t(asked.y())};
+    int n = 2;
+    uint16_t mask = XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
+    if (at.size() != asked.size()) {
+        mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+        values[n++] = uint32_t(asked.width());
+        values[n++] = uint32_t(asked.height());
+    }
+    if (ownBorder && border != 0) {
+        mask |= XCB_CONFIG_WINDOW_BORDER_WIDTH;
+        values[n++] = 0;
+    }
+    xcb_configure_window(c, xcb_window_t(winId()), mask, values);
     xcb_flush(c);
+    return true;
 #else
     (void)at;
+    (void)border;
+    return false;
 #endif
 }
 

@@ -42,13 +42,16 @@ public:
     QObject* tileObject() override { return this; }
 
     // X11 (see TileRegistry): an exposure made by the map is taken as a request for a paint,
-    // since Qt exposes the whole window for the map anyway. After a change of window manager
-    // (see ManagerChangeCheck) the window is kept where it was asked to be, or shown again.
+    // since Qt exposes the whole window for the map anyway. Where a manager moved or resized the
+    // window, and after a change of window manager (see ManagerChangeCheck), the window is kept
+    // where it was asked to be at its own size, or shown again.
     QWindow* tileWindow() override { return this; }
     void mapped(uint16_t sequence) override;
     bool exposedByMap(uint16_t sequence, bool last) override;
-    void keepPlace(QPoint at) override;
+    void keepPlace(QRect at, int border) override;
     void showAgain() override;
+    void configured(QRect at, int border, bool synthetic) override;
+    void reparented(bool framed) override;
     // X11, as the host ends: every tile is taken off the screen at once (see TileWithdrawal).
     static void withdrawAll();
     // Shown at `shown`, where another tile's change moved where it is shown (see WindowPlaces).
@@ -76,8 +79,13 @@ private:
     void followDrag();
     // Once the window is mapped, and a few times more: where the manager put it elsewhere than
     // asked (some place new windows by their own rules), it is asked once more for the place the
-    // user gave.
+    // user gave. Looked at with the other tiles' looks (see TileLooks).
     void checkPlace();
+    // Where and how large the window was last asked to be, in the server's pixels.
+    QRect askedGeometry() const;
+    // Asks the server (or the manager) for that, the window being at `at` with an X border
+    // `border` wide; false where it is there already.
+    bool askAgain(QRect at, int border);
     // After the window manager has mapped the window: asks it again to keep the window on
     // every desktop (some take the property only from a message once the window is managed).
     void claimEveryDesktop();
@@ -107,10 +115,19 @@ private:
     QPoint askedAt_;            // where the window was last asked to be (logical pixels)
     bool placeChecked_ = false; // since it was last shown
     // Looked at as soon as it is mapped, then while a busy manager may still be placing it (on a
-    // loaded machine awesome has been seen to place a new window more than 2.5 s after its map).
+    // loaded machine awesome has been seen to place a new window more than 2.5 s after its map),
+    // and whether the manager kept it below unframed once it has had time to take it in. Each
+    // costs one round trip for all the tiles mapped together (see TileLooks). A size not its own,
+    // and any move of a tile no manager holds, is answered at once from the server's word.
     static constexpr int kPlaceLookMs[] = {0, 300, 1000, 2500, 5000, 10000};
     int placeLooks_ = 0;
     QTimer placeLook_;
+    // A manager that answers each request with its own geometry again (as one that keeps the
+    // window as it wants says it) is asked this many times at most after each map or move the
+    // host makes.
+    static constexpr int kAsksAfterMove = 8;
+    int asksLeft_ = kAsksAfterMove;
+    uint32_t framedWindow_ = 0;      // the X11 window, while it is in a manager's frame
     std::optional<QPointF> pressAt_; // global position of the left press
     QPoint startPos_;
     QPoint dragTo_; // where the motions seen so far take the tile

@@ -679,6 +679,14 @@ public:
         free(r);
         return colour;
     }
+    // The window's own size (a manager's frame aside).
+    QSize size(xcb_window_t window) const
+    {
+        xcb_get_geometry_reply_t* r = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr);
+        const QSize size = r ? QSize(r->width, r->height) : QSize();
+        free(r);
+        return size;
+    }
     uint8_t mapState(xcb_window_t window) const
     {
         xcb_get_window_attributes_reply_t* r =
@@ -976,6 +984,9 @@ TEST_P(WindowManagerTest, TilesStayBelowUnfocusedAndWhereTheUserPutThem)
         // Back in place, as the host sees it.
         EXPECT_TRUE(QTest::qWaitFor([&] { return settled; }, kWaitLimitMs));
         QObject::disconnect(settling);
+        // A manager that frames the tiles is taken at its word again as it comes back, until
+        // they are read back from it: a drag before then would be cut short as they change road.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keepsBelow() == manager.managed; }, kWaitLimitMs));
         // Past its start, where it focuses what it takes in: it answers the map of a new window.
         ASSERT_TRUE(windowManagerMapsWindows());
         auto aTile = [&](xcb_window_t window) {
@@ -1587,10 +1598,12 @@ TEST_F(BarTest, AWorkAreaLeftByAManagerThatDiedKeepsNoBandClosed)
 }
 
 // openbox restarts itself (what its Restart menu item does) and is replaced by i3 and back, then
-// each dies and the other is started: each leaving manager lets go of the windows it had
+// each dies and the other is started, then tiling managers that size every window they take
+// (xmonad, dwm) come after openbox: each leaving manager lets go of the windows it had
 // (unmapping or moving them on its way out, or the server hands them back) while it may still
-// hold the screen, and the new one takes them in. After each change every tile the host shows
-// is on screen at its stored place, painted, and the stored places are untouched.
+// hold the screen, and the new one takes them in (a tiling one at the size of its cell, until
+// the host takes the tiles back). After each change every tile the host shows is on screen at
+// its stored place and at its own size, painted, and the stored places are untouched.
 TEST_F(WindowManagerChangeTest, TilesStayOnScreenAtTheirPlacesWhenTheManagerRestartsOrIsReplaced)
 {
     if (QStandardPaths::findExecutable("i3").isEmpty()) GTEST_SKIP() << "i3 is needed";
@@ -1639,6 +1652,7 @@ TEST_F(WindowManagerChangeTest, TilesStayOnScreenAtTheirPlacesWhenTheManagerRest
             if (!w || !w->isVisible()) return false;
             const auto window = xcb_window_t(w->winId());
             if (x.mapState(window) != XCB_MAP_STATE_VIEWABLE || x.rootPosition(window) != p.position) return false;
+            if (x.size(window) != w->tileSize()) return false;
             if (!near(x.pixel(p.position + probe), faceOf(p))) return false;
         }
         return true;
@@ -1649,7 +1663,8 @@ TEST_F(WindowManagerChangeTest, TilesStayOnScreenAtTheirPlacesWhenTheManagerRest
             if (WidgetWindow* w = windowOf(*host, p.id)) {
                 const auto window = xcb_window_t(w->winId());
                 const QPoint at = x.rootPosition(window).value_or(QPoint(-1, -1));
-                text += QString("%1: map state %2 at %3,%4, placed at %5,%6, %7 inside; ")
+                const QSize size = x.size(window);
+                text += QString("%1: map state %2 at %3,%4 %8x%9, placed at %5,%6, %7 inside; ")
                             .arg(p.id)
                             .arg(x.mapState(window))
                             .arg(at.x())
@@ -1657,6 +1672,8 @@ TEST_F(WindowManagerChangeTest, TilesStayOnScreenAtTheirPlacesWhenTheManagerRest
                             .arg(p.position.x())
                             .arg(p.position.y())
                             .arg(x.pixel(p.position + probe).name())
+                            .arg(size.width())
+                            .arg(size.height())
                             .toStdString();
             }
         return text;
@@ -1667,6 +1684,7 @@ TEST_F(WindowManagerChangeTest, TilesStayOnScreenAtTheirPlacesWhenTheManagerRest
         const char* what;
         std::function<bool()> make;
         bool keepsBelow; // what the new manager supports
+        bool announces = true;
     };
     const auto restartOpenbox = [] { return QProcess::execute("openbox", {"--restart"}) == 0; };
     std::vector<Change> changes;
@@ -1691,13 +1709,46 @@ TEST_F(WindowManagerChangeTest, TilesStayOnScreenAtTheirPlacesWhenTheManagerRest
                            return useWindowManager("openbox", {}, true);
                        },
                        true});
+    // Tiling managers take the windows they find mapped and give each the size of its cell:
+    // xmonad as it comes (which announces nothing) and dwm.
+    if (!QStandardPaths::findExecutable("xmonad").isEmpty()) {
+        changes.push_back({"openbox killed, xmonad started",
+                           [] {
+                               killWindowManager();
+                               return useWindowManager("xmonad", {}, true);
+                           },
+                           false, false});
+        changes.push_back({"xmonad killed, openbox started",
+                           [] {
+                               killWindowManager();
+                               return useWindowManager("openbox", {}, true);
+                           },
+                           true});
+        changes.push_back({"xmonad --replace", [] { return useWindowManager("xmonad", {}, true); }, false, false});
+        changes.push_back({"xmonad killed, openbox started",
+                           [] {
+                               killWindowManager();
+                               return useWindowManager("openbox", {}, true);
+                           },
+                           true});
+    }
+    // dwm takes no --replace: the one before ends first.
+    if (!QStandardPaths::findExecutable("dwm").isEmpty())
+        changes.push_back({"openbox killed, dwm started",
+                           [] {
+                               killWindowManager();
+                               return useWindowManager("dwm");
+                           },
+                           false});
     int step = 0;
     for (const Change& change : changes) {
         SCOPED_TRACE(QString("%1 (change %2)").arg(change.what).arg(++step).toStdString());
         announced();
         const int before = settled;
         ASSERT_TRUE(change.make());
-        ASSERT_TRUE(QTest::qWaitFor(announced, kWaitLimitMs)) << "no window manager announced itself";
+        if (change.announces) {
+            ASSERT_TRUE(QTest::qWaitFor(announced, kWaitLimitMs)) << "no window manager announced itself";
+        }
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return settled > before && stacking->managerKeepsBelow() == change.keepsBelow; }, kWaitLimitMs));
         ASSERT_TRUE(QTest::qWaitFor(onScreen, kWaitLimitMs)) << where();

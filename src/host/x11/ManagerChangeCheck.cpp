@@ -54,23 +54,27 @@ void ManagerChangeCheck::check()
         QPointer<QWindow> window;
         xcb_get_window_attributes_cookie_t attributes;
         xcb_translate_coordinates_cookie_t place;
+        xcb_get_geometry_cookie_t size;
     };
     // All asked at once, then all answers read: one round trip for every tile.
     std::vector<Asked> asked;
     for (const auto& [tile, window] : registry_->shown())
         asked.push_back({tile, tile->tileWindow(), xcb_get_window_attributes(c, window),
-                         xcb_translate_coordinates(c, window, root, 0, 0)});
+                         xcb_translate_coordinates(c, window, root, 0, 0), xcb_get_geometry(c, window)});
     const bool last = ++round_ == int(std::size(kCheckAfterMs));
     QStringList unseen;
     std::unordered_set<X11TileWindow*> nowOff;
     for (const Asked& a : asked) {
         const auto attributes = xserver::xcbReply(xcb_get_window_attributes_reply(c, a.attributes, nullptr));
         const auto place = xserver::xcbReply(xcb_translate_coordinates_reply(c, a.place, nullptr));
+        const auto size = xserver::xcbReply(xcb_get_geometry_reply(c, a.size, nullptr));
         const uint8_t state = attributes ? attributes->map_state : uint8_t(XCB_MAP_STATE_UNMAPPED);
         // Hidden or gone meanwhile (a widget removed while the answers came).
         if (!a.window || !a.window->isVisible()) continue;
         if (state == XCB_MAP_STATE_VIEWABLE) {
-            if (place) a.tile->keepPlace(QPoint(place->dst_x, place->dst_y));
+            // A tiling manager that held it may have left it at the size it gave it.
+            if (place && size)
+                a.tile->keepPlace(QRect(place->dst_x, place->dst_y, size->width, size->height), size->border_width);
             continue;
         }
         // Unmapped: asked for again. Mapped inside a frame its manager has not shown yet

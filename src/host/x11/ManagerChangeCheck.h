@@ -1,7 +1,8 @@
 #pragma once
 // The read-back after a window manager came, restarted, was replaced or went: every tile the
 // host shows is looked at on the server for a few seconds. One that a leaving manager unmapped
-// (or a new one never mapped) is shown again, one it left elsewhere is moved back, and one that
+// (or a new one never mapped) is shown again, one it left elsewhere or at another size (a
+// tiling manager's) is moved back and given its own size, and one that
 // still is not on screen at the end is named in the log.
 #include <QObject>
 #include <QTimer>

@@ -82,6 +82,25 @@ bool TileRegistry::nativeEventFilter(const QByteArray& type, void* message, qint
         if (X11TileWindow* tile = tileOf(map->window)) tile->mapped(map->sequence);
         return false;
     }
+    if (kind == XCB_CONFIGURE_NOTIFY) {
+        const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        // The window's own (again not the root's copy).
+        if (e->event != e->window) return false;
+        if (X11TileWindow* tile = tileOf(e->window))
+            tile->configured(QRect(e->x + e->border_width, e->y + e->border_width, e->width, e->height),
+                             e->border_width, (event->response_type & 0x80) != 0);
+        return false;
+    }
+    if (kind == XCB_REPARENT_NOTIFY) {
+        const auto* e = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+        if (e->event != e->window) return false;
+        if (X11TileWindow* tile = tileOf(e->window)) {
+            xcb_connection_t* c = xserver::applicationConnection();
+            const xcb_window_t root = c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data->root : XCB_NONE;
+            tile->reparented(e->parent != root);
+        }
+        return false;
+    }
     if (kind != XCB_EXPOSE) return false;
     const auto* expose = reinterpret_cast<const xcb_expose_event_t*>(event);
     X11TileWindow* tile = tileOf(expose->window);

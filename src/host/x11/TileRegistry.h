@@ -2,6 +2,8 @@
 // Every tile shown on X11, by its window: the server's events name windows, and a desktop with
 // thousands of widgets must not look through all of them for each map, exposure or restack.
 // The one list of them, for the stacking, the read-back after a manager change and the end.
+// It hands each tile the moves and frames the server reports for it, so that the tile looks
+// at its place only when a manager has done something to it.
 //
 // Qt answers the map of a window with an exposure of the whole window, and the X server sends
 // one of its own for the same map: both reach the window, and each would lay out and send the
@@ -10,8 +12,8 @@
 // not been painted since, and Qt's exposure draws it once.
 #include <QAbstractNativeEventFilter>
 #include <QObject>
-#include <QPoint>
 #include <QPointer>
+#include <QRect>
 
 #include <cstdint>
 #include <unordered_map>
@@ -29,10 +31,17 @@ public:
     // made by the same request is taken (true) as a request for a paint.
     virtual void mapped(uint16_t sequence) = 0;
     virtual bool exposedByMap(uint16_t sequence, bool last) = 0;
-    // On screen with its corner at `at` (server pixels): moved back where that is not where it
-    // was asked to be. Or left unmapped, and shown again.
-    virtual void keepPlace(QPoint at) = 0;
+    // On screen at `at` (its inside's corner on the root and its size, server pixels), with an
+    // X border `border` wide: moved back and given its own size again (and no border, where no
+    // manager holds it) where that is not what was asked. Or left unmapped, and shown again.
+    virtual void keepPlace(QRect at, int border) = 0;
     virtual void showAgain() = 0;
+    // The server's word that the window was moved or resized (by the host, or by a manager):
+    // `at` (its inside) as the event gives it, on the root where `synthetic` (a manager's word,
+    // ICCCM 4.1.5), else in its parent. And that it was put into a manager's frame, or back on
+    // the root.
+    virtual void configured(QRect at, int border, bool synthetic) = 0;
+    virtual void reparented(bool framed) = 0;
 
 protected:
     ~X11TileWindow() = default;

@@ -170,11 +170,14 @@ bool X11Stacking::onXWayland() const
     // windows by its own rules: an unmanaged window is drawn above every other there, so the
     // tiles stay managed whatever the compositor's manager lists.
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) return true;
-    const char xwayland[] = "XWAYLAND";
-    xcb_connection_t* c = connection_;
-    const auto ext =
-        xcbReply(xcb_query_extension_reply(c, xcb_query_extension(c, sizeof xwayland - 1, xwayland), nullptr));
-    return ext && ext->present;
+    if (!xwayland_) {
+        const char xwayland[] = "XWAYLAND";
+        xcb_connection_t* c = connection_;
+        const auto ext =
+            xcbReply(xcb_query_extension_reply(c, xcb_query_extension(c, sizeof xwayland - 1, xwayland), nullptr));
+        xwayland_ = ext && ext->present;
+    }
+    return *xwayland_;
 #else
     return false;
 #endif
@@ -212,64 +215,102 @@ QByteArray X11Stacking::managerName()
 #endif
 }
 
-int X11Stacking::frameWidth(uint32_t window) const
+int X11Stacking::widestFrame(const std::vector<uint32_t>& windows) const
 {
 #ifdef VELK_HAVE_XCB
     // Measured on the server, not taken from _NET_FRAME_EXTENTS, which not every manager sets
-    // (sawfish frames a window with a title bar and says nothing).
+    // (sawfish frames a window with a title bar and says nothing). Each window's frame is the
+    // root's child it lies in, found a level at a time for all the windows together.
     xcb_connection_t* c = connection_;
-    xcb_window_t top = window;
-    for (;;) {
-        const auto tree = xcbReply(xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr));
-        if (!tree) return 0;
-        if (tree->parent == root_) break;
-        top = tree->parent;
+    struct Climb {
+        xcb_window_t window;
+        xcb_window_t top; // the highest window found so far under the root
+    };
+    std::vector<Climb> climbing;
+    climbing.reserve(windows.size());
+    for (const uint32_t window : windows)
+        climbing.push_back({window, window});
+    std::vector<Climb> framed;
+    // Managers nest a window a level or two deep; a deeper tree is not followed further.
+    constexpr int kLevels = 8;
+    for (int level = 0; level < kLevels && !climbing.empty(); ++level) {
+        std::vector<xcb_query_tree_cookie_t> asked;
+        asked.reserve(climbing.size());
+        for (const Climb& climb : climbing)
+            asked.push_back(xcb_query_tree(c, climb.top));
+        std::vector<Climb> higher;
+        for (std::size_t i = 0; i < climbing.size(); ++i) {
+            const auto tree = xcbReply(xcb_query_tree_reply(c, asked[i], nullptr));
+            if (!tree) continue;
+            if (tree->parent != root_) {
+                higher.push_back({climbing[i].window, tree->parent});
+            } else if (climbing[i].top != climbing[i].window) {
+                framed.push_back(climbing[i]);
+            }
+        }
+        climbing = std::move(higher);
     }
-    if (top == window) return 0;
-    const xcb_get_geometry_cookie_t frameAsked = xcb_get_geometry(c, top);
-    const xcb_get_geometry_cookie_t insideAsked = xcb_get_geometry(c, window);
-    const xcb_translate_coordinates_cookie_t offsetAsked = xcb_translate_coordinates(c, window, top, 0, 0);
-    const auto frame = xcbReply(xcb_get_geometry_reply(c, frameAsked, nullptr));
-    const auto inside = xcbReply(xcb_get_geometry_reply(c, insideAsked, nullptr));
-    const auto offset = xcbReply(xcb_translate_coordinates_reply(c, offsetAsked, nullptr));
-    if (!frame || !inside || !offset) return 0;
-    // From the frame's outer edge (its own X border too) to the window's inside, on each side.
-    const int border = frame->border_width;
-    const int left = offset->dst_x + border;
-    const int topSide = offset->dst_y + border;
-    const int right = frame->width + border - offset->dst_x - inside->width;
-    const int bottom = frame->height + border - offset->dst_y - inside->height;
-    return std::max({left, topSide, right, bottom});
+    struct Asked {
+        xcb_get_geometry_cookie_t frame, inside;
+        xcb_translate_coordinates_cookie_t offset;
+    };
+    std::vector<Asked> asked;
+    asked.reserve(framed.size());
+    for (const Climb& f : framed)
+        asked.push_back({xcb_get_geometry(c, f.top), xcb_get_geometry(c, f.window),
+                         xcb_translate_coordinates(c, f.window, f.top, 0, 0)});
+    int widest = 0;
+    for (const Asked& a : asked) {
+        const auto frame = xcbReply(xcb_get_geometry_reply(c, a.frame, nullptr));
+        const auto inside = xcbReply(xcb_get_geometry_reply(c, a.inside, nullptr));
+        const auto offset = xcbReply(xcb_translate_coordinates_reply(c, a.offset, nullptr));
+        if (!frame || !inside || !offset) continue;
+        // From the frame's outer edge (its own X border too) to the window's inside, on each side.
+        const int border = frame->border_width;
+        const int left = offset->dst_x + border;
+        const int topSide = offset->dst_y + border;
+        const int right = frame->width + border - offset->dst_x - inside->width;
+        const int bottom = frame->height + border - offset->dst_y - inside->height;
+        widest = std::max({widest, left, topSide, right, bottom});
+    }
+    return widest;
 #else
-    (void)window;
+    (void)windows;
     return 0;
 #endif
 }
 
-void X11Stacking::checkKeptBelow(uint32_t window)
+void X11Stacking::checkKeptBelow(const std::vector<uint32_t>& windows)
 {
 #ifdef VELK_HAVE_XCB
-    if (!keepsBelow_ || checkWindow_ == XCB_NONE || managerDroppedBelow() || onXWayland()) return;
+    if (windows.empty() || !keepsBelow_ || checkWindow_ == XCB_NONE || managerDroppedBelow() || onXWayland()) return;
     xcb_connection_t* c = connection_;
-    const auto state =
-        xcbReply(xcb_get_property_reply(c, xcb_get_property(c, 0, window, stateAtom_, XCB_ATOM_ATOM, 0, 64), nullptr));
-    // Gone meanwhile: nothing to be read from it.
-    if (!state) return;
-    bool below = false;
-    if (state->format == 32) {
-        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(state.get()));
-        const auto* end = atoms + xcb_get_property_value_length(state.get()) / 4;
-        below = std::find(atoms, end, belowAtom_) != end;
+    std::vector<xcb_get_property_cookie_t> asked;
+    asked.reserve(windows.size());
+    for (const uint32_t window : windows)
+        asked.push_back(xcb_get_property(c, 0, window, stateAtom_, XCB_ATOM_ATOM, 0, 64));
+    bool allBelow = true;
+    for (const xcb_get_property_cookie_t& cookie : asked) {
+        const auto state = xcbReply(xcb_get_property_reply(c, cookie, nullptr));
+        // Gone meanwhile: nothing to be read from it.
+        if (!state) continue;
+        bool below = false;
+        if (state->format == 32) {
+            const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(state.get()));
+            const auto* end = atoms + xcb_get_property_value_length(state.get()) / 4;
+            below = std::find(atoms, end, belowAtom_) != end;
+        }
+        allBelow = allBelow && below;
     }
     // A thin border round the tile (awesome draws 1 px round every window) is taken; a title bar
     // or a handle is a frame the user would click, and the manager raises the window for it.
     constexpr int kBorderPx = 4;
-    if (below && frameWidth(window) <= kBorderPx) return;
+    if (allBelow && widestFrame(windows) <= kBorderPx) return;
     droppedBy_ = checkWindow_;
     keepsBelow_ = false;
     emit managerChanged();
 #else
-    (void)window;
+    (void)windows;
 #endif
 }
 
@@ -434,6 +475,9 @@ void X11Stacking::rootEvent(const void* message)
             checkWindow_ = XCB_NONE;
             rereadSoon_.start();
         }
+        // The manager that dropped the state is gone: a later one may be given the same window
+        // id by the server (fvwm started again is), and is judged anew.
+        if (droppedBy_ != XCB_NONE && e->window == droppedBy_) droppedBy_ = XCB_NONE;
         break;
     }
     case XCB_CONFIGURE_NOTIFY: {

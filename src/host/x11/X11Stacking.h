@@ -18,7 +18,9 @@
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_set>
+#include <vector>
 
 namespace velk::xserver {
 class SelectionWatch;
@@ -42,11 +44,11 @@ public:
     // Where it does not: why, in words, as the running manager's case is (none runs, it keeps no
     // window below, or it lists doing so and tiles such windows all the same).
     const QString& whyUnmanaged() const { return whyUnmanaged_; }
-    // Read back from a tile the manager holds (`window`, mapped by it): whether it kept the tile
+    // Read back from tiles the manager holds (`windows`, mapped by it): whether it kept each
     // below the others, as asked, and left it without a frame. A manager that lists the state
     // may drop it all the same, and frame the tile with a title bar (fvwm): the tiles then take
-    // the unmanaged road (managerChanged) until a manager starts or changes.
-    void checkKeptBelow(uint32_t window);
+    // the unmanaged road (managerChanged) until a manager starts or changes. All asked at once.
+    void checkKeptBelow(const std::vector<uint32_t>& windows);
     // Whether the road was left for that reason.
     bool managerDroppedBelow() const { return droppedBy_ != 0 && droppedBy_ == checkWindow_; }
     // The running manager's name, as it gives it (on its check window, or on the root where it
@@ -81,9 +83,9 @@ private:
     bool tilesEveryWindow() const;
     // Under XWayland the tiles are the manager's whatever it does with them.
     bool onXWayland() const;
-    // How far the frame the manager put `window` in reaches past it, on its widest side; 0 where
-    // it has none, or the server does not answer.
-    int frameWidth(uint32_t window) const;
+    // How far the frames the manager put `windows` in reach past them, on their widest side, the
+    // widest of all; 0 where they have none, or the server does not answer.
+    int widestFrame(const std::vector<uint32_t>& windows) const;
     // Takes the manager's change once it is in place; waits while none is.
     void settle();
     void settled(bool managerThere);
@@ -107,7 +109,8 @@ private:
     uint32_t checkWindow_ = 0; // the manager's check window, whose end is followed
     uint32_t droppedBy_ = 0;   // the check window of the manager that dropped the state
     uint32_t stateAtom_ = 0;
-    uint32_t floor_ = 0; // a manager's window that shows nothing, under the tiles only
+    uint32_t floor_ = 0;                   // a manager's window that shows nothing, under the tiles only
+    mutable std::optional<bool> xwayland_; // the server's answer, asked once
     bool keepsBelow_ = false;
     QString whyUnmanaged_;
     bool watchingStack_ = false;
