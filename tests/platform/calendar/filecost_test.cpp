@@ -6,6 +6,7 @@
 // 5545's text: every INTERVAL-th day or week from the start's (the start's week the first), the
 // start the first instance of COUNT.
 #include "fixtures/calendar/CalendarFixtures.h"
+#include "fixtures/calendar/CalendarLogLines.h"
 #include "platform/calendar/CalendarStore.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Locale.h"
@@ -59,40 +60,7 @@ QByteArray berlin(QDate day, const char* time = "090000")
     return ";TZID=Europe/Berlin:" + day.toString("yyyyMMdd").toLatin1() + "T" + time;
 }
 
-// The calendar's log lines while it lives.
-class LogLines {
-public:
-    LogLines() { previous_ = qInstallMessageHandler(&LogLines::handle); }
-    ~LogLines()
-    {
-        qInstallMessageHandler(previous_);
-        lines().clear();
-    }
-    QStringList taken() const
-    {
-        const std::lock_guard lock(mutex());
-        return std::exchange(lines(), {});
-    }
-
-private:
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        if (!QByteArray(context.category).endsWith("calendar")) return;
-        const std::lock_guard lock(mutex());
-        lines() << message;
-    }
-    QtMessageHandler previous_ = nullptr;
-};
+using LogLines = test::CalendarLogLines;
 
 class FileCost : public ::testing::Test {
 protected:

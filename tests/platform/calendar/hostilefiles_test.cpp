@@ -3,6 +3,7 @@
 // bounded time and memory, skip what offends and still show the rest. A hang shows as this
 // test's timeout (set low in the CMakeLists).
 #include "fixtures/calendar/CalendarFixtures.h"
+#include "fixtures/calendar/CalendarLogLines.h"
 #include "platform/calendar/CalendarStore.h"
 #include "platform/calendar/IcsParser.h"
 #include "platform/core/Clock.h"
@@ -171,40 +172,7 @@ TEST_F(HostileFiles, RulesThatNeverComeRoundGiveOnlyTheirStartAndHarmlessOnesSti
     }
 }
 
-// The calendar layer's log lines, kept while one of these lives.
-class LogLines {
-public:
-    LogLines() { previous_ = qInstallMessageHandler(&LogLines::handle); }
-    ~LogLines()
-    {
-        qInstallMessageHandler(previous_);
-        lines().clear();
-    }
-    QStringList taken() const
-    {
-        const std::lock_guard lock(mutex());
-        return std::exchange(lines(), {});
-    }
-
-private:
-    static QStringList& lines()
-    {
-        static QStringList l;
-        return l;
-    }
-    static std::mutex& mutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        if (!QByteArray(context.category).endsWith("calendar")) return;
-        const std::lock_guard lock(mutex());
-        lines() << message;
-    }
-    QtMessageHandler previous_ = nullptr;
-};
+using LogLines = test::CalendarLogLines;
 
 TEST_F(HostileFiles, PlainRepeatsAllShowWhereCostlyFilesStopAndSaySoOncePerParse)
 {
